@@ -1,0 +1,85 @@
+// read_line and read_key: answers and keys from standard input.
+#include "raw.h"
+#include "runtime.h"
+#include "services.h"
+
+namespace dos {
+
+namespace {
+constexpr uint16_t INPUT_BUFFER_SIZE = 512;
+constexpr char CTRL_Z = 26;  // end of a text file
+
+uint8_t in_buffer[INPUT_BUFFER_SIZE];
+uint16_t in_position;
+uint16_t in_length;
+bool in_ctrl_z;        // Ctrl-Z seen: nothing after it is input
+uint8_t in_is_device;  // 0 until handle 0 has been asked, then 1 for a file, 2 for a device
+
+bool input_is_device() {
+  if (in_is_device == 0) {
+    uint16_t info = 0;
+    in_is_device = raw::device_info(raw::STDIN, &info) == 0 && (info & raw::DEVICE_INFO_IS_DEVICE) ? 2 : 1;
+  }
+  return in_is_device == 2;
+}
+
+// From a file one 512-byte read can take more than the line. Handle 0 is
+// shared with read_key and with the children, so move the file pointer back
+// to just behind the line; where that fails keep the rest for the next line.
+void give_back_unread() {
+  if (in_position == in_length || input_is_device())
+    return;
+  uint32_t position = 0;
+  const int32_t unread = int32_t(in_length - in_position);
+  if (raw::seek(raw::STDIN, 1, -unread, &position) == 0)
+    in_position = in_length = 0;
+}
+}  // namespace
+
+void reset_input() {
+  in_position = in_length = 0;
+  in_ctrl_z = false;
+  in_is_device = 0;
+}
+
+int read_line(char* line) {
+  uint16_t length = 0;
+  bool read_any = false;
+  while (!in_ctrl_z) {
+    if (in_position == in_length) {
+      uint16_t got = 0;
+      if (raw::read(raw::STDIN, in_buffer, INPUT_BUFFER_SIZE, &got) != 0 || got == 0)
+        break;
+      in_position = 0;
+      in_length = got;
+    }
+    const char c = char(in_buffer[in_position++]);
+    if (c == CTRL_Z) {
+      in_ctrl_z = true;
+      break;
+    }
+    read_any = true;
+    if (c == '\n')
+      break;
+    if (c == '\r')
+      continue;
+    if (length < MAX_LINE)
+      line[length++] = c;
+  }
+  if (!read_any)
+    return -1;
+  line[length] = 0;
+  give_back_unread();
+  return 0;
+}
+
+int read_key() {
+  const uint8_t key = raw::read_char();
+  // A key without a character code comes as 0 and then its scan code; take
+  // the scan code too, or it would be read by whoever reads next.
+  if (key == 0 && input_is_device())
+    raw::read_char();
+  return key;
+}
+
+}  // namespace dos

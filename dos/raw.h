@@ -1,0 +1,96 @@
+// Raw MS-DOS calls: one typed function per DOS service, nothing more.
+// The DOS build implements them with inline assembly (raw_dos.cpp); the host
+// tests link a simulated DOS in their place (tests/host/sim_dos.cpp).
+// Every call that can fail returns 0 or the DOS error code (AX with carry
+// set); results come back through out-parameters.
+#pragma once
+#include <stdint.h>
+
+namespace raw {
+
+constexpr uint16_t STDIN = 0;
+constexpr uint16_t STDOUT = 1;
+constexpr uint16_t STDERR = 2;
+
+constexpr uint16_t DEVICE_INFO_IS_DEVICE = 0x80;  // 4400h DX bit 7
+
+// DOS error codes the callers look at.
+constexpr uint16_t ERROR_FILE_NOT_FOUND = 2;
+constexpr uint16_t ERROR_PATH_NOT_FOUND = 3;
+constexpr uint16_t ERROR_ACCESS_DENIED = 5;
+constexpr uint16_t ERROR_NO_MEMORY = 8;
+constexpr uint16_t ERROR_WRITE_PROTECT = 19;
+constexpr uint16_t ERROR_NOT_READY = 21;
+constexpr uint16_t ERROR_FAIL_ON_INT24 = 83;
+
+// INT 21h AH=30h: AL = major, AH = minor version.
+uint16_t get_version();
+
+// INT 21h AH=3Bh: change the current directory of the drive the path names.
+uint16_t change_dir(const char* path);
+
+// INT 21h AH=3Fh / 40h: read or write through a handle.
+uint16_t read(uint16_t handle, void* buffer, uint16_t count, uint16_t* done);
+uint16_t write(uint16_t handle, const void* buffer, uint16_t count, uint16_t* done);
+
+// INT 21h AH=42h: move the file pointer; origin 0 start, 1 current, 2 end.
+uint16_t seek(uint16_t handle, uint8_t origin, int32_t offset, uint32_t* position);
+
+// INT 21h AX=4400h: device information word of a handle.
+uint16_t device_info(uint16_t handle, uint16_t* info);
+
+// INT 21h AH=07h: one character from standard input, no echo, no Ctrl-C check.
+uint8_t read_char();
+
+// INT 21h AX=3700h: the switch character (DL); '/' where DOS does not say.
+char switch_char();
+
+// INT 21h AH=48h / 49h / 4Ah: memory blocks, in paragraphs.
+uint16_t allocate(uint16_t paragraphs, uint16_t* segment);
+uint16_t release(uint16_t segment);
+uint16_t resize(uint16_t segment, uint16_t paragraphs);
+
+// Memory outside the program's own segment (environment, PSP fields of
+// other blocks, the child's environment block).
+void far_read(uint16_t segment, uint16_t offset, void* buffer, uint16_t count);
+void far_write(uint16_t segment, uint16_t offset, const void* buffer, uint16_t count);
+
+// The program's own segment: the PSP is at offset 0 of it.
+uint16_t own_segment();
+
+// INT 21h AX=4B00h: load and run a program with the given environment
+// segment and command tail (count byte, text, CR), which lives in the
+// program's own segment. Returns when the child has ended.
+uint16_t exec(const char* program, uint16_t environment, const uint8_t* tail);
+
+// INT 21h AH=4Dh: return code (AL) and how the child ended (AH).
+uint16_t child_status();
+
+// INT 2Fh AX=1600h: Windows enhanced-mode installation check; AX as it comes back.
+uint16_t mux_1600();
+
+// INT 21h AH=4Ch: end the program with a return code.
+[[noreturn]] void terminate(uint8_t status);
+
+// Files, for the unpacker.
+uint16_t open(const char* path, uint8_t mode, uint16_t* handle);       // 3Dh
+uint16_t create(const char* path, uint16_t attributes, uint16_t* handle);  // 3Ch
+uint16_t create_new(const char* path, uint16_t attributes, uint16_t* handle);  // 5Bh
+uint16_t close(uint16_t handle);                                       // 3Eh
+uint16_t remove(const char* path);                                     // 41h
+uint16_t rename(const char* from, const char* to);                     // 56h
+uint16_t get_attributes(const char* path, uint16_t* attributes);       // 4300h
+uint16_t set_attributes(const char* path, uint16_t attributes);        // 4301h
+uint16_t get_file_time(uint16_t handle, uint16_t* time, uint16_t* date);  // 5700h
+uint16_t set_file_time(uint16_t handle, uint16_t time, uint16_t date);    // 5701h
+
+// INT 23h (Ctrl-C / Ctrl-Break) and INT 24h (critical error) handlers that
+// only note what happened: Ctrl-C is then ignored by DOS and a critical error
+// makes the DOS call fail (error 83 on DOS 3.1 and later) instead of asking
+// Abort, Retry, Fail. DOS puts the old vectors back when the program ends.
+void install_break_handlers();
+bool break_seen();
+bool critical_error_seen();
+void clear_critical_error();
+
+}  // namespace raw

@@ -1,0 +1,40 @@
+// Internals shared by the start-up code and the services: the start-up
+// copy of the environment and the steps every program begins and ends with.
+#pragma once
+#include <stdint.h>
+
+namespace dos {
+
+constexpr uint16_t PROGRAM_PARAGRAPHS = 0x1000;  // code, data and stack: one 64 KB segment
+constexpr uint16_t ENV_COPY_SIZE = 16384;        // DOS keeps the environment under 32 KB; 16 KB holds any real one
+constexpr uint16_t PSP_ENVIRONMENT = 0x2C;       // PSP word: segment of the environment block
+
+// Gives DOS back the memory beyond the program's segment, copies the
+// environment and notes the program path (which stays in the copy). On failure it writes "Abnormal
+// program termination" to standard error and ends with status 3.
+void start_program();
+
+// Runs program_entry and ends the program with its result.
+[[noreturn]] void run_program();
+
+[[noreturn]] void abnormal_termination();
+
+// Copies the environment block (strings, the word count and the program
+// path) of the given segment. -1 when it does not fit or the path is too long.
+int copy_environment(uint16_t segment, bool has_program_path);
+
+// The strings of the start-up copy, each NAME=value and a NUL, ending with
+// an empty string; length counts the final NUL.
+const char* environment_strings();
+uint16_t environment_length();
+
+// Finds name in an environment block of the given length; safe on any
+// bytes, also on a block without its final empty entry.
+const char* find_in_environment(const char* block, uint16_t length, const char* name);
+
+// Forget what earlier calls buffered and asked, as a program's zeroed .bss
+// does on DOS; the host tests call these between runs.
+void reset_output();
+void reset_input();
+
+}  // namespace dos

@@ -1,0 +1,59 @@
+// The DOS services every program uses: console text in and out, keys, the
+// environment, the current directory, running a command, the Windows check
+// and the end of the program. Portable code over raw.h.
+#pragma once
+#include <stdint.h>
+
+namespace dos {
+
+constexpr uint16_t LINE_SIZE = 128;       // a line of at most 127 characters and a terminator
+constexpr uint16_t MAX_LINE = LINE_SIZE - 1;
+constexpr uint16_t MAX_PROGRAM_PATH = 125;
+constexpr uint16_t MAX_COMMAND = 123;     // "/c " and CR must fit the 128-byte command tail
+
+// The path DOS loaded the program from; empty before DOS 3.0.
+const char* program_path();
+
+// Makes the directory current on its drive; the current drive stays.
+// 0 on success, -1 when it cannot be made current (then nothing changed).
+int change_directory(const char* path);
+
+// Writes format to standard output with each "%s" replaced by the next text,
+// LF as CR LF. Shown at once on a character device; to a file it is held in
+// 512 bytes and written when full, before run_command and at end_program.
+void write_text(const char* format, const char* text1 = nullptr, const char* text2 = nullptr);
+
+// Writes out what write_text holds.
+void flush_output();
+
+// Reads one line from standard input into a LINE_SIZE buffer, CR dropped,
+// LF not stored, cut to 127 characters (the rest of the line is read and
+// dropped). 0 when a line was read; -1 at end of input with nothing read,
+// the buffer then untouched.
+int read_line(char* line);
+
+// One key from standard input, not echoed: 0 to 255, 0 for a key without a
+// character code.
+int read_key();
+
+// The value of the first environment entry whose name is exactly `name`
+// (case counts), maybe empty; nullptr when absent or when name is empty.
+const char* lookup_env(const char* name);
+
+// Runs command through the command interpreter that COMSPEC names and waits
+// for it. 0 when the interpreter ran (whatever it returned), -1 when COMSPEC
+// is unset, the command is longer than MAX_COMMAND, memory runs short or DOS
+// cannot start the interpreter.
+int run_command(const char* command);
+
+// INT 2Fh AX=1600h: AX as it comes back.
+uint16_t query_windows_mode();
+
+// Writes pending output and ends the program with the low 8 bits of status.
+[[noreturn]] void end_program(int status);
+
+}  // namespace dos
+
+// Each program defines its entry; returning from it ends the program as
+// end_program does.
+int program_entry();

@@ -1,0 +1,50 @@
+// Program start and end, shared by every program.
+#include "raw.h"
+#include "runtime.h"
+#include "services.h"
+
+namespace dos {
+
+void flush_output() __attribute__((weak));
+
+namespace {
+const char ABNORMAL_MESSAGE[] = "Abnormal program termination\r\n";
+}
+
+void abnormal_termination() {
+  uint16_t done = 0;
+  raw::write(raw::STDERR, ABNORMAL_MESSAGE, sizeof ABNORMAL_MESSAGE - 1, &done);
+  raw::terminate(3);
+}
+
+void start_program() {
+  // The loader gave the program the largest free block; keep one 64 KB
+  // segment so that children can be loaded. A block too small to grow to
+  // that size is the "memory short" case.
+  if (raw::resize(raw::own_segment(), PROGRAM_PARAGRAPHS) != 0)
+    abnormal_termination();
+  uint16_t environment = 0;
+  raw::far_read(raw::own_segment(), PSP_ENVIRONMENT, &environment, sizeof environment);
+  // DOS 3.0 and later put the program's path behind the environment strings.
+  const bool has_path = (raw::get_version() & 0xFF) >= 3;
+  if (copy_environment(environment, has_path) != 0)
+    abnormal_termination();
+}
+
+void run_program() {
+  end_program(program_entry());
+}
+
+void end_program(int status) {
+  // Only a program that writes text has output to write out; the others
+  // leave the output code out of their .EXE.
+  if (&flush_output != nullptr)
+    flush_output();
+  raw::terminate(static_cast<uint8_t>(status & 0xFF));
+}
+
+}  // namespace dos
+
+// Called by the entry code in start_dos.cpp.
+extern "C" void dos_start() { dos::start_program(); }
+extern "C" void dos_run() { dos::run_program(); }
