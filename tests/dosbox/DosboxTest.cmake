@@ -1,0 +1,43 @@
+# add_dosbox_test(NAME SCRIPT [TIMEOUT seconds] [LABELS label...])
+#
+# Registers the Python unittest file SCRIPT (relative to the calling folder)
+# as the CTest test NAME, labelled `dosbox`. The test sees:
+#   DOS_BIN_DIR  the build's DOS programs (${CMAKE_BINARY_DIR}/dos)
+#   PACKAGE_DIR  the built package folder (DOSBOX_PACKAGE_DIR)
+#   SOURCE_DIR   the source tree
+#   PYTHONPATH   the harness folder, so `import dosbox_harness` works
+# TIMEOUT (default 300 s) bounds the whole file; each DOSBox run inside has
+# its own, shorter limit. Can be included from any folder.
+include_guard(GLOBAL)
+
+# The harness uses the standard library only; Debian's own python3 is the one
+# the tests are meant to run under, whatever else is first on PATH.
+find_program(DOSBOX_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)
+if(NOT DOSBOX_PYTHON)
+  find_package(Python3 3.7 REQUIRED COMPONENTS Interpreter)
+  set(DOSBOX_PYTHON ${Python3_EXECUTABLE} CACHE FILEPATH "python3 for the dosbox tests" FORCE)
+endif()
+find_program(DOSBOX_EXECUTABLE dosbox)
+if(NOT DOSBOX_EXECUTABLE)
+  message(WARNING "dosbox not found: the dosbox tests will fail (apt-get install dosbox)")
+  set(DOSBOX_EXECUTABLE dosbox)
+endif()
+
+set(DOSBOX_HARNESS_DIR ${CMAKE_CURRENT_LIST_DIR} CACHE INTERNAL "DOSBox harness folder")
+set(DOSBOX_PACKAGE_DIR ${CMAKE_BINARY_DIR}/package CACHE PATH
+    "Folder holding the built package files, handed to dosbox tests as PACKAGE_DIR")
+
+function(add_dosbox_test name script)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "LABELS" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  get_filename_component(script_path ${script} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  add_test(NAME ${name}
+    COMMAND ${DOSBOX_PYTHON} ${DOSBOX_HARNESS_DIR}/run_unittest.py ${script_path}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  set_tests_properties(${name} PROPERTIES
+    LABELS "dosbox;${ARG_LABELS}"
+    TIMEOUT ${ARG_TIMEOUT}
+    ENVIRONMENT "DOS_BIN_DIR=${CMAKE_BINARY_DIR}/dos;PACKAGE_DIR=${DOSBOX_PACKAGE_DIR};SOURCE_DIR=${CMAKE_SOURCE_DIR};PYTHONPATH=${DOSBOX_HARNESS_DIR};DOSBOX=${DOSBOX_EXECUTABLE}")
+endfunction()

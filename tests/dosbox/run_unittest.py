@@ -1,0 +1,31 @@
+"""Runs one unittest file for CTest: fails when a test fails or errors, when
+a test is skipped (a DOS test must not pass by not running) and when the
+file holds no test at all."""
+
+import importlib.util
+import os
+import sys
+import unittest
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit('usage: run_unittest.py TEST_FILE.py')
+    path = os.path.abspath(sys.argv[1])
+    sys.path.insert(0, os.path.dirname(path))
+    spec = importlib.util.spec_from_file_location(
+        os.path.splitext(os.path.basename(path))[0], path)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    suite = unittest.defaultTestLoader.loadTestsFromModule(module)
+    result = unittest.TextTestRunner(verbosity=2).run(suite)
+    if result.testsRun == 0:
+        sys.exit('%s holds no test' % path)
+    if result.skipped:
+        sys.exit('skipped tests count as failures here: %s'
+                 % '; '.join('%s: %s' % (t.id(), why) for t, why in result.skipped))
+    sys.exit(0 if result.wasSuccessful() else 1)
+
+
+if __name__ == '__main__':
+    main()
