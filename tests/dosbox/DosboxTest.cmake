@@ -1,7 +1,10 @@
-# add_dosbox_test(NAME SCRIPT [TIMEOUT seconds] [LABELS label...])
+# add_dosbox_test(NAME SCRIPT [TIMEOUT seconds] [CASES case...] [LABELS label...])
 #
 # Registers the Python unittest file SCRIPT (relative to the calling folder)
-# as the CTest test NAME, labelled `dosbox`. The test sees:
+# as the CTest test NAME, labelled `dosbox`. CASES (a TestCase class, or
+# Class.test_name) runs only those cases, so that one file can be split into
+# several CTest tests that ctest -j runs side by side. A test that is
+# skipped, or a file without tests, fails. The test sees:
 #   DOS_BIN_DIR  the build's DOS programs (${CMAKE_BINARY_DIR}/dos)
 #   PACKAGE_DIR  the built package folder (DOSBOX_PACKAGE_DIR)
 #   SOURCE_DIR   the source tree
@@ -28,13 +31,13 @@ set(DOSBOX_PACKAGE_DIR ${CMAKE_BINARY_DIR}/package CACHE PATH
     "Folder holding the built package files, handed to dosbox tests as PACKAGE_DIR")
 
 function(add_dosbox_test name script)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "CASES;LABELS" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
   get_filename_component(script_path ${script} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   add_test(NAME ${name}
-    COMMAND ${DOSBOX_PYTHON} ${DOSBOX_HARNESS_DIR}/run_unittest.py ${script_path}
+    COMMAND ${DOSBOX_PYTHON} ${DOSBOX_HARNESS_DIR}/run_unittest.py ${script_path} ${ARG_CASES}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   set_tests_properties(${name} PROPERTIES
     LABELS "dosbox;${ARG_LABELS}"

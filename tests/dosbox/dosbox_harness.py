@@ -16,6 +16,7 @@ result files. Runs share nothing, so they can go in parallel under ctest -j.
     r.status('INST')          # errorlevel 0-255 that the line recorded
     r.stdout('INST')          # bytes the program wrote to standard output
     r.read('C:\\WINDOWS\\NOW_WHAT.WAV'), r.exists(...), r.files('C')
+    r.describe()              # batch + DOSBox log, for assertion messages
 
 Drives: a host folder (copied, never changed), a dict {relative path: bytes or
 host path} (files made on a fresh folder), None (an empty folder), or a
@@ -31,13 +32,19 @@ run_dos for hand-written redirections. Every `< FILE` that names a drive must
 be a file the harness creates: DOSBox ignores a missing one and the program
 then waits for a key that a headless run never gets.
 
+Pass several lines as a list: `run_line(...) + '...'` is a plain string that
+has lost its input bytes (the redirection check then refuses the script).
 Input bytes go to the file exactly; `crlf('line', ...)` joins lines with CR LF.
+Built-in commands leave the errorlevel as it was, so record a status right
+after the program. `>` captures handle 1 only: standard error goes to the
+screen and is lost.
 
 Failures raise DosboxError (an AssertionError, so unittest reports a FAIL)
 with the DOSBox log and the batch: a run past `timeout` seconds is killed, a
 batch that did not reach its end, a missing DOS program (dos_exe).
 
-Environment: DOS_BIN_DIR (the build's dos/ folder, for dos_exe), DOSBOX (the
+Environment: DOS_BIN_DIR (the build's dos/ folder, for dos_exe), PACKAGE_DIR
+and SOURCE_DIR (package_dir(), source_dir()), DOSBOX (the
 binary, default `dosbox`), KEEP_DOSBOX=1 keeps each run's folder and prints
 where it is.
 """
@@ -45,7 +52,6 @@ where it is.
 import os
 import re
 import shutil
-import signal
 import subprocess
 import tempfile
 import time
@@ -128,11 +134,22 @@ def crlf(*lines):
 
 
 def dos_bin_dir():
-    path = os.environ.get('DOS_BIN_DIR')
+    return _env_dir('DOS_BIN_DIR')
+
+
+def _env_dir(var):
+    path = os.environ.get(var)
     if not path:
-        raise DosboxError('DOS_BIN_DIR is not set: run the test through ctest '
-                          'or set it to the build tree\'s dos/ folder')
+        raise DosboxError('%s is not set: run the test through ctest' % var)
     return path
+
+
+def package_dir():
+    return _env_dir('PACKAGE_DIR')
+
+
+def source_dir():
+    return _env_dir('SOURCE_DIR')
 
 
 def dos_exe(name):
@@ -302,7 +319,9 @@ class DosResult:
         self.run_dir = run_dir
         self.seconds = seconds
 
-    def _explain(self):
+    def describe(self):
+        """The batch and the end of the DOSBox log, for a failure message:
+        self.assertEqual(r.status('X'), 0, r.describe())."""
         return '\n--- batch ---\n%s\n--- DOSBox log (tail) ---\n%s' % (
             self.batch, self.log[-LOG_TAIL:])
 
@@ -321,20 +340,20 @@ class DosResult:
         files = self.files(drive)
         if rel not in files:
             raise DosboxError('%s was not found after the run; drive %s: holds %s%s'
-                              % (path, drive, sorted(files), self._explain()))
+                              % (path, drive, sorted(files), self.describe()))
         return files[rel]
 
     def status(self, name):
         """Errorlevel recorded under NAME (the last one if recorded twice)."""
         if name not in self.statuses:
             raise DosboxError('no status recorded as %s (recorded: %s)%s'
-                              % (name, self.statuses, self._explain()))
+                              % (name, self.statuses, self.describe()))
         return self.statuses[name]
 
     def stdout(self, name):
         if name not in self.outputs:
             raise DosboxError('no output captured as %s (captured: %s)%s'
-                              % (name, sorted(self.outputs), self._explain()))
+                              % (name, sorted(self.outputs), self.describe()))
         return self.outputs[name]
 
 
@@ -516,18 +535,18 @@ def _run(run_dir, drives, lines, files_in, inputs, cwd, timeout, cycles, memsize
     start = time.monotonic()
     with open(log_path, 'wb') as log_file:
         proc = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=log_file,
-                                stderr=subprocess.STDOUT, env=env, cwd=run_dir,
-                                start_new_session=True)
+                                stderr=subprocess.STDOUT, env=env, cwd=run_dir)
+        timed_out = False
         try:
             proc.wait(timeout=timeout)
-            timed_out = False
         except subprocess.TimeoutExpired:
             timed_out = True
-            try:
-                os.killpg(proc.pid, signal.SIGKILL)
-            except ProcessLookupError:
-                pass
-            proc.wait()
+        finally:
+            # Also on Ctrl-C or any other error here, so that no DOSBox outlives
+            # the test. DOSBox starts no processes of its own.
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
     seconds = time.monotonic() - start
     with open(log_path, 'rb') as f:
         log = f.read().decode('latin-1')

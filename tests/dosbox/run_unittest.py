@@ -1,4 +1,5 @@
-"""Runs one unittest file for CTest: fails when a test fails or errors, when
+"""Runs one unittest file (or the named cases of it: a class, or a
+Class.test_method) for CTest: fails when a test fails or errors, when
 a test is skipped (a DOS test must not pass by not running) and when the
 file holds no test at all."""
 
@@ -9,15 +10,20 @@ import unittest
 
 
 def main():
-    if len(sys.argv) != 2:
-        sys.exit('usage: run_unittest.py TEST_FILE.py')
+    if len(sys.argv) < 2:
+        sys.exit('usage: run_unittest.py TEST_FILE.py [CASE...]')
     path = os.path.abspath(sys.argv[1])
     sys.path.insert(0, os.path.dirname(path))
     spec = importlib.util.spec_from_file_location(
         os.path.splitext(os.path.basename(path))[0], path)
     module = importlib.util.module_from_spec(spec)
     spec.loader.exec_module(module)
-    suite = unittest.defaultTestLoader.loadTestsFromModule(module)
+    loader = unittest.defaultTestLoader
+    if len(sys.argv) > 2:
+        suite = unittest.TestSuite(loader.loadTestsFromName(name, module)
+                                   for name in sys.argv[2:])
+    else:
+        suite = loader.loadTestsFromModule(module)
     result = unittest.TextTestRunner(verbosity=2).run(suite)
     if result.testsRun == 0:
         sys.exit('%s holds no test' % path)
