@@ -66,10 +66,10 @@ int read_line(char* line) {
     if (length < MAX_LINE)
       line[length++] = c;
   }
+  give_back_unread();
   if (!read_any)
     return -1;
   line[length] = 0;
-  give_back_unread();
   return 0;
 }
 

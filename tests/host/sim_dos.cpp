@@ -1,0 +1,560 @@
+// The simulated DOS behind dos/raw.h for the host tests.
+#include "sim_dos.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <stdexcept>
+
+#include "dos/raw.h"
+#include "dos/runtime.h"
+
+namespace sim {
+
+namespace {
+machine the_machine;
+
+constexpr uint16_t FIRST_FILE_HANDLE = 5;
+struct open_file {
+  std::string path;
+  uint32_t position = 0;
+  bool writable = false;
+};
+std::map<uint16_t, open_file> handles;
+
+bool fails(call c) {
+  machine& m = the_machine;
+  ++m.calls;
+  return m.calls == m.fail_at_call || m.failing.count(c) != 0;
+}
+
+std::string upper(std::string s) {
+  for (char& c : s)
+    c = char(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+bool valid_name(const std::string& s) {
+  for (char c : s)
+    if (std::strchr("<>|\"+=;,[]*?", c) != nullptr || static_cast<unsigned char>(c) < 32)
+      return false;
+  return true;
+}
+
+std::string parent_of(const std::string& path) {
+  const size_t slash = path.rfind('\\');
+  if (slash == std::string::npos || slash <= 2)
+    return path.substr(0, 3);
+  return path.substr(0, slash);
+}
+
+bool is_dir(const std::string& path) { return the_machine.directories.count(path) != 0; }
+}  // namespace
+
+machine& dos() { return the_machine; }
+
+void reset() {
+  the_machine = machine{};
+  the_machine.current_dir['A'] = "\\";
+  the_machine.current_dir['C'] = "\\";
+  the_machine.environment = environment_block({"PATH=Z:\\", "COMSPEC=Z:\\COMMAND.COM"});
+  handles.clear();
+}
+
+std::vector<uint8_t> environment_block(const std::vector<std::string>& strings, const char* path) {
+  std::vector<uint8_t> block;
+  for (const std::string& s : strings) {
+    block.insert(block.end(), s.begin(), s.end());
+    block.push_back(0);
+  }
+  block.push_back(0);
+  if (path != nullptr) {
+    block.push_back(1);
+    block.push_back(0);
+    block.insert(block.end(), path, path + std::strlen(path));
+    block.push_back(0);
+  }
+  return block;
+}
+
+std::vector<std::string> strings_of(const std::vector<uint8_t>& block) {
+  std::vector<std::string> strings;
+  size_t i = 0;
+  while (i < block.size() && block[i] != 0) {
+    std::string s;
+    while (i < block.size() && block[i] != 0)
+      s += char(block[i++]);
+    strings.push_back(s);
+    ++i;
+  }
+  return strings;
+}
+
+std::string resolve(const std::string& name_in) {
+  machine& m = the_machine;
+  std::string name = upper(name_in);
+  char drive = m.current_drive;
+  if (name.size() >= 2 && name[1] == ':') {
+    drive = name[0];
+    name = name.substr(2);
+  }
+  std::string path;
+  if (!name.empty() && name[0] == '\\') {
+    path = name;
+  } else {
+    path = m.current_dir.count(drive) ? m.current_dir[drive] : "\\";
+    if (path.back() != '\\')
+      path += '\\';
+    path += name;
+  }
+  // Fold ".", ".." and doubled or trailing backslashes as DOS does.
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find('\\', start);
+    if (end == std::string::npos)
+      end = path.size();
+    const std::string part = path.substr(start, end - start);
+    if (part == "..") {
+      if (!parts.empty())
+        parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    start = end + 1;
+  }
+  std::string full = std::string(1, drive) + ":";
+  for (const std::string& p : parts)
+    full += "\\" + p;
+  if (parts.empty())
+    full += "\\";
+  return full;
+}
+
+int run_program() {
+  dos::reset_output();
+  dos::reset_input();
+  try {
+    dos::start_program();
+    dos::run_program();
+  } catch (const exited& e) {
+    return e.status;
+  }
+  throw std::logic_error("the program returned without ending through DOS");
+}
+
+}  // namespace sim
+
+using sim::call;
+using sim::fails;
+
+namespace raw {
+
+uint16_t get_version() {
+  if (fails(call::get_version))
+    return 0x0002;  // DOS 2.0: the only way this call "fails"
+  return sim::dos().version;
+}
+
+uint16_t change_dir(const char* path) {
+  sim::machine& m = sim::dos();
+  if (fails(call::change_dir))
+    return m.fault_error;
+  const std::string text = path;
+  if (text.empty() || text[0] == ' ' || !sim::valid_name(text))
+    return text.empty() || text[0] == ' ' ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+  const std::string full = sim::resolve(text);
+  if (!sim::is_dir(full))
+    return ERROR_PATH_NOT_FOUND;
+  m.current_dir[full[0]] = full.substr(2);
+  return 0;
+}
+
+uint16_t read(uint16_t handle, void* buffer, uint16_t count, uint16_t* done) {
+  sim::machine& m = sim::dos();
+  *done = 0;
+  if (fails(call::read))
+    return m.fault_error;
+  if (handle == STDIN) {
+    size_t n = std::min<size_t>(count, m.input.size() - m.input_position);
+    if (m.max_read != 0)
+      n = std::min(n, m.max_read);
+    if (m.input_is_device) {
+      // The console hands over one typed line at a time.
+      const size_t lf = m.input.find('\n', m.input_position);
+      if (lf != std::string::npos)
+        n = std::min(n, lf + 1 - m.input_position);
+    }
+    std::memcpy(buffer, m.input.data() + m.input_position, n);
+    m.input_position += n;
+    *done = uint16_t(n);
+    return 0;
+  }
+  auto h = sim::handles.find(handle);
+  if (h == sim::handles.end())
+    return 6;
+  const sim::file& f = m.files[h->second.path];
+  size_t n = h->second.position < f.data.size() ? std::min<size_t>(count, f.data.size() - h->second.position) : 0;
+  if (m.max_read != 0)
+    n = std::min(n, m.max_read);
+  std::memcpy(buffer, f.data.data() + h->second.position, n);
+  h->second.position += uint32_t(n);
+  *done = uint16_t(n);
+  return 0;
+}
+
+uint16_t write(uint16_t handle, const void* buffer, uint16_t count, uint16_t* done) {
+  sim::machine& m = sim::dos();
+  *done = 0;
+  if (fails(call::write))
+    return m.fault_error;
+  const char* bytes = static_cast<const char*>(buffer);
+  if (handle == STDOUT) {
+    size_t n = count;
+    if (m.output_room >= 0) {
+      n = std::min<size_t>(n, size_t(m.output_room));
+      m.output_room -= long(n);
+    }
+    m.output.append(bytes, n);
+    m.output_writes.push_back(count);
+    *done = uint16_t(n);
+    return 0;
+  }
+  if (handle == STDERR) {
+    m.error_output.append(bytes, count);
+    *done = count;
+    return 0;
+  }
+  auto h = sim::handles.find(handle);
+  if (h == sim::handles.end() || !h->second.writable)
+    return h == sim::handles.end() ? 6 : ERROR_ACCESS_DENIED;
+  sim::file& f = m.files[h->second.path];
+  size_t n = count;
+  const char drive = h->second.path[0];
+  if (m.free_space.count(drive)) {
+    n = std::min<size_t>(n, size_t(std::max(0L, m.free_space[drive])));
+    m.free_space[drive] -= long(n);
+  }
+  // CX = 0 truncates the file at the pointer.
+  if (count == 0)
+    f.data.resize(h->second.position);
+  if (f.data.size() < h->second.position + n)
+    f.data.resize(h->second.position + n);
+  std::memcpy(f.data.data() + h->second.position, bytes, n);
+  h->second.position += uint32_t(n);
+  *done = uint16_t(n);
+  return 0;
+}
+
+uint16_t seek(uint16_t handle, uint8_t origin, int32_t offset, uint32_t* position) {
+  sim::machine& m = sim::dos();
+  *position = 0;
+  if (fails(call::seek))
+    return m.fault_error;
+  if (handle == STDIN) {
+    if (m.input_is_device || m.input_seek_fails)
+      return 1;
+    const long base = origin == 0 ? 0 : origin == 1 ? long(m.input_position) : long(m.input.size());
+    const long target = base + offset;
+    if (target < 0)
+      return 0x19;
+    m.input_position = size_t(target);
+    *position = uint32_t(target);
+    return 0;
+  }
+  auto h = sim::handles.find(handle);
+  if (h == sim::handles.end())
+    return 6;
+  const long size = long(m.files[h->second.path].data.size());
+  const long base = origin == 0 ? 0 : origin == 1 ? long(h->second.position) : size;
+  h->second.position = uint32_t(base + offset);
+  *position = h->second.position;
+  return 0;
+}
+
+uint16_t device_info(uint16_t handle, uint16_t* info) {
+  sim::machine& m = sim::dos();
+  *info = 0;
+  if (fails(call::device_info))
+    return m.fault_error;
+  if (handle == STDIN)
+    *info = m.input_is_device ? 0x80D3 : 0x0002;
+  else if (handle == STDOUT)
+    *info = m.output_is_device ? 0x80D3 : 0x0002;
+  else if (handle == STDERR)
+    *info = 0x80D3;
+  else if (sim::handles.count(handle) == 0)
+    return 6;
+  return 0;
+}
+
+uint8_t read_char() {
+  sim::machine& m = sim::dos();
+  fails(call::read_char);
+  if (m.input_position < m.input.size())
+    return uint8_t(m.input[m.input_position++]);
+  // At end of a redirected file DOS hands back garbage: the last byte again.
+  return m.input.empty() ? 0x1A : uint8_t(m.input.back());
+}
+
+char switch_char() {
+  fails(call::switch_char);
+  return sim::dos().switch_character;
+}
+
+uint16_t allocate(uint16_t paragraphs, uint16_t* segment) {
+  sim::machine& m = sim::dos();
+  *segment = 0;
+  if (fails(call::allocate) || paragraphs > m.free_paragraphs)
+    return ERROR_NO_MEMORY;
+  m.free_paragraphs -= paragraphs;
+  *segment = m.next_segment;
+  m.blocks[m.next_segment] = std::vector<uint8_t>(size_t(paragraphs) * 16, 0xCC);
+  m.next_segment = uint16_t(m.next_segment + paragraphs + 1);
+  return 0;
+}
+
+uint16_t release(uint16_t segment) {
+  sim::machine& m = sim::dos();
+  if (fails(call::release))
+    return m.fault_error;
+  auto b = m.blocks.find(segment);
+  if (b == m.blocks.end())
+    return 9;
+  m.free_paragraphs += long(b->second.size() / 16);
+  m.blocks.erase(b);
+  return 0;
+}
+
+uint16_t resize(uint16_t segment, uint16_t paragraphs) {
+  sim::machine& m = sim::dos();
+  if (fails(call::resize) || m.memory_short)
+    return ERROR_NO_MEMORY;
+  if (segment != sim::OWN_SEGMENT || paragraphs != 0x1000)
+    throw std::logic_error("unexpected resize");
+  return 0;
+}
+
+void far_read(uint16_t segment, uint16_t offset, void* buffer, uint16_t count) {
+  sim::machine& m = sim::dos();
+  uint8_t* out = static_cast<uint8_t*>(buffer);
+  for (uint16_t i = 0; i < count; ++i) {
+    const uint32_t at = uint32_t(offset) + i;
+    uint8_t byte = 0xCC;  // memory behind a block: garbage
+    if (segment == sim::OWN_SEGMENT && at == dos::PSP_ENVIRONMENT)
+      byte = uint8_t(m.environment.empty() ? 0 : sim::ENV_SEGMENT & 0xFF);
+    else if (segment == sim::OWN_SEGMENT && at == dos::PSP_ENVIRONMENT + 1)
+      byte = uint8_t(m.environment.empty() ? 0 : sim::ENV_SEGMENT >> 8);
+    else if (segment == sim::ENV_SEGMENT && at < m.environment.size())
+      byte = m.environment[at];
+    else if (m.blocks.count(segment) && at < m.blocks[segment].size())
+      byte = m.blocks[segment][at];
+    out[i] = byte;
+  }
+}
+
+void far_write(uint16_t segment, uint16_t offset, const void* buffer, uint16_t count) {
+  sim::machine& m = sim::dos();
+  auto b = m.blocks.find(segment);
+  if (b == m.blocks.end() || size_t(offset) + count > b->second.size())
+    throw std::logic_error("far write outside an allocated block");
+  std::memcpy(b->second.data() + offset, buffer, count);
+}
+
+uint16_t own_segment() { return sim::OWN_SEGMENT; }
+
+uint16_t exec(const char* program, uint16_t environment, const uint8_t* tail) {
+  sim::machine& m = sim::dos();
+  sim::exec_record record;
+  record.program = program;
+  record.tail.assign(reinterpret_cast<const char*>(tail), size_t(tail[0]) + 2);
+  auto b = m.blocks.find(environment);
+  if (b == m.blocks.end())
+    throw std::logic_error("exec with an environment that is no allocated block");
+  record.environment = b->second;
+  m.execs.push_back(record);
+  if (fails(call::exec))
+    return m.fault_error;
+  if (m.exec_error != 0)
+    return m.exec_error;
+  if (m.child)
+    m.child(m, record);
+  return 0;
+}
+
+uint16_t child_status() {
+  fails(call::child_status);
+  return 0;
+}
+
+uint16_t mux_1600() {
+  fails(call::mux_1600);
+  ++sim::dos().mux_calls;
+  return sim::dos().mux_answer;
+}
+
+void terminate(uint8_t status) { throw sim::exited{status}; }
+
+// Files, by full upper-case path.
+namespace {
+uint16_t new_handle(const std::string& path, bool writable, uint16_t* handle) {
+  uint16_t h = sim::FIRST_FILE_HANDLE;
+  while (sim::handles.count(h))
+    ++h;
+  sim::handles[h] = sim::open_file{path, 0, writable};
+  *handle = h;
+  return 0;
+}
+}  // namespace
+
+uint16_t open(const char* path, uint8_t mode, uint16_t* handle) {
+  sim::machine& m = sim::dos();
+  *handle = 0xFFFF;
+  if (fails(call::open))
+    return m.fault_error;
+  const std::string full = sim::resolve(path);
+  auto f = m.files.find(full);
+  if (f == m.files.end())
+    return sim::is_dir(sim::parent_of(full)) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+  const bool writable = (mode & 3) != 0;
+  if (writable && (f->second.attributes & 1))
+    return ERROR_ACCESS_DENIED;
+  return new_handle(full, writable, handle);
+}
+
+static uint16_t create_file(const char* path, uint16_t attributes, uint16_t* handle, bool must_be_new) {
+  sim::machine& m = sim::dos();
+  *handle = 0xFFFF;
+  const std::string full = sim::resolve(path);
+  if (!sim::valid_name(path) || !sim::is_dir(sim::parent_of(full)))
+    return ERROR_PATH_NOT_FOUND;
+  if (m.write_protected.count(full[0])) {
+    m.critical_error = m.handlers_installed;
+    return m.handlers_installed ? ERROR_FAIL_ON_INT24 : ERROR_WRITE_PROTECT;
+  }
+  auto f = m.files.find(full);
+  if (f != m.files.end() && (must_be_new || (f->second.attributes & 1)))
+    return must_be_new ? 80 : ERROR_ACCESS_DENIED;
+  if (sim::is_dir(full))
+    return ERROR_ACCESS_DENIED;
+  sim::file& created = m.files[full];
+  created.data.clear();
+  created.attributes = attributes;
+  return new_handle(full, true, handle);
+}
+
+uint16_t create(const char* path, uint16_t attributes, uint16_t* handle) {
+  if (fails(call::create))
+    return sim::dos().fault_error;
+  return create_file(path, attributes, handle, false);
+}
+
+uint16_t create_new(const char* path, uint16_t attributes, uint16_t* handle) {
+  if (fails(call::create_new))
+    return sim::dos().fault_error;
+  return create_file(path, attributes, handle, true);
+}
+
+uint16_t close(uint16_t handle) {
+  if (fails(call::close))
+    return sim::dos().fault_error;
+  return sim::handles.erase(handle) ? 0 : 6;
+}
+
+uint16_t remove(const char* path) {
+  sim::machine& m = sim::dos();
+  if (fails(call::remove))
+    return m.fault_error;
+  const std::string full = sim::resolve(path);
+  auto f = m.files.find(full);
+  if (f == m.files.end())
+    return ERROR_FILE_NOT_FOUND;
+  if (f->second.attributes & 1)
+    return ERROR_ACCESS_DENIED;
+  if (m.write_protected.count(full[0]))
+    return m.handlers_installed ? ERROR_FAIL_ON_INT24 : ERROR_WRITE_PROTECT;
+  for (auto& h : sim::handles)
+    if (h.second.path == full)
+      return ERROR_ACCESS_DENIED;
+  m.files.erase(f);
+  return 0;
+}
+
+uint16_t rename(const char* from, const char* to) {
+  sim::machine& m = sim::dos();
+  if (fails(call::rename))
+    return m.fault_error;
+  const std::string a = sim::resolve(from), b = sim::resolve(to);
+  auto f = m.files.find(a);
+  if (f == m.files.end())
+    return ERROR_FILE_NOT_FOUND;
+  if (m.files.count(b) || sim::is_dir(b))
+    return ERROR_ACCESS_DENIED;
+  if (a[0] != b[0])
+    return 0x11;  // not the same device
+  if (!sim::is_dir(sim::parent_of(b)))
+    return ERROR_PATH_NOT_FOUND;
+  m.files[b] = f->second;
+  m.files.erase(a);
+  return 0;
+}
+
+uint16_t get_attributes(const char* path, uint16_t* attributes) {
+  sim::machine& m = sim::dos();
+  *attributes = 0;
+  if (fails(call::get_attributes))
+    return m.fault_error;
+  const std::string full = sim::resolve(path);
+  if (sim::is_dir(full)) {
+    *attributes = 0x10;
+    return 0;
+  }
+  auto f = m.files.find(full);
+  if (f == m.files.end())
+    return sim::is_dir(sim::parent_of(full)) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+  *attributes = f->second.attributes;
+  return 0;
+}
+
+uint16_t set_attributes(const char* path, uint16_t attributes) {
+  sim::machine& m = sim::dos();
+  if (fails(call::set_attributes))
+    return m.fault_error;
+  auto f = m.files.find(sim::resolve(path));
+  if (f == m.files.end())
+    return ERROR_FILE_NOT_FOUND;
+  f->second.attributes = attributes;
+  return 0;
+}
+
+uint16_t get_file_time(uint16_t handle, uint16_t* time, uint16_t* date) {
+  sim::machine& m = sim::dos();
+  *time = *date = 0;
+  if (fails(call::get_file_time))
+    return m.fault_error;
+  auto h = sim::handles.find(handle);
+  if (h == sim::handles.end())
+    return 6;
+  *time = m.files[h->second.path].time;
+  *date = m.files[h->second.path].date;
+  return 0;
+}
+
+uint16_t set_file_time(uint16_t handle, uint16_t time, uint16_t date) {
+  sim::machine& m = sim::dos();
+  if (fails(call::set_file_time))
+    return m.fault_error;
+  auto h = sim::handles.find(handle);
+  if (h == sim::handles.end())
+    return 6;
+  m.files[h->second.path].time = time;
+  m.files[h->second.path].date = date;
+  return 0;
+}
+
+void install_break_handlers() { sim::dos().handlers_installed = true; }
+bool break_seen() { return sim::dos().break_pressed; }
+bool critical_error_seen() { return sim::dos().critical_error; }
+void clear_critical_error() { sim::dos().critical_error = false; }
+
+}  // namespace raw

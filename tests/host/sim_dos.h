@@ -1,0 +1,111 @@
+// A simulated DOS for the host tests: it stands in for the raw DOS calls of
+// dos/raw.h at link time and keeps a small model of drives, directories,
+// files, the environment, the console and the memory, with knobs to make
+// any call fail.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+// Thrown by raw::terminate; carries the status handed to DOS.
+struct exited {
+  int status;
+};
+
+// The raw calls, for fault injection.
+enum class call {
+  get_version, change_dir, read, write, seek, device_info, read_char, switch_char,
+  allocate, release, resize, exec, child_status, mux_1600,
+  open, create, create_new, close, remove, rename, get_attributes, set_attributes,
+  get_file_time, set_file_time,
+};
+
+struct exec_record {
+  std::string program;
+  std::string tail;                  // the bytes of the command tail, count byte to CR
+  std::vector<uint8_t> environment;  // the whole block given to the child
+};
+
+struct file {
+  std::vector<uint8_t> data;
+  uint16_t attributes = 0;
+  uint16_t time = 0, date = 0;
+};
+
+constexpr uint16_t OWN_SEGMENT = 0x1000;
+constexpr uint16_t ENV_SEGMENT = 0x0F00;
+
+struct machine {
+  // Console and standard handles.
+  std::string input;                 // what handle 0 delivers
+  size_t input_position = 0;
+  bool input_is_device = false;      // a console returns one line per read
+  size_t max_read = 0;               // at most this many bytes per read (0: as asked)
+  bool input_seek_fails = false;
+  std::string output;                // what handle 1 received
+  std::vector<size_t> output_writes; // size of each write to handle 1
+  bool output_is_device = true;
+  long output_room = -1;             // bytes handle 1 can still take (-1: no limit)
+  std::string error_output;          // handle 2
+
+  // Directories: upper case, with drive, no trailing backslash ("C:\WINDOWS").
+  std::set<std::string> directories = {"A:\\", "C:\\"};
+  char current_drive = 'C';
+  std::map<char, std::string> current_dir;  // per drive, "\" or "\WINDOWS"
+  std::map<std::string, file> files;         // full upper-case path -> file
+  std::map<char, long> free_space;           // bytes left on a drive (absent: no limit)
+  std::set<char> write_protected;
+
+  // The environment block the program starts with, laid out as DOS does.
+  std::vector<uint8_t> environment;
+  uint16_t version = 0x0005;        // AL major, AH minor: DOS 5.0
+  char switch_character = '/';
+  uint16_t mux_answer = 0x1600;      // AX after INT 2Fh AX=1600h (no handler)
+  int mux_calls = 0;
+
+  // Memory.
+  bool memory_short = false;         // 4Ah cannot grow the block to 64 KB
+  long free_paragraphs = 0x8000;
+  std::map<uint16_t, std::vector<uint8_t>> blocks;  // allocated segment -> bytes
+  uint16_t next_segment = 0x3000;
+
+  // Children.
+  std::vector<exec_record> execs;
+  uint16_t exec_error = 0;           // DOS error 4B00h gives (0: the child runs)
+  std::function<void(machine&, const exec_record&)> child;  // what the child does
+
+  // Faults: fail the n-th raw call (counting from 1) or every call of one kind.
+  long calls = 0;
+  long fail_at_call = 0;
+  std::set<call> failing;
+  uint16_t fault_error = 5;          // the DOS error a failed call gives
+  bool break_pressed = false;        // Ctrl-C seen by the INT 23h handler
+  bool critical_error = false;       // INT 24h answered "fail"
+  bool handlers_installed = false;
+};
+
+machine& dos();
+
+// A fresh machine: C:\ current on drive C:, nothing else.
+void reset();
+
+// Builds the environment block: the strings in order, then, when path is
+// given, the word 1 and the program path.
+std::vector<uint8_t> environment_block(const std::vector<std::string>& strings, const char* path = "A:\\WAVINST.EXE");
+
+// Runs the program the test binary links (program_entry) through the same
+// start-up and end as on DOS; returns its exit status.
+int run_program();
+
+// The strings of an environment block as given to a child, for checks.
+std::vector<std::string> strings_of(const std::vector<uint8_t>& block);
+
+// Full upper-case path of a directory or file name as DOS would resolve it.
+std::string resolve(const std::string& name);
+
+}  // namespace sim
