@@ -524,7 +524,7 @@ def _run(run_dir, drives, lines, files_in, inputs, cwd, timeout, cycles, memsize
     with open(conf, 'w') as f:
         f.write(CONF_TEMPLATE.format(cycles=cycles, memsize=memsize))
 
-    args = [os.environ.get('DOSBOX', 'dosbox'), '-conf', conf,
+    args = _death_signal_prefix() + [os.environ.get('DOSBOX', 'dosbox'), '-conf', conf,
             '-c', 'mount %s %s' % (WORK_DRIVE.lower(), _quote_host(work))]
     for m in mounts:
         args += ['-c', m]
@@ -574,6 +574,14 @@ def _run(run_dir, drives, lines, files_in, inputs, cwd, timeout, cycles, memsize
     for letter, img in images.items():
         result_drives[letter] = read_floppy_image(img)
     return DosResult(result_drives, statuses, outputs, log, batch, run_dir, seconds)
+
+
+def _death_signal_prefix():
+    # When the test itself is killed (CTest's TIMEOUT, a signal), DOSBox must
+    # go with it instead of spinning on a `pause` for ever. util-linux's
+    # setpriv sets the parent-death signal and then runs DOSBox.
+    setpriv = shutil.which('setpriv')
+    return [setpriv, '--pdeathsig', 'KILL'] if setpriv else []
 
 
 def _add_to_image(img, rel, content, run_dir):
