@@ -4,7 +4,7 @@
 # ${CMAKE_BINARY_DIR}/dos/NAME.EXE from the sources and the DOS runtime.
 
 set(DOS_COMPILE_OPTIONS
-  -m16 -march=i386 -Os -mregparm=3 -mpreferred-stack-boundary=2
+  -m16 -march=i386 -Oz -mregparm=3 -mpreferred-stack-boundary=2 -fomit-frame-pointer -falign-functions=1 -falign-jumps=1 -falign-loops=1 -falign-labels=1
   -ffreestanding -fno-exceptions -fno-rtti -fno-pic -fno-asynchronous-unwind-tables
   -fno-stack-protector -fno-threadsafe-statics -fno-builtin -nostdinc++
   -ffunction-sections -fdata-sections -fno-common

@@ -6,7 +6,7 @@
 namespace dos {
 
 namespace {
-char env_copy[ENV_COPY_SIZE];
+char env_copy[ENV_COPY_SIZE + 2];  // and two NULs that no read overwrites
 uint16_t env_length;
 uint16_t path_offset;  // in env_copy; 0 while there is no path (env_copy[0] is then 0 or a name)
 }  // namespace
@@ -16,56 +16,59 @@ uint16_t environment_length() { return env_length; }
 const char* program_path() { return path_offset != 0 ? env_copy + path_offset : ""; }
 
 int copy_environment(uint16_t segment, bool has_program_path) {
-  env_length = 0;
-  env_copy[0] = 0;
   path_offset = 0;
-  if (segment == 0)
-    return 0;
   // One read takes the strings, the word count and the program path. It
   // may run past the end of the environment's block into other memory,
   // which real mode reads without harm; only what lies before the ends
-  // found below is used.
-  raw::far_read(segment, 0, env_copy, ENV_COPY_SIZE);
-  // The strings end with an empty one: a NUL at the start or a NUL behind a NUL.
-  uint16_t end = 0;
-  if (env_copy[0] != 0) {
-    end = 1;
-    while (!(env_copy[end] == 0 && env_copy[end - 1] == 0))
-      if (++end == ENV_COPY_SIZE)
-        return -1;
+  // found below is used. No environment reads as no strings.
+  env_copy[0] = env_copy[1] = 0;
+  if (segment != 0)
+    raw::far_read(segment, 0, env_copy, ENV_COPY_SIZE);
+  // The NULs behind the copy stop every scan below.
+  const char* const end = env_copy + ENV_COPY_SIZE;
+  const char* p = env_copy;
+  while (*p != 0) {  // one string a round; an empty one ends them
+    while (*p != 0)
+      ++p;
+    ++p;
   }
-  env_length = end + 1;
+  if (p >= end)
+    return -1;
+  env_length = uint16_t(p - env_copy + 1);
   // DOS 3.0 and later follow the strings with a word count (1) and the path.
-  const uint16_t path = env_length + 2;
-  if (!has_program_path || path >= ENV_COPY_SIZE || env_copy[env_length] == 0)
+  const char* const path = p + 3;
+  if (!has_program_path || path >= end || p[1] == 0)
     return 0;
-  for (uint16_t i = 0; i <= MAX_PROGRAM_PATH && path + i < ENV_COPY_SIZE; ++i) {
-    if (env_copy[path + i] == 0) {
-      path_offset = path;
-      return 0;
-    }
-  }
-  return -1;
+  const char* q = path;
+  while (*q != 0)
+    ++q;
+  if (q >= end || q > path + MAX_PROGRAM_PATH)
+    return -1;
+  path_offset = uint16_t(path - env_copy);
+  return 0;
 }
 
 const char* find_in_environment(const char* block, uint16_t length, const char* name) {
-  if (name == nullptr || name[0] == 0)
+  if (name[0] == 0)
     return nullptr;
-  uint16_t i = 0;
-  while (i < length && block[i] != 0) {
-    uint16_t j = 0;
-    while (name[j] != 0 && i + j < length && block[i + j] == name[j])
-      ++j;
-    if (name[j] == 0 && i + j < length && block[i + j] == '=') {
-      // The value must end inside the block to be handed out as a string.
-      uint16_t k = i + j + 1;
-      while (k < length && block[k] != 0)
-        ++k;
-      return k < length ? block + i + j + 1 : nullptr;
+  const char* const end = block + length;
+  for (const char* entry = block; entry < end && *entry != 0;) {
+    const char* p = entry;
+    const char* n = name;
+    while (p < end && *n != 0 && *p == *n) {
+      ++p;
+      ++n;
     }
-    while (i < length && block[i] != 0)
-      ++i;
-    ++i;
+    const bool match = *n == 0 && p < end && *p == '=';
+    const char* const value = p + 1;
+    while (p < end && *p != 0)
+      ++p;
+    // An entry that runs off the block is no string to hand out.
+    if (p == end)
+      return nullptr;
+    if (match)
+      return value;
+    entry = p + 1;
   }
   return nullptr;
 }

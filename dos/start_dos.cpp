@@ -54,7 +54,7 @@ asm(".pushsection .startup,\"ax\",@progbits\n"
     "  mov $0x4C03, %ax\n"
     "  int $0x21\n"
     "old_cpu_message:\n"
-    "  .ascii \"This program needs an 80386 or later processor.\\r\\n\"\n"
+    "  .ascii \"This program needs a 386 or later processor.\\r\\n\"\n"
     "old_cpu_message_end:\n"
     ".code16gcc\n"
     ".popsection\n");
