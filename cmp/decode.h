@@ -1,0 +1,26 @@
+// The .CMP decoder: streams a .CMP from a source to a sink through fixed
+// buffers, checking length and CRC-32. Built into the DOS unpacker
+// EXPLODE.EXE (freestanding) and into the host tools.
+#pragma once
+#include <stdint.h>
+#include "cmp/cmp_format.h"
+
+// read: 0 ok (*got == 0 means end of input), nonzero: the read failed.
+// It may deliver fewer bytes than max at any time.
+struct cmp_source {
+  void* ctx;
+  int (*read)(void* ctx, uint8_t* buf, uint16_t max, uint16_t* got);
+};
+// write: 0 ok, nonzero: the write failed (disk full, Ctrl-C seen...).
+struct cmp_sink {
+  void* ctx;
+  int (*write)(void* ctx, const uint8_t* buf, uint16_t count);
+};
+
+// Decodes one .CMP. header_out (may be null) gets the header once it has
+// been read, so that the caller can stamp the file's date and time. Not
+// reentrant: the decoder's state is one static block (see cmp_decoder_state_size).
+cmp_result cmp_decode(const cmp_source& in, const cmp_sink& out, cmp_header* header_out);
+
+// Bytes of static state the decoder uses, for the memory budget.
+uint16_t cmp_decoder_state_size();
