@@ -1,0 +1,197 @@
+// The installer (five-row sound table) from start to exit over the
+// simulated DOS: the dialogue, the commands, the end prompt and the status.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "sim_dos.h"
+
+namespace {
+
+const std::string PROMPT = "Enter desired directory name: ";
+const std::string END_PROMPT = "Press any key to continue...";
+const char* const ROWS[] = {"NOW_WHAT", "BELLS", "HEY_YOU", "BUZZER", "BE_BACK"};
+
+std::string missing(const std::string& dir) { return "\aDirectory " + dir + " does not exist\r\n" + PROMPT; }
+
+std::string progress_lines() {
+  std::string lines;
+  for (const char* row : ROWS)
+    lines += std::string(row) + ".WAV\r\n";
+  return lines;
+}
+
+// The command each row hands the interpreter, as the tail carries it.
+std::vector<std::string> commands_for(const std::string& drive, const std::string& dir) {
+  std::vector<std::string> commands;
+  for (const char* row : ROWS)
+    commands.push_back("EXPLODE " + drive + row + ".CMP " + dir + "\\" + row + ".WAV");
+  return commands;
+}
+
+std::vector<std::string> commands_run() {
+  std::vector<std::string> commands;
+  for (const sim::exec_record& e : sim::dos().execs) {
+    EXPECT_EQ(e.program, "Z:\\COMMAND.COM");
+    EXPECT_EQ(e.tail.substr(1, 3), "/c ");
+    EXPECT_EQ(size_t(uint8_t(e.tail[0])) + 2, e.tail.size());
+    commands.push_back(e.tail.substr(4, e.tail.size() - 5));
+  }
+  return commands;
+}
+
+struct install_case {
+  const char* name;
+  std::vector<std::string> directories;  // besides A:\ and C:\ .
+  std::string input;                     // answers and the key, as typed into a redirected file
+  std::string program;                   // the path DOS gives the program
+  std::string expected_output;
+  std::vector<std::string> expected_commands;
+  int expected_status;
+  std::string current_after;             // drive and directory made current, e.g. "D:\WIN"
+};
+
+class Install : public ::testing::TestWithParam<install_case> {};
+
+TEST_P(Install, RunsTheDialogueAndOneCommandPerRow) {
+  const install_case& c = GetParam();
+  sim::reset();
+  for (const std::string& d : c.directories)
+    sim::dos().directories.insert(d);
+  sim::dos().environment = sim::environment_block({"PATH=Z:\\", "COMSPEC=Z:\\COMMAND.COM"}, c.program.c_str());
+  sim::dos().input = c.input;
+  sim::dos().output_is_device = false;
+  EXPECT_EQ(sim::run_program(), c.expected_status);
+  EXPECT_EQ(sim::dos().output, c.expected_output);
+  EXPECT_EQ(commands_run(), c.expected_commands);
+  EXPECT_EQ(sim::dos().current_drive, 'C') << "the current drive is never changed";
+  if (!c.current_after.empty())
+    EXPECT_EQ(sim::dos().current_dir[c.current_after[0]], c.current_after.substr(2));
+}
+
+const std::string LONG_ANSWER = "C:\\" + std::string(124, 'L') + "XYZ";  // 130 characters
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Install,
+    ::testing::Values(
+        install_case{"windows_exists", {"C:\\WINDOWS"}, "a", "A:\\WAVINST.EXE", progress_lines() + END_PROMPT,
+                     commands_for("A:", "C:\\WINDOWS"), 97, "C:\\WINDOWS"},
+        install_case{"answer_typed", {"D:\\", "D:\\WIN"}, "D:\\WIN\r\n\r", "A:\\WAVINST.EXE",
+                     missing("C:\\WINDOWS") + progress_lines() + END_PROMPT, commands_for("A:", "D:\\WIN"), 13,
+                     "D:\\WIN"},
+        install_case{"retry_until_it_exists", {"D:\\", "D:\\WIN"}, "D:\\NOPE\r\n\r\nD:\\WIN\r\n\x1b", "A:\\WAVINST.EXE",
+                     missing("C:\\WINDOWS") + missing("D:\\NOPE") + missing("") + progress_lines() + END_PROMPT,
+                     commands_for("A:", "D:\\WIN"), 27, "D:\\WIN"},
+        install_case{"answer_kept_as_typed", {"D:\\", "D:\\WIN"}, "d:\\win\r\na", "A:\\WAVINST.EXE",
+                     missing("C:\\WINDOWS") + progress_lines() + END_PROMPT, commands_for("A:", "d:\\win"), 97,
+                     "D:\\WIN"},
+        install_case{"trailing_backslash", {"D:\\", "D:\\WIN"}, "D:\\WIN\\\r\na", "B:\\WAVINST.EXE",
+                     missing("C:\\WINDOWS") + progress_lines() + END_PROMPT, commands_for("B:", "D:\\WIN\\"), 97,
+                     "D:\\WIN"},
+        install_case{"relative_answer", {"C:\\WIN"}, "WIN\r\na", "A:\\WAVINST.EXE",
+                     missing("C:\\WINDOWS") + progress_lines() + END_PROMPT, commands_for("A:", "WIN"), 97, "C:\\WIN"},
+        install_case{"long_answer_cut_to_127", {"C:\\WIN"}, LONG_ANSWER + "\r\nC:\\WIN\r\na", "A:\\WAVINST.EXE",
+                     missing("C:\\WINDOWS") + missing(LONG_ANSWER.substr(0, 127)) + progress_lines() + END_PROMPT,
+                     commands_for("A:", "C:\\WIN"), 97, "C:\\WIN"},
+        install_case{"same_drive_as_target", {"C:\\WINDOWS", "C:\\SETUP"}, "a", "C:\\SETUP\\WAVINST.EXE",
+                     progress_lines() + END_PROMPT, commands_for("C:", "C:\\WINDOWS"), 97, "C:\\WINDOWS"},
+        install_case{"leading_blanks_in_path", {"C:\\WINDOWS"}, "a", "  A:\\WAVINST.EXE", progress_lines() + END_PROMPT,
+                     commands_for("A:", "C:\\WINDOWS"), 97, ""},
+        install_case{"path_without_drive", {"C:\\WINDOWS"}, "a", "WAVINST.EXE", progress_lines() + END_PROMPT,
+                     commands_for("", "C:\\WINDOWS"), 97, ""},
+        install_case{"end_of_input_in_the_dialogue", {}, "", "A:\\WAVINST.EXE",
+                     missing("C:\\WINDOWS") + "\r\nNo directory was given: nothing was installed.\r\n", {}, 3, ""},
+        install_case{"end_of_input_after_a_wrong_answer", {}, "D:\\NOPE\r\n", "A:\\WAVINST.EXE",
+                     missing("C:\\WINDOWS") + missing("D:\\NOPE") + "\r\nNo directory was given: nothing was installed.\r\n",
+                     {}, 3, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Install, EmptyProgramPathBeforeDos3) {
+  sim::reset();
+  sim::dos().version = 0x1E02;  // DOS 2.30
+  sim::dos().directories.insert("C:\\WINDOWS");
+  sim::dos().input = "a";
+  EXPECT_EQ(sim::run_program(), 97);
+  EXPECT_EQ(commands_run(), commands_for("", "C:\\WINDOWS"));
+}
+
+TEST(Install, WithoutComspecEveryProgressLineStillComes) {
+  sim::reset();
+  sim::dos().directories.insert("C:\\WINDOWS");
+  sim::dos().environment = sim::environment_block({"PATH=Z:\\"});
+  sim::dos().input = "a";
+  sim::dos().output_is_device = false;
+  EXPECT_EQ(sim::run_program(), 97);
+  EXPECT_EQ(sim::dos().output, progress_lines() + END_PROMPT);
+  EXPECT_TRUE(sim::dos().execs.empty());
+}
+
+TEST(Install, FailedRowsDoNotStopTheWalk) {
+  sim::reset();
+  sim::dos().directories.insert("C:\\WINDOWS");
+  sim::dos().exec_error = 8;  // no memory for the interpreter
+  sim::dos().input = "a";
+  EXPECT_EQ(sim::run_program(), 97);
+  EXPECT_EQ(commands_run(), commands_for("A:", "C:\\WINDOWS"));
+}
+
+TEST(Install, ProgressLineComesBeforeWhatTheUnpackerWrites) {
+  sim::reset();
+  sim::dos().directories.insert("C:\\WINDOWS");
+  sim::dos().output_is_device = false;
+  sim::dos().child = [](sim::machine& m, const sim::exec_record&) { m.output += "[unpacked]\r\n"; };
+  sim::dos().input = "a";
+  sim::run_program();
+  std::string expected;
+  for (const char* row : ROWS)
+    expected += std::string(row) + ".WAV\r\n[unpacked]\r\n";
+  EXPECT_EQ(sim::dos().output, expected + END_PROMPT);
+}
+
+TEST(Install, TooLongCommandsAreLeftUnrunAndTheRestRun) {
+  // An 88-character directory gives NOW_WHAT a command of 124 characters.
+  std::string dir = "C:\\";
+  while (dir.size() < 88)
+    dir += 'D';
+  sim::reset();
+  sim::dos().directories.insert("C:\\WINDOWS");
+  // Reached by the answer: the default fails first.
+  sim::dos().directories.erase("C:\\WINDOWS");
+  sim::dos().directories.insert(dir);
+  sim::dos().input = dir + "\r\na";
+  sim::dos().output_is_device = false;
+  EXPECT_EQ(sim::run_program(), 97);
+  // All but NOW_WHAT's: BELLS 118, HEY_YOU 122, BUZZER 120, BE_BACK 122.
+  std::vector<std::string> runnable = commands_for("A:", dir);
+  EXPECT_EQ(runnable.front().size(), 124u);
+  runnable.erase(runnable.begin());
+  EXPECT_EQ(commands_run(), runnable);
+  EXPECT_EQ(sim::dos().output, missing("C:\\WINDOWS") + progress_lines() + END_PROMPT);
+}
+
+struct key_case {
+  const char* name;
+  std::string keys;
+  bool console;
+  int status;
+};
+
+class ExitStatus : public ::testing::TestWithParam<key_case> {};
+
+TEST_P(ExitStatus, IsTheKeysCode) {
+  sim::reset();
+  sim::dos().directories.insert("C:\\WINDOWS");
+  sim::dos().input = GetParam().keys;
+  sim::dos().input_is_device = GetParam().console;
+  EXPECT_EQ(sim::run_program(), GetParam().status);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ExitStatus,
+                         ::testing::Values(key_case{"enter", "\r", true, 13}, key_case{"escape", "\x1b", true, 27},
+                                           key_case{"letter_a", "a", true, 97},
+                                           key_case{"function_key", std::string("\0;", 2), true, 0},
+                                           key_case{"cursor_key", std::string("\0H", 2), true, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

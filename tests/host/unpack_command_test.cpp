@@ -1,0 +1,72 @@
+// build_unpack_command: the ten fields, and what becomes of a command too
+// long for its buffer or for the command tail.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "installer/unpack.h"
+
+namespace {
+
+struct command_case {
+  const char* name;
+  std::string source_drive;
+  std::string target_dir;
+  const char* row_name;
+  const char* extension;
+  std::string expected;  // empty: no command
+};
+
+std::string dir_of(size_t length) {
+  // "C:\" and then letters, cut or padded to the length asked.
+  std::string d = "C:\\";
+  while (d.size() < length)
+    d += char('A' + d.size() % 26);
+  return d.substr(0, length);
+}
+
+class BuildUnpackCommand : public ::testing::TestWithParam<command_case> {};
+
+TEST_P(BuildUnpackCommand, JoinsTheFields) {
+  const command_case& c = GetParam();
+  std::fill(command_line, command_line + COMMAND_LINE_SIZE, '#');
+  build_unpack_command(c.source_drive.c_str(), c.target_dir.c_str(), c.row_name, c.extension);
+  EXPECT_EQ(std::string(command_line), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BuildUnpackCommand,
+    ::testing::Values(
+        command_case{"drive_a", "A:", "C:\\WINDOWS", "NOW_WHAT", "WAV", "EXPLODE A:NOW_WHAT.CMP C:\\WINDOWS\\NOW_WHAT.WAV"},
+        command_case{"no_drive", "", "C:\\WINDOWS", "BELLS", "WAV", "EXPLODE BELLS.CMP C:\\WINDOWS\\BELLS.WAV"},
+        command_case{"help_file", "A:", "C:\\WINDOWS", "VELMORA", "HLP", "EXPLODE A:VELMORA.CMP C:\\WINDOWS\\VELMORA.HLP"},
+        command_case{"relative", "A:", "WINDOWS", "HEY_YOU", "WAV", "EXPLODE A:HEY_YOU.CMP WINDOWS\\HEY_YOU.WAV"},
+        command_case{"trailing_backslash", "B:", "D:\\WIN\\", "BUZZER", "WAV", "EXPLODE B:BUZZER.CMP D:\\WIN\\\\BUZZER.WAV"},
+        command_case{"blank_unquoted", "A:", "C:\\MY DIR", "BE_BACK", "WAV", "EXPLODE A:BE_BACK.CMP C:\\MY DIR\\BE_BACK.WAV"},
+        command_case{"exactly_127", "A:", dir_of(91), "NOW_WHAT", "WAV",
+                     "EXPLODE A:NOW_WHAT.CMP " + dir_of(91) + "\\NOW_WHAT.WAV"},
+        command_case{"128_does_not_fit", "A:", dir_of(92), "NOW_WHAT", "WAV", ""},
+        command_case{"far_too_long", "A:", dir_of(127), "NOW_WHAT", "WAV", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BuildUnpackCommand, LengthIs15PlusDrivePlusTwiceNamePlusDirPlusExtension) {
+  struct row {
+    const char* name;
+    size_t longest_with_drive;  // longest target_dir whose command has at most 123 characters
+  };
+  const row rows[] = {{"NOW_WHAT", 87}, {"BELLS", 93}, {"HEY_YOU", 89}, {"BUZZER", 91}, {"BE_BACK", 89}, {"VELMORA", 89}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    for (const char* drive : {"A:", ""}) {
+      const size_t longest = r.longest_with_drive + (drive[0] == 0 ? 2 : 0);
+      build_unpack_command(drive, dir_of(longest).c_str(), r.name, "WAV");
+      EXPECT_EQ(std::string(command_line).size(), 123u);
+      build_unpack_command(drive, dir_of(longest + 1).c_str(), r.name, "WAV");
+      EXPECT_EQ(std::string(command_line).size(), 124u);
+    }
+  }
+}
+
+}  // namespace
+
+int program_entry() { return 0; }
