@@ -91,6 +91,7 @@ uint16_t set_file_time(uint16_t handle, uint16_t time, uint16_t date);    // 570
 void install_break_handlers();
 bool break_seen();
 bool critical_error_seen();
+uint8_t critical_error_code();  // DI of the last INT 24h: 0 write-protected, 2 not ready...
 void clear_critical_error();
 
 }  // namespace raw

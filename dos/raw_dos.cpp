@@ -33,6 +33,7 @@ uint16_t raw_exec_ax;
 uint8_t raw_exec_carry;
 volatile uint8_t raw_break_flag;
 volatile uint8_t raw_critical_flag;
+volatile uint8_t raw_critical_code;
 }
 
 // INT 23h: note Ctrl-C and return with IRET, so DOS goes on with the call.
@@ -45,6 +46,10 @@ asm(".pushsection .text.raw_handlers,\"ax\",@progbits\n"
     "  iret\n"
     "raw_critical_handler:\n"
     "  movb $1, %cs:raw_critical_flag\n"
+    "  push %ax\n"
+    "  mov %di, %ax\n"
+    "  movb %al, %cs:raw_critical_code\n"
+    "  pop %ax\n"
     "  movb $3, %al\n"
     "  iret\n"
     ".code16gcc\n"
@@ -293,6 +298,7 @@ void install_break_handlers() {
 
 bool break_seen() { return raw_break_flag != 0; }
 bool critical_error_seen() { return raw_critical_flag != 0; }
+uint8_t critical_error_code() { return raw_critical_code; }
 void clear_critical_error() { raw_critical_flag = 0; }
 
 }  // namespace raw

@@ -8,6 +8,7 @@ namespace dos {
 constexpr uint16_t PROGRAM_PARAGRAPHS = 0x1000;  // code, data and stack: one 64 KB segment
 constexpr uint16_t ENV_COPY_SIZE = 16384;        // DOS keeps the environment under 32 KB; 16 KB holds any real one
 constexpr uint16_t PSP_ENVIRONMENT = 0x2C;       // PSP word: segment of the environment block
+constexpr uint16_t PSP_TAIL = 0x80;              // PSP: count byte, command tail, CR
 
 // Gives DOS back the memory beyond the program's segment, copies the
 // environment and notes the program path (which stays in the copy). On failure it writes "Abnormal

@@ -46,6 +46,9 @@ const char* lookup_env(const char* name);
 // cannot start the interpreter.
 int run_command(const char* command);
 
+// The program's arguments: the command tail DOS gives it, without its CR.
+const char* command_tail();
+
 // INT 2Fh AX=1600h: AX as it comes back.
 uint16_t query_windows_mode();
 

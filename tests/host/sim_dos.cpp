@@ -345,6 +345,12 @@ void far_read(uint16_t segment, uint16_t offset, void* buffer, uint16_t count) {
       byte = uint8_t(m.environment.empty() ? 0 : sim::ENV_SEGMENT & 0xFF);
     else if (segment == sim::OWN_SEGMENT && at == dos::PSP_ENVIRONMENT + 1)
       byte = uint8_t(m.environment.empty() ? 0 : sim::ENV_SEGMENT >> 8);
+    else if (segment == sim::OWN_SEGMENT && at == dos::PSP_TAIL)
+      byte = uint8_t(m.command_tail.size());
+    else if (segment == sim::OWN_SEGMENT && at > dos::PSP_TAIL && at <= dos::PSP_TAIL + m.command_tail.size())
+      byte = uint8_t(m.command_tail[at - dos::PSP_TAIL - 1]);
+    else if (segment == sim::OWN_SEGMENT && at == dos::PSP_TAIL + 1 + m.command_tail.size())
+      byte = '\r';
     else if (segment == sim::ENV_SEGMENT && at < m.environment.size())
       byte = m.environment[at];
     else if (m.blocks.count(segment) && at < m.blocks[segment].size())
@@ -430,6 +436,7 @@ static uint16_t create_file(const char* path, uint16_t attributes, uint16_t* han
     return ERROR_PATH_NOT_FOUND;
   if (m.write_protected.count(full[0])) {
     m.critical_error = m.handlers_installed;
+    m.critical_code = 0;
     return m.handlers_installed ? ERROR_FAIL_ON_INT24 : ERROR_WRITE_PROTECT;
   }
   auto f = m.files.find(full);
@@ -555,6 +562,7 @@ uint16_t set_file_time(uint16_t handle, uint16_t time, uint16_t date) {
 void install_break_handlers() { sim::dos().handlers_installed = true; }
 bool break_seen() { return sim::dos().break_pressed; }
 bool critical_error_seen() { return sim::dos().critical_error; }
+uint8_t critical_error_code() { return sim::dos().critical_code; }
 void clear_critical_error() { sim::dos().critical_error = false; }
 
 }  // namespace raw

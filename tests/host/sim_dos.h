@@ -86,6 +86,8 @@ struct machine {
   uint16_t fault_error = 5;          // the DOS error a failed call gives
   bool break_pressed = false;        // Ctrl-C seen by the INT 23h handler
   bool critical_error = false;       // INT 24h answered "fail"
+  uint8_t critical_code = 0;         // its DI: 0 write-protected, 2 not ready
+  std::string command_tail;          // the program's arguments, as DOS puts them at PSP 81h
   bool handlers_installed = false;
 };
 
