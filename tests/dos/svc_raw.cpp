@@ -1,0 +1,31 @@
+// The DOS calls of svc_raw.h, in the style of dos/raw_dos.cpp: every
+// register an interrupt uses is an operand or a clobber, and the carry flag
+// comes back as an output.
+#include "svc_raw.h"
+
+namespace {
+inline uint16_t offset_of(const void* p) { return uint16_t(reinterpret_cast<uintptr_t>(p)); }
+}  // namespace
+
+namespace svc_raw {
+
+uint8_t current_drive() {
+  uint16_t ax = 0x1900;
+  asm volatile("int $0x21" : "+a"(ax) : : "memory", "cc");
+  return uint8_t(ax);
+}
+
+uint16_t current_dir(uint8_t drive, char* buffer) {
+  uint16_t ax = 0x4700;
+  bool carry;
+  // Preset carry so that a DOS that does not know 47h shows as a failure.
+  asm volatile("stc; int $0x21"
+               : "+a"(ax), "=@ccc"(carry)
+               : "d"(uint16_t(drive)), "S"(offset_of(buffer))
+               : "memory");
+  if (carry)
+    buffer[0] = 0;
+  return carry ? (ax != 0 ? ax : 0xFFFF) : 0;
+}
+
+}  // namespace svc_raw
