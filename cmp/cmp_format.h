@@ -30,7 +30,7 @@ enum cmp_method : uint8_t {
 // Sample formats of the audio method's parameter block.
 const uint8_t CMP_PCM_U8 = 1;
 const uint8_t CMP_PCM_S16 = 2;
-const uint16_t CMP_AUDIO_PARAMS_SIZE = 9;
+const uint16_t CMP_AUDIO_PARAMS_SIZE = 13;
 
 struct cmp_header {
   uint8_t version;

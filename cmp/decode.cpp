@@ -7,7 +7,9 @@
 #include "cmp/model_general.h"
 
 const uint16_t IN_BUFFER_SIZE = 512;
-const uint16_t OUT_BUFFER_SIZE = 1024;
+// Output goes out in chunks of the ring that the general model also reads
+// its repeats from, so the window costs no second buffer.
+const uint16_t OUT_CHUNK = 1024;
 const uint32_t RANGE_TOP = 1u << 24;
 
 struct decoder_state {
@@ -17,12 +19,15 @@ struct decoder_state {
   uint16_t in_pos, in_len;
   bool at_end;        // the source said end of input
   cmp_result failure; // first input failure, CMP_OK while there is none
-  uint8_t out[OUT_BUFFER_SIZE];
-  uint16_t out_len;
+  uint8_t ring[WINDOW_SIZE];
+  uint32_t out_pos;   // bytes produced
+  uint32_t out_done;  // bytes handed to the sink
   uint32_t crc;
   uint32_t range, code;
-  general_model general;
-  audio_model audio;
+  union {  // one method runs at a time
+    general_model general;
+    audio_model audio;
+  };
 };
 
 static decoder_state st;
@@ -65,16 +70,19 @@ static bool more_input() {
 }
 
 static cmp_result flush_out() {
-  if (st.out_len == 0) return CMP_OK;
-  st.crc = crc32_update(st.crc, st.out, st.out_len);
-  uint16_t n = st.out_len;
-  st.out_len = 0;
-  return st.sink->write(st.sink->ctx, st.out, n) != 0 ? CMP_WRITE_FAILED : CMP_OK;
+  uint16_t n = (uint16_t)(st.out_pos - st.out_done);
+  if (n == 0) return CMP_OK;
+  const uint8_t* p = st.ring + (st.out_done & WINDOW_MASK);
+  st.crc = crc32_update(st.crc, p, n);
+  st.out_done = st.out_pos;
+  return st.sink->write(st.sink->ctx, p, n) != 0 ? CMP_WRITE_FAILED : CMP_OK;
 }
 
+// The general model has already put its byte at the same place in the ring.
 static cmp_result put_byte(uint8_t b) {
-  st.out[st.out_len++] = b;
-  return st.out_len == OUT_BUFFER_SIZE ? flush_out() : CMP_OK;
+  st.ring[st.out_pos & WINDOW_MASK] = b;
+  st.out_pos++;
+  return (st.out_pos & (OUT_CHUNK - 1)) == 0 ? flush_out() : CMP_OK;
 }
 
 struct range_decoder {
@@ -126,6 +134,16 @@ static cmp_result decode_general(uint32_t count, range_decoder& rc) {
   return CMP_OK;
 }
 
+static cmp_result decode_header_bytes(uint32_t count, range_decoder& rc) {
+  for (uint32_t i = 0; i < count; i++) {
+    int b = order0_code_byte(st.audio.header_tree, rc, 0);
+    if (st.failure != CMP_OK) return st.failure;
+    cmp_result r = put_byte((uint8_t)b);
+    if (r != CMP_OK) return r;
+  }
+  return CMP_OK;
+}
+
 static cmp_result decode_samples(uint32_t count, uint8_t format, range_decoder& rc) {
   for (uint32_t i = 0; i < count; i++) {
     int32_t base = audio_begin_sample(&st.audio);
@@ -145,7 +163,8 @@ static cmp_result decode_samples(uint32_t count, uint8_t format, range_decoder& 
   return CMP_OK;
 }
 
-// Parameter block: prefix length (u32), sample count (u32), sample format.
+// Parameter block: prefix length (u32), sample count (u32), sample format,
+// the two filter steps (u16 each).
 static cmp_result decode_audio(uint32_t length) {
   uint8_t p[CMP_AUDIO_PARAMS_SIZE];
   for (uint16_t i = 0; i < CMP_AUDIO_PARAMS_SIZE; i++) p[i] = next_byte();
@@ -153,7 +172,9 @@ static cmp_result decode_audio(uint32_t length) {
   uint32_t prefix = cmp_get32(p);
   uint32_t samples = cmp_get32(p + 4);
   uint8_t format = p[8];
+  uint16_t step0 = cmp_get16(p + 9), step1 = cmp_get16(p + 11);
   if (format != CMP_PCM_U8 && format != CMP_PCM_S16) return CMP_CORRUPT;
+  if (step0 > AUDIO_MAX_STEP || step1 > AUDIO_MAX_STEP) return CMP_CORRUPT;
   if (prefix > length) return CMP_BAD_LENGTH;
   uint32_t room = length - prefix;
   if (format == CMP_PCM_S16) room >>= 1;
@@ -162,11 +183,10 @@ static cmp_result decode_audio(uint32_t length) {
   range_decoder rc;
   cmp_result r = range_start();
   if (r != CMP_OK) return r;
-  general_init(&st.general);
-  audio_init(&st.audio, format == CMP_PCM_U8 ? 8 : 16);
-  r = decode_general(prefix, rc);
+  audio_init(&st.audio, format == CMP_PCM_U8 ? 8 : 16, step0, step1);
+  r = decode_header_bytes(prefix, rc);
   if (r == CMP_OK) r = decode_samples(samples, format, rc);
-  if (r == CMP_OK) r = decode_general(suffix, rc);
+  if (r == CMP_OK) r = decode_header_bytes(suffix, rc);
   return r;
 }
 
@@ -176,7 +196,7 @@ cmp_result cmp_decode(const cmp_source& in, const cmp_sink& out, cmp_header* hea
   st.in_pos = st.in_len = 0;
   st.at_end = false;
   st.failure = CMP_OK;
-  st.out_len = 0;
+  st.out_pos = st.out_done = 0;
   st.crc = CRC32_INIT;
 
   uint8_t raw[CMP_HEADER_SIZE];
@@ -205,12 +225,15 @@ cmp_result cmp_decode(const cmp_source& in, const cmp_sink& out, cmp_header* hea
     range_decoder rc;
     r = range_start();
     if (r == CMP_OK) {
-      general_init(&st.general);
+      general_init(&st.general, st.ring);
       r = decode_general(h.length, rc);
     }
   } else {
     r = decode_audio(h.length);
   }
+  // The encoder's flush leaves the code register exactly 0 when the last
+  // symbol is decoded; anything else means the tail was damaged.
+  if (r == CMP_OK && h.method != CMP_METHOD_STORED && st.code != 0) r = CMP_CORRUPT;
   if (r == CMP_OK) r = flush_out();
   if (r != CMP_OK) return r;
   if ((st.crc ^ 0xFFFFFFFFu) != h.crc32) return CMP_BAD_CRC;

@@ -55,6 +55,40 @@ void encode_general(general_model* m, range_encoder& rc, const uint8_t* p, size_
   for (size_t i = 0; i < n; i++) general_code_byte(m, rc, p[i]);
 }
 
+void encode_header_bytes(audio_model* m, range_encoder& rc, const uint8_t* p, size_t n) {
+  for (size_t i = 0; i < n; i++) order0_code_byte(m->header_tree, rc, p[i]);
+}
+
+const int AUDIO_STEPS0[] = {8, 16, 32, 64, 128, 256};
+const int AUDIO_STEPS1[] = {64, 256, 1024};
+
+void encode_audio(const uint8_t* data, size_t size, const wav_layout& wav, int step0, int step1,
+                  std::vector<uint8_t>* out) {
+  uint8_t p[CMP_AUDIO_PARAMS_SIZE];
+  cmp_put32(p, wav.prefix);
+  cmp_put32(p + 4, wav.samples);
+  p[8] = wav.format;
+  cmp_put16(p + 9, (uint16_t)step0);
+  cmp_put16(p + 11, (uint16_t)step1);
+  out->insert(out->end(), p, p + CMP_AUDIO_PARAMS_SIZE);
+  auto audio = std::make_unique<audio_model>();
+  audio_init(audio.get(), wav.format == CMP_PCM_U8 ? 8 : 16, step0, step1);
+  range_encoder rc;
+  rc.out = out;
+  encode_header_bytes(audio.get(), rc, data, wav.prefix);
+  const uint8_t* s = data + wav.prefix;
+  for (uint32_t i = 0; i < wav.samples; i++) {
+    int32_t x = wav.format == CMP_PCM_U8 ? (int32_t)s[i] - 128 : (int32_t)(int16_t)cmp_get16(s + 2 * i);
+    int32_t base = audio_begin_sample(audio.get());
+    int32_t residual = x - base;
+    audio_code_residual(audio.get(), rc, residual);
+    audio_end_sample(audio.get(), x, residual);
+  }
+  size_t used = wav.prefix + (size_t)wav.samples * (wav.format == CMP_PCM_U8 ? 1 : 2);
+  encode_header_bytes(audio.get(), rc, data + used, size - used);
+  rc.finish();
+}
+
 }  // namespace
 
 bool cmp_find_wav_layout(const uint8_t* d, size_t size, wav_layout* out) {
@@ -109,36 +143,29 @@ bool cmp_encode_method(const uint8_t* data, size_t size, uint8_t method, uint16_
     out->insert(out->end(), data, data + size);
     return true;
   }
-  auto general = std::make_unique<general_model>();
-  general_init(general.get());
-  range_encoder rc;
-  rc.out = out;
   if (method == CMP_METHOD_GENERAL) {
+    auto general = std::make_unique<general_model>();
+    std::vector<uint8_t> window(WINDOW_SIZE);
+    general_init(general.get(), window.data());
+    range_encoder rc;
+    rc.out = out;
     encode_general(general.get(), rc, data, size);
-  } else {
-    uint8_t p[CMP_AUDIO_PARAMS_SIZE];
-    cmp_put32(p, wav.prefix);
-    cmp_put32(p + 4, wav.samples);
-    p[8] = wav.format;
-    out->insert(out->end(), p, p + CMP_AUDIO_PARAMS_SIZE);
-    auto audio = std::make_unique<audio_model>();
-    audio_init(audio.get(), wav.format == CMP_PCM_U8 ? 8 : 16);
-    encode_general(general.get(), rc, data, wav.prefix);
-    const uint8_t* s = data + wav.prefix;
-    for (uint32_t i = 0; i < wav.samples; i++) {
-      int32_t x = wav.format == CMP_PCM_U8 ? (int32_t)s[i] - 128
-                                           : (int32_t)(int16_t)cmp_get16(s + 2 * i);
-      int32_t base = audio_begin_sample(audio.get());
-      int32_t residual = x - base;
-      audio_code_residual(audio.get(), rc, residual);
-      audio_end_sample(audio.get(), x, residual);
-    }
-    size_t used = wav.prefix + (size_t)wav.samples * (wav.format == CMP_PCM_U8 ? 1 : 2);
-    encode_general(general.get(), rc, data + used, size - used);
+    rc.finish();
+    return true;
   }
-  rc.finish();
+  // The filter steps that suit a sound differ (slow and precise for pure
+  // tones, fast for speech): try a few and keep the smallest.
+  std::vector<uint8_t> head = *out, best;
+  for (int step0 : AUDIO_STEPS0)
+    for (int step1 : AUDIO_STEPS1) {
+      std::vector<uint8_t> candidate = head;
+      encode_audio(data, size, wav, step0, step1, &candidate);
+      if (best.empty() || candidate.size() < best.size()) best.swap(candidate);
+    }
+  out->swap(best);
   return true;
 }
+
 
 bool cmp_encode_best(const uint8_t* data, size_t size, uint16_t dos_date, uint16_t dos_time,
                      std::vector<uint8_t>* out) {

@@ -1,19 +1,24 @@
 // Audio method model; see model_audio.h.
 #include "cmp/model_audio.h"
 
-const int LMS_SHIFT = 12;       // weights in units of 1/4096
-const int32_t LMS_STEP = 8;
-const int32_t LMS_WEIGHT_LIMIT = 1 << 16;
+const int LMS_SHIFT = 16;  // weights in units of 1/65536
+const int LMS_TAPS[LMS_STAGES] = {LMS_ORDER, 4};
+const int32_t LMS_WEIGHT_LIMIT = 1 << 20;
 const int32_t PRED_LIMIT = 1 << 17;
 const int FIRST_ORDER_SHIFT = 5;  // x - last*31/32 whitens most sound
 
-void audio_init(audio_model* m, int bits) {
-  for (int i = 0; i < LMS_ORDER; i++) m->history[i] = 0, m->weight[i] = 0;
+void audio_init(audio_model* m, int bits, int step0, int step1) {
+  for (int s = 0; s < LMS_STAGES; s++) {
+    for (int i = 0; i < LMS_ORDER; i++) m->history[s][i] = 0, m->weight[s][i] = 0;
+    m->pred[s] = 0;
+  }
+  m->step[0] = step0;
+  m->step[1] = step1;
   m->last = 0;
   m->mean = 16 * 8;
-  m->pred = 0;
   m->lo = bits == 8 ? -128 : -32768;
   m->hi = bits == 8 ? 127 : 32767;
+  for (int i = 0; i < 256; i++) m->header_tree[i] = COUNTER_INIT;
   for (int k = 0; k < AUDIO_CONTEXTS; k++) {
     m->zero[k] = PROB16_INIT;
     m->sign[k] = PROB16_INIT;
@@ -29,16 +34,36 @@ static int32_t fixed_part(const audio_model* m) {
   return m->last - (m->last >> FIRST_ORDER_SHIFT);
 }
 
-int32_t audio_begin_sample(audio_model* m) {
-  // Unsigned arithmetic: the sum wraps instead of overflowing when a corrupt
-  // stream has driven the weights far from anything a real sound gives.
-  uint32_t acc = 0;
-  for (int i = 0; i < LMS_ORDER; i++) acc += (uint32_t)m->weight[i] * (uint32_t)m->history[i];
-  int32_t p = (int32_t)acc >> LMS_SHIFT;
+static int32_t stage_predict(const int32_t* w, const int32_t* h, int taps) {
+  // 64-bit products: 16-bit sound times fine-grained weights needs them;
+  // multiplication and shifts only, which the 386 does without libgcc.
+  int64_t acc = 0;
+  for (int i = 0; i < taps; i++) acc += (int64_t)w[i] * h[i];
+  int64_t p = acc >> LMS_SHIFT;
   if (p > PRED_LIMIT) p = PRED_LIMIT;
   if (p < -PRED_LIMIT) p = -PRED_LIMIT;
-  m->pred = p;
-  return fixed_part(m) + p;
+  return (int32_t)p;
+}
+
+static void stage_update(int32_t* w, int32_t* h, int taps, int32_t step, int32_t err, int32_t input) {
+  if (err != 0) {
+    for (int i = 0; i < taps; i++) {
+      if (h[i] == 0) continue;
+      int32_t v = w[i] + (((err > 0) == (h[i] > 0)) ? step : -step);
+      w[i] = v > LMS_WEIGHT_LIMIT ? LMS_WEIGHT_LIMIT : (v < -LMS_WEIGHT_LIMIT ? -LMS_WEIGHT_LIMIT : v);
+    }
+  }
+  for (int i = taps - 1; i > 0; i--) h[i] = h[i - 1];
+  h[0] = input;
+}
+
+int32_t audio_begin_sample(audio_model* m) {
+  int32_t base = fixed_part(m);
+  for (int s = 0; s < LMS_STAGES; s++) {
+    m->pred[s] = stage_predict(m->weight[s], m->history[s], LMS_TAPS[s]);
+    base += m->pred[s];
+  }
+  return base;
 }
 
 int audio_context(const audio_model* m) {
@@ -49,17 +74,13 @@ int audio_context(const audio_model* m) {
 
 bool audio_end_sample(audio_model* m, int32_t sample, int32_t residual) {
   if (sample < m->lo || sample > m->hi) return false;
-  int32_t filtered = sample - fixed_part(m);
-  if (residual != 0) {
-    for (int i = 0; i < LMS_ORDER; i++) {
-      int32_t h = m->history[i];
-      if (h == 0) continue;
-      int32_t w = m->weight[i] + (((residual > 0) == (h > 0)) ? LMS_STEP : -LMS_STEP);
-      m->weight[i] = w > LMS_WEIGHT_LIMIT ? LMS_WEIGHT_LIMIT : (w < -LMS_WEIGHT_LIMIT ? -LMS_WEIGHT_LIMIT : w);
-    }
+  // Stage s sees what the stages before it left unpredicted.
+  int32_t input = sample - fixed_part(m);
+  for (int s = 0; s < LMS_STAGES; s++) {
+    int32_t err = input - m->pred[s];
+    stage_update(m->weight[s], m->history[s], LMS_TAPS[s], m->step[s], err, input);
+    input = err;
   }
-  for (int i = LMS_ORDER - 1; i > 0; i--) m->history[i] = m->history[i - 1];
-  m->history[0] = filtered;
   m->last = sample;
   int32_t mag = residual < 0 ? -residual : residual;
   m->mean += mag - (m->mean >> 4);

@@ -7,17 +7,20 @@
 #include <stdint.h>
 #include "cmp/mix.h"
 
-const int LMS_ORDER = 16;
+const int LMS_STAGES = 2;
+const int LMS_ORDER = 16;  // taps of each stage (the second uses fewer)
 const int AUDIO_CONTEXTS = 24;  // buckets of the running mean |residual|
 const int AUDIO_MAX_BITS = 20;  // longest residual length code
 
 struct audio_model {
-  int32_t history[LMS_ORDER];  // filtered samples, newest first
-  int32_t weight[LMS_ORDER];
+  int32_t history[LMS_STAGES][LMS_ORDER];  // each stage's input, newest first
+  int32_t weight[LMS_STAGES][LMS_ORDER];
+  int32_t pred[LMS_STAGES];    // each stage's prediction for the coming sample
+  int32_t step[LMS_STAGES];    // sign-sign step of each stage's weights
   int32_t last;                // previous sample
   int32_t mean;                // running mean of |residual|, times 16
-  int32_t pred;                // the LMS prediction for the coming sample
   int32_t lo, hi;              // the sample range
+  uint16_t header_tree[256];    // order-0 coder for the bytes around the samples
   uint16_t zero[AUDIO_CONTEXTS];
   uint16_t sign[AUDIO_CONTEXTS];
   uint16_t length[AUDIO_CONTEXTS][AUDIO_MAX_BITS];
@@ -26,7 +29,9 @@ struct audio_model {
 };
 
 // bits: 8 (unsigned bytes, coded as signed -128..127) or 16.
-void audio_init(audio_model* m, int bits);
+// step0/step1: the stages' adaptation steps, chosen by the encoder per file.
+void audio_init(audio_model* m, int bits, int step0, int step1);
+const int AUDIO_MAX_STEP = 4096;
 // Returns the filtered value that the residual is added to.
 int32_t audio_begin_sample(audio_model* m);
 // Puts the coded sample into the filters; false if it lies outside the range

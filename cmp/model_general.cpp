@@ -3,8 +3,14 @@
 
 const int MIXER_SHIFT = 16;
 const int MIXER_RATE_SHIFT = 10;
+const int MIXER_ERR_SCALE = 6;
 const int32_t WEIGHT_LIMIT = 1 << 19;
 const int BIAS_INPUT = 256;
+const int MATCH_VERIFY = 32;     // bytes compared back when a repeat is found
+const int MATCH_LONG = 16;
+const int IN_ORDER0 = GEN_HASHED;
+const int IN_MATCH = GEN_HASHED + 1;
+const int IN_BIAS = GEN_HASHED + 2;
 
 static uint32_t mix32(uint32_t h) {
   h ^= h >> 16;
@@ -15,21 +21,32 @@ static uint32_t mix32(uint32_t h) {
 
 static void set_contexts(general_model* m) {
   uint32_t h = m->history;
-  m->ctx_hash[1] = mix32((h & 0xFF) | 0x100u);
-  m->ctx_hash[2] = mix32((h & 0xFFFF) * 0x2F0B3A49u + 2);
-  m->ctx_hash[3] = mix32((h & 0xFFFFFF) * 0x9E3779B1u + 3);
-  m->ctx_hash[4] = mix32(h * 0x6F4F2A3Bu + 4);
-  m->ctx_hash[5] = mix32(m->word * 0x5BD1E995u + 5);
+  m->ctx_hash[0] = mix32((h & 0xFF) | 0x100u);
+  m->ctx_hash[1] = mix32((h & 0xFFFF) * 0x2F0B3A49u + 2);
+  m->ctx_hash[2] = mix32((h & 0xFFFFFF) * 0x9E3779B1u + 3);
+  m->ctx_hash[3] = mix32(h * 0x6F4F2A3Bu + 4);
+  m->ctx_hash[4] = mix32(m->word * 0x5BD1E995u + 5);
 }
 
-void general_init(general_model* m) {
+static int match_bucket(uint16_t len) {
+  return len < MATCH_BUCKETS - 4 ? len : (len < 32 ? MATCH_BUCKETS - 4 : (len < 64 ? MATCH_BUCKETS - 3 : (len < 256 ? MATCH_BUCKETS - 2 : MATCH_BUCKETS - 1)));
+}
+
+void general_init(general_model* m, uint8_t* window) {
   mix_init();
   for (int i = 0; i < (1 << GEN_HASH_BITS); i++) m->hashed[i] = COUNTER_INIT;
   for (int i = 0; i < 256; i++) m->order0[i] = COUNTER_INIT;
+  for (int i = 0; i < (1 << MATCH_TABLE_BITS); i++) m->match_table[i] = 0;
+  for (int i = 0; i < MATCH_BUCKETS; i++) m->match_hit[i] = COUNTER_INIT;
   for (int s = 0; s < GEN_WEIGHT_SETS; s++)
     for (int i = 0; i < GEN_INPUTS; i++) m->weight[s][i] = (1 << MIXER_SHIFT) / 4;
+  m->window = window;
+  m->pos = 0;
   m->history = 0;
   m->word = 0;
+  m->match_ptr = 0;
+  m->match_len = 0;
+  m->expected = -1;
   m->partial = 1;
   m->bitpos = 0;
   m->pr = PROB_ONE / 2;
@@ -37,43 +54,97 @@ void general_init(general_model* m) {
 }
 
 int general_predict(general_model* m) {
-  m->counter[0] = &m->order0[m->partial];
-  for (int i = 1; i < GEN_INPUTS - 1; i++) {
+  for (int i = 0; i < GEN_HASHED; i++) {
     uint32_t slot = ((m->ctx_hash[i] + (uint32_t)m->partial) * 0x9E3779B1u) >> (32 - GEN_HASH_BITS);
     m->counter[i] = &m->hashed[slot];
   }
-  const int32_t* w = m->weight[m->bitpos];
-  int32_t dot = 0;
-  for (int i = 0; i < GEN_INPUTS - 1; i++) {
-    m->st[i] = (int16_t)stretch(counter_p(*m->counter[i]));
-    dot += (m->st[i] * w[i]) >> MIXER_SHIFT;
+  m->counter[IN_ORDER0] = &m->order0[m->partial];
+  for (int i = 0; i <= IN_ORDER0; i++) m->st[i] = (int16_t)stretch(counter_p(*m->counter[i]));
+
+  int state = 0;
+  m->st[IN_MATCH] = 0;
+  if (m->match_len > 0 && m->expected >= 0) {
+    int want = ((m->expected | 0x100) >> (8 - m->bitpos)) == m->partial;
+    if (want) {
+      int bit = (m->expected >> (7 - m->bitpos)) & 1;
+      int s = stretch(counter_p(m->match_hit[match_bucket(m->match_len)]));
+      m->st[IN_MATCH] = (int16_t)(bit ? s : -s);
+      state = m->match_len < MATCH_LONG ? 1 : 2;
+    } else {
+      m->expected = -1;
+    }
   }
-  m->st[GEN_INPUTS - 1] = BIAS_INPUT;
-  dot += (BIAS_INPUT * w[GEN_INPUTS - 1]) >> MIXER_SHIFT;
+  m->st[IN_BIAS] = BIAS_INPUT;
+  m->set = state * 8 + m->bitpos;
+  const int32_t* w = m->weight[m->set];
+  int32_t dot = 0;
+  for (int i = 0; i < GEN_INPUTS; i++) dot += (m->st[i] * w[i]) >> MIXER_SHIFT;
   if (dot > STRETCH_LIMIT) dot = STRETCH_LIMIT;
   if (dot < -STRETCH_LIMIT) dot = -STRETCH_LIMIT;
   m->pr = clamp_prob(squash(dot));
   return m->pr;
 }
 
+// Looks up where the last MATCH_MIN bytes were seen before and how far back
+// the bytes agree; the window must still hold the whole stretch compared.
+static void find_match(general_model* m) {
+  const uint8_t* w = m->window;
+  uint32_t h = 0;
+  for (int i = 0; i < MATCH_MIN; i++) h = (h + w[(m->pos - 1 - i) & WINDOW_MASK] + 1) * 0x2F0B3A49u;
+  uint32_t slot = h >> (32 - MATCH_TABLE_BITS);
+  uint16_t dist = (uint16_t)((uint16_t)m->pos - m->match_table[slot]);
+  m->match_table[slot] = (uint16_t)m->pos;
+  m->match_len = 0;
+  if (dist == 0 || dist > WINDOW_SIZE - MATCH_VERIFY - 1 || dist > m->pos - MATCH_MIN) return;
+  uint32_t ptr = m->pos - dist;
+  uint16_t len = 0;
+  while (len < MATCH_VERIFY && len < ptr &&
+         w[(ptr - 1 - len) & WINDOW_MASK] == w[(m->pos - 1 - len) & WINDOW_MASK])
+    len++;
+  if (len >= MATCH_MIN) {
+    m->match_len = len;
+    m->match_ptr = ptr;
+  }
+}
+
 void general_update(general_model* m, int bit) {
-  int err = ((bit << PROB_BITS) - m->pr) * 6;
-  int32_t* w = m->weight[m->bitpos];
+  int err = ((bit << PROB_BITS) - m->pr) * MIXER_ERR_SCALE;
+  int32_t* w = m->weight[m->set];
   for (int i = 0; i < GEN_INPUTS; i++) {
     int32_t v = w[i] + ((m->st[i] * err) >> MIXER_RATE_SHIFT);
     w[i] = v > WEIGHT_LIMIT ? WEIGHT_LIMIT : (v < -WEIGHT_LIMIT ? -WEIGHT_LIMIT : v);
   }
-  for (int i = 0; i < GEN_INPUTS - 1; i++) counter_update(m->counter[i], bit);
+  for (int i = 0; i <= IN_ORDER0; i++) counter_update(m->counter[i], bit);
+  if (m->st[IN_MATCH] != 0)
+    counter_update(&m->match_hit[match_bucket(m->match_len)], bit == ((m->expected >> (7 - m->bitpos)) & 1));
   m->partial = m->partial << 1 | bit;
   m->bitpos++;
-  if (m->bitpos == 8) {
-    int byte = m->partial & 0xFF;
-    m->history = m->history << 8 | (uint32_t)byte;
-    int lower = byte | 0x20;
-    if (lower >= 'a' && lower <= 'z') m->word = (m->word + (uint32_t)lower) * 0x01000193u;
-    else m->word = 0;
-    m->partial = 1;
-    m->bitpos = 0;
-    set_contexts(m);
+  if (m->bitpos < 8) return;
+
+  int byte = m->partial & 0xFF;
+  m->window[m->pos & WINDOW_MASK] = (uint8_t)byte;
+  m->pos++;
+  m->history = m->history << 8 | (uint32_t)byte;
+  int lower = byte | 0x20;
+  if (lower >= 'a' && lower <= 'z') m->word = (m->word + (uint32_t)lower) * 0x01000193u;
+  else m->word = 0;
+  if (m->match_len > 0 && m->expected == byte) {
+    if (m->match_len < 0xFFFF) m->match_len++;
+    m->match_ptr++;
+    // Keep the table pointing at the newest copy while following a repeat.
+  } else {
+    m->match_len = 0;
   }
+  if (m->match_len == 0 && m->pos >= MATCH_MIN) find_match(m);
+  else if (m->pos >= MATCH_MIN) {
+    uint32_t h = 0;
+    for (int i = 0; i < MATCH_MIN; i++) h = (h + m->window[(m->pos - 1 - i) & WINDOW_MASK] + 1) * 0x2F0B3A49u;
+    m->match_table[h >> (32 - MATCH_TABLE_BITS)] = (uint16_t)m->pos;
+  }
+  // A repeat that runs into bytes the ring has overwritten ends here.
+  if (m->match_len > 0 && m->pos - m->match_ptr >= WINDOW_SIZE) m->match_len = 0;
+  m->expected = m->match_len > 0 ? m->window[m->match_ptr & WINDOW_MASK] : -1;
+  m->partial = 1;
+  m->bitpos = 0;
+  set_contexts(m);
 }

@@ -1,30 +1,47 @@
-// The general method's model: bitwise context mixing of an order-0 table and
-// hashed order-1..4 and word contexts, mixed by a small logistic mixer. The
-// same code drives the decoder (in EXPLODE.EXE) and the host encoder, so both
-// make the same predictions bit for bit.
+// The general method's model: bitwise context mixing of an order-0 table,
+// hashed order-1..4 and word contexts, and a match model that follows the
+// longest recent repeat in an 8 KB window of past bytes; a small logistic
+// mixer, its weights chosen by bit position and match state, combines them.
+// The same code drives the decoder (in EXPLODE.EXE) and the host encoder, so
+// both make the same predictions bit for bit.
 #pragma once
 #include <stdint.h>
 #include "cmp/mix.h"
 
-const int GEN_INPUTS = 7;       // order 0, orders 1-4, word, bias
-const int GEN_HASH_BITS = 13;   // 8192 counters, 16 KB: the bulk of the budget
-const int GEN_WEIGHT_SETS = 8;  // one per bit position in the byte
+const int GEN_HASHED = 5;           // orders 1-4 and the word context
+const int GEN_INPUTS = GEN_HASHED + 3;  // + order 0, match, bias
+const int GEN_HASH_BITS = 12;       // 4096 counters, 8 KB
+const int GEN_MATCH_STATES = 3;     // no match, short match, long match
+const int GEN_WEIGHT_SETS = 8 * GEN_MATCH_STATES;
+const int MATCH_TABLE_BITS = 11;    // 2048 recent positions, 4 KB
+const int MATCH_MIN = 5;            // bytes hashed to find a repeat
+const int MATCH_BUCKETS = 16;
+const uint16_t WINDOW_SIZE = 8192;  // the decoder's output ring
+const uint16_t WINDOW_MASK = WINDOW_SIZE - 1;
 
 struct general_model {
   uint16_t hashed[1 << GEN_HASH_BITS];
   uint16_t order0[256];
+  uint16_t match_table[1 << MATCH_TABLE_BITS];  // low 16 bits of a position
+  uint16_t match_hit[MATCH_BUCKETS];            // P(the repeat goes on), by its length
   int32_t weight[GEN_WEIGHT_SETS][GEN_INPUTS];
-  uint32_t ctx_hash[GEN_INPUTS];
-  uint16_t* counter[GEN_INPUTS];
+  uint32_t ctx_hash[GEN_HASHED];
+  uint16_t* counter[GEN_HASHED + 1];
   int16_t st[GEN_INPUTS];
+  uint8_t* window;   // WINDOW_SIZE bytes, owned by the caller
+  uint32_t pos;      // bytes coded so far
   uint32_t history;  // the last four bytes, newest lowest
   uint32_t word;     // hash of the letters of the current word
-  int partial;       // bits of the current byte under a leading 1
+  uint32_t match_ptr;
+  uint16_t match_len;  // 0: no repeat is being followed
+  int expected;        // the repeat's next byte, -1 once this byte left it
+  int partial;         // bits of the current byte under a leading 1
   int bitpos;
+  int set;
   int pr;
 };
 
-void general_init(general_model* m);
+void general_init(general_model* m, uint8_t* window);
 int general_predict(general_model* m);  // P(next bit is 1), 12 bits
 void general_update(general_model* m, int bit);
 
@@ -39,4 +56,16 @@ int general_code_byte(general_model* m, C& coder, int byte) {
     out = out << 1 | b;
   }
   return out;
+}
+
+// A plain order-0 byte coder: 255 counters in a binary tree (tree[1..255]).
+template <class C>
+int order0_code_byte(uint16_t* tree, C& coder, int byte) {
+  int node = 1;
+  for (int i = 7; i >= 0; i--) {
+    int b = coder.bit(counter_p(tree[node]), (byte >> i) & 1);
+    counter_update(&tree[node], b);
+    node = node << 1 | b;
+  }
+  return node & 0xFF;
 }

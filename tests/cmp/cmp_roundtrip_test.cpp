@@ -1,0 +1,180 @@
+// Round trips through the encoder and the streaming decoder: every input of
+// the table with every method that takes it, and with the source cut into
+// arbitrary pieces.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "cmp/crc32.h"
+#include "cmp/encode.h"
+#include "tests/cmp/cmp_test_util.h"
+
+using namespace cmptest;
+
+namespace {
+
+struct input_case {
+  const char* name;
+  std::function<std::vector<uint8_t>()> make;
+  bool audio;  // the audio method must take it
+};
+
+std::vector<uint8_t> text_bytes(size_t n) {
+  static const char* words[] = {"sound ", "the ", "Windows ", "directory ", "help ", "file, ", "install\r\n"};
+  std::vector<uint8_t> v;
+  uint32_t s = 7;
+  while (v.size() < n) {
+    s = s * 1103515245u + 12345u;
+    const char* w = words[(s >> 16) % 7];
+    v.insert(v.end(), w, w + strlen(w));
+  }
+  v.resize(n);
+  return v;
+}
+
+std::vector<uint8_t> package(const char* name) {
+  return read_file(std::string(CMP_PACKAGE_DIR) + "/" + name);
+}
+
+std::vector<uint8_t> truncated_wav() {
+  // The data chunk claims more than the file holds, and ends on an odd byte.
+  auto v = make_wav(1, 16, 11025, tone_pcm(16, 1, 3000, 5));
+  v.resize(v.size() - 1001);
+  return v;
+}
+
+std::vector<uint8_t> odd_wav16() {
+  auto pcm = tone_pcm(16, 1, 2000, 6);
+  pcm.push_back(0x7F);  // half a sample
+  return make_wav(1, 16, 22050, pcm);
+}
+
+const input_case INPUTS[] = {
+    {"empty", [] { return std::vector<uint8_t>(); }, false},
+    {"one_byte", [] { return std::vector<uint8_t>{0xA5}; }, false},
+    {"random_4k", [] { return random_bytes(4096, 3); }, false},
+    {"random_odd_77777", [] { return random_bytes(77777, 4); }, false},
+    {"zeros_70k", [] { return std::vector<uint8_t>(70000, 0); }, false},
+    {"runs", [] {
+       std::vector<uint8_t> v;
+       for (int i = 0; i < 300; i++) v.insert(v.end(), 1 + i % 97, (uint8_t)(i * 37));
+       return v;
+     }, false},
+    {"text_100k", [] { return text_bytes(100001); }, false},
+    {"wav_8bit", [] { return make_wav(1, 8, 11025, tone_pcm(8, 1, 6000, 1)); }, true},
+    {"wav_16bit", [] { return make_wav(1, 16, 22050, tone_pcm(16, 1, 6000, 2)); }, true},
+    {"wav_16bit_over_64k", [] { return make_wav(1, 16, 22050, tone_pcm(16, 1, 40000, 9)); }, true},
+    {"wav_8bit_extra_chunks", [] { return make_wav(1, 8, 11025, tone_pcm(8, 1, 3001, 3), true); }, true},
+    {"wav_16bit_odd_data", odd_wav16, true},
+    {"wav_truncated_data", truncated_wav, true},
+    {"wav_stereo_8bit", [] { return make_wav(2, 8, 11025, tone_pcm(8, 2, 3000, 4)); }, false},
+    {"wav_stereo_16bit", [] { return make_wav(2, 16, 22050, tone_pcm(16, 2, 3000, 5)); }, false},
+    {"wav_header_only", [] { return make_wav(1, 16, 22050, {}); }, true},
+    {"riff_not_wave", [] {
+       auto v = make_wav(1, 8, 11025, tone_pcm(8, 1, 100, 1));
+       v[8] = 'X';
+       return v;
+     }, false},
+    {"NOW_WHAT.WAV", [] { return package("NOW_WHAT.WAV"); }, true},
+    {"BELLS.WAV", [] { return package("BELLS.WAV"); }, true},
+    {"HEY_YOU.WAV", [] { return package("HEY_YOU.WAV"); }, true},
+    {"BUZZER.WAV", [] { return package("BUZZER.WAV"); }, true},
+    {"BE_BACK.WAV", [] { return package("BE_BACK.WAV"); }, true},
+    {"VELMORA.HLP", [] { return package("VELMORA.HLP"); }, false},
+};
+
+const uint16_t DATE = (13 << 9) | (3 << 5) | 10;  // 1993-03-10
+const uint16_t TIME = (14 << 11) | (5 << 5) | 21;  // 14:05:42
+
+uint32_t crc_of(const std::vector<uint8_t>& v) {
+  uint32_t c = CRC32_INIT;
+  for (size_t i = 0; i < v.size(); i += 1000)
+    c = crc32_update(c, v.data() + i, (uint16_t)std::min<size_t>(1000, v.size() - i));
+  return c ^ 0xFFFFFFFFu;
+}
+
+TEST(cmp_roundtrip, every_input_every_method) {
+  for (const auto& row : INPUTS) {
+    SCOPED_TRACE(row.name);
+    std::vector<uint8_t> input = row.make();
+    if (std::string(row.name).find(".WAV") != std::string::npos ||
+        std::string(row.name) == "VELMORA.HLP")
+      ASSERT_GT(input.size(), 1000u) << "package file missing";
+    size_t smallest = SIZE_MAX;
+    for (uint8_t method = 0; method < CMP_METHOD_COUNT; method++) {
+      SCOPED_TRACE(int(method));
+      std::vector<uint8_t> packed;
+      bool took = cmp_encode_method(input.data(), input.size(), method, DATE, TIME, &packed);
+      if (method == CMP_METHOD_AUDIO) ASSERT_EQ(took, row.audio);
+      else ASSERT_TRUE(took);
+      if (!took) continue;
+      smallest = std::min(smallest, packed.size());
+      std::vector<uint8_t> out;
+      cmp_header h{};
+      ASSERT_EQ(decode(packed, &out, {}, &h), CMP_OK);
+      ASSERT_EQ(out, input);
+      EXPECT_EQ(h.method, method);
+      EXPECT_EQ(h.length, input.size());
+      EXPECT_EQ(h.crc32, crc_of(input));
+      EXPECT_EQ(h.dos_date, DATE);
+      EXPECT_EQ(h.dos_time, TIME);
+    }
+    std::vector<uint8_t> best;
+    ASSERT_TRUE(cmp_encode_best(input.data(), input.size(), DATE, TIME, &best));
+    EXPECT_EQ(best.size(), smallest);
+    EXPECT_LE(best.size(), input.size() + CMP_HEADER_SIZE);
+  }
+}
+
+TEST(cmp_roundtrip, wav_method_beats_general_on_sound) {
+  for (const char* name : {"NOW_WHAT.WAV", "BELLS.WAV", "HEY_YOU.WAV", "BE_BACK.WAV"}) {
+    SCOPED_TRACE(name);
+    auto input = package(name);
+    std::vector<uint8_t> audio, general;
+    ASSERT_TRUE(cmp_encode_method(input.data(), input.size(), CMP_METHOD_AUDIO, 0, 0, &audio));
+    ASSERT_TRUE(cmp_encode_method(input.data(), input.size(), CMP_METHOD_GENERAL, 0, 0, &general));
+    EXPECT_LT(audio.size(), general.size());
+  }
+}
+
+struct split_case {
+  const char* name;
+  unsigned split;
+  bool fixed;
+};
+
+const split_case SPLITS[] = {
+    {"one_byte_reads", 1, true},     {"three_byte_reads", 3, true}, {"random_up_to_7", 7, false},
+    {"random_up_to_300", 300, false}, {"random_up_to_2000", 2000, false},
+};
+
+TEST(cmp_roundtrip, arbitrary_read_splits) {
+  const char* inputs[] = {"text_100k", "wav_16bit", "wav_8bit_extra_chunks", "random_4k", "one_byte", "empty"};
+  for (const char* in_name : inputs) {
+    const input_case* row = nullptr;
+    for (const auto& r : INPUTS)
+      if (std::string(r.name) == in_name) row = &r;
+    ASSERT_NE(row, nullptr);
+    std::vector<uint8_t> input = row->make();
+    for (uint8_t method = 0; method < CMP_METHOD_COUNT; method++) {
+      std::vector<uint8_t> packed;
+      if (!cmp_encode_method(input.data(), input.size(), method, 0, 0, &packed)) continue;
+      for (const auto& s : SPLITS) {
+        SCOPED_TRACE(std::string(in_name) + " method " + std::to_string(method) + " " + s.name);
+        memory_source src;
+        src.split = s.split;
+        src.fixed_split = s.fixed;
+        src.seed = 12345 + method;
+        std::vector<uint8_t> out;
+        ASSERT_EQ(decode(packed, &out, src), CMP_OK);
+        ASSERT_EQ(out, input);
+      }
+    }
+  }
+}
+
+TEST(cmp_roundtrip, state_fits_the_dos_budget) {
+  EXPECT_LE(cmp_decoder_state_size(), 24u * 1024u);
+}
+
+}  // namespace

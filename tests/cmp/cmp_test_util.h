@@ -1,0 +1,47 @@
+// Helpers for the .CMP tests: in-memory sources and sinks with fault knobs,
+// test inputs (WAV builders, random data) and a one-call decode.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cmp/decode.h"
+
+namespace cmptest {
+
+struct memory_source {
+  const std::vector<uint8_t>* data;
+  size_t pos = 0;
+  // 0: as much as asked; otherwise chunks of 1..split bytes (random) or,
+  // with fixed_split, exactly split bytes each time.
+  unsigned split = 0;
+  bool fixed_split = false;
+  uint32_t seed = 1;
+  long fail_after_reads = -1;  // read number that fails, -1: none
+  long reads = 0;
+};
+
+struct memory_sink {
+  std::vector<uint8_t> data;
+  long fail_at_write = -1;  // write number that fails, -1: none
+  long writes = 0;
+  size_t max_count = 0;     // largest single write seen
+};
+
+cmp_source make_source(memory_source* s);
+cmp_sink make_sink(memory_sink* s);
+
+// Decodes packed into *out with the given source settings.
+cmp_result decode(const std::vector<uint8_t>& packed, std::vector<uint8_t>* out,
+                  memory_source settings = {}, cmp_header* header = nullptr);
+
+std::vector<uint8_t> random_bytes(size_t n, uint32_t seed);
+// A RIFF WAVE file: channels, bits per sample, rate, the samples' bytes as
+// given; extra chunks before and after the data chunk when asked.
+std::vector<uint8_t> make_wav(int channels, int bits, int rate, const std::vector<uint8_t>& pcm,
+                              bool extra_chunks = false);
+// A tone with some noise, as PCM bytes.
+std::vector<uint8_t> tone_pcm(int bits, int channels, size_t frames, uint32_t seed);
+std::vector<uint8_t> read_file(const std::string& path);
+
+}  // namespace cmptest

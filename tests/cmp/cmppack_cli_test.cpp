@@ -1,0 +1,146 @@
+// cmppack as a user runs it: exit statuses, one-line errors naming the file,
+// no half-written output, the file date kept through pack and unpack.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utime.h>
+
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <string>
+
+#include "tests/cmp/cmp_test_util.h"
+
+namespace {
+
+struct run_result {
+  int status;
+  std::string err;
+  std::string out;
+};
+
+std::string slurp(const std::string& p) {
+  std::ifstream f(p);
+  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+class cmppack_cli : public ::testing::Test {
+ protected:
+  std::string dir;
+  void SetUp() override {
+    char tmpl[] = "/tmp/cmppack_cli_XXXXXX";
+    dir = mkdtemp(tmpl);
+  }
+  void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+  std::string path(const std::string& name) { return dir + "/" + name; }
+  run_result run(const std::string& args) {
+    std::string cmd = std::string(CMPPACK_PATH) + " " + args + " >" + path("stdout") + " 2>" + path("stderr");
+    int st = std::system(cmd.c_str());
+    return {WIFEXITED(st) ? WEXITSTATUS(st) : -1, slurp(path("stderr")), slurp(path("stdout"))};
+  }
+  void write(const std::string& name, const std::vector<uint8_t>& data) {
+    std::ofstream f(path(name), std::ios::binary);
+    f.write((const char*)data.data(), (std::streamsize)data.size());
+  }
+  bool exists(const std::string& name) { return access(path(name).c_str(), F_OK) == 0; }
+  int entries() {
+    std::string listing = path("listing");
+    std::system(("ls -A '" + dir + "' | grep -v -e stdout -e stderr -e listing > '" + listing + "'").c_str());
+    std::string s = slurp(listing);
+    return (int)std::count(s.begin(), s.end(), '\n');
+  }
+};
+
+TEST_F(cmppack_cli, errors_name_the_file_and_fail) {
+  std::vector<uint8_t> text(5000, 'x');
+  write("good.txt", text);
+  ASSERT_EQ(run("pack " + path("good.txt") + " " + path("good.cmp")).status, 0);
+  std::vector<uint8_t> packed = cmptest::read_file(path("good.cmp"));
+  auto corrupt = packed;
+  corrupt[corrupt.size() / 2] ^= 0x40;
+  write("corrupt.cmp", corrupt);
+  write("short.cmp", std::vector<uint8_t>(packed.begin(), packed.begin() + 25));
+  write("plain.txt", {'h', 'e', 'l', 'l', 'o'});
+
+  struct row {
+    const char* name;
+    std::string args;
+    int status;
+    std::string file_in_error;
+    const char* reason;  // empty: success
+  };
+  const row rows[] = {
+      {"pack_missing_input", "pack " + path("nope.wav") + " " + path("o.cmp"), 1, path("nope.wav"), "No such file"},
+      {"test_missing", "test " + path("nope.cmp"), 1, path("nope.cmp"), "No such file"},
+      {"test_not_cmp", "test " + path("plain.txt"), 1, path("plain.txt"), "not a .CMP file"},
+      {"test_corrupt", "test " + path("corrupt.cmp"), 1, path("corrupt.cmp"), ""},
+      {"test_truncated", "test " + path("short.cmp"), 1, path("short.cmp"), "truncated"},
+      {"unpack_corrupt", "unpack " + path("corrupt.cmp") + " " + path("out.bin"), 1, path("corrupt.cmp"), ""},
+      {"unpack_not_cmp", "unpack " + path("plain.txt") + " " + path("out.bin"), 1, path("plain.txt"), "not a .CMP"},
+      {"unpack_to_missing_dir", "unpack " + path("good.cmp") + " " + path("no/dir/out.bin"), 1, path("no/dir/out.bin"), "No such file"},
+      {"no_arguments", "", 2, "", "usage"},
+      {"unknown_command", "squash a b", 2, "", "usage"},
+      {"test_good", "test " + path("good.cmp"), 0, "", nullptr},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    run_result res = run(r.args);
+    EXPECT_EQ(res.status, r.status);
+    if (r.status == 0) {
+      EXPECT_EQ(res.err, "");
+      EXPECT_NE(res.out.find(": ok"), std::string::npos) << res.out;
+      continue;
+    }
+    EXPECT_EQ(std::count(res.err.begin(), res.err.end(), '\n'), r.status == 2 ? 3 : 1) << res.err;
+    EXPECT_NE(res.err.find(r.file_in_error), std::string::npos) << res.err;
+    EXPECT_NE(res.err.find(r.reason), std::string::npos) << res.err;
+  }
+  // Failed unpacks left neither the output nor a temporary file behind.
+  EXPECT_FALSE(exists("out.bin"));
+  EXPECT_EQ(entries(), 5);  // good.txt good.cmp corrupt.cmp short.cmp plain.txt
+}
+
+TEST_F(cmppack_cli, pack_unpack_keeps_bytes_and_date) {
+  struct row {
+    const char* name;
+    int year, month, day, hour, minute, second;
+    uint16_t want_date, want_time;
+  };
+  const row rows[] = {
+      {"1993", 1993, 3, 10, 14, 5, 42, (13 << 9) | (3 << 5) | 10, (14 << 11) | (5 << 5) | 21},
+      {"before_1980_clamped", 1975, 6, 1, 12, 0, 0, (0 << 9) | (1 << 5) | 1, 0},
+      {"odd_second_rounded_down", 2001, 12, 31, 23, 59, 59, (21 << 9) | (12 << 5) | 31, (23 << 11) | (59 << 5) | 29},
+  };
+  auto wav = cmptest::read_file(std::string(CMP_PACKAGE_DIR) + "/HEY_YOU.WAV");
+  ASSERT_GT(wav.size(), 1000u);
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    write("in.wav", wav);
+    struct tm t = {};
+    t.tm_year = r.year - 1900;
+    t.tm_mon = r.month - 1;
+    t.tm_mday = r.day;
+    t.tm_hour = r.hour;
+    t.tm_min = r.minute;
+    t.tm_sec = r.second;
+    t.tm_isdst = -1;
+    struct utimbuf times;
+    times.actime = times.modtime = mktime(&t);
+    ASSERT_EQ(utime(path("in.wav").c_str(), &times), 0);
+    ASSERT_EQ(run("pack " + path("in.wav") + " " + path("in.cmp")).status, 0);
+    auto packed = cmptest::read_file(path("in.cmp"));
+    ASSERT_GE(packed.size(), 20u);
+    EXPECT_EQ(packed[16] | packed[17] << 8, r.want_time);
+    EXPECT_EQ(packed[18] | packed[19] << 8, r.want_date);
+    ASSERT_EQ(run("unpack " + path("in.cmp") + " " + path("back.wav")).status, 0);
+    EXPECT_EQ(cmptest::read_file(path("back.wav")), wav);
+    if (r.year >= 1980) {
+      struct stat sb;
+      ASSERT_EQ(stat(path("back.wav").c_str(), &sb), 0);
+      EXPECT_LE(std::labs((long)(sb.st_mtime - times.modtime)), 1L);
+    }
+  }
+}
+
+}  // namespace
