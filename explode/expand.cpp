@@ -78,30 +78,46 @@ uint16_t directory_length(const char* path) {
   return length;
 }
 
-// A new file named EXPLnnnn.$$$ beside the destination; create_new never
-// takes over a file that is already there.
-uint16_t create_temp(const char* destination, char* temp, uint16_t* handle) {
+// Writes the n-th name EXPLnnnn.$$$ beside the destination into name;
+// false when the path would not fit.
+bool temp_name(const char* destination, int n, char* name) {
   const uint16_t prefix = directory_length(destination);
   if (prefix + sizeof TEMP_STEM - 1 + 4 + sizeof TEMP_EXTENSION > EXPLODE_PATH_SIZE)
-    return raw::ERROR_PATH_NOT_FOUND;
+    return false;
   for (uint16_t i = 0; i < prefix; ++i)
-    temp[i] = destination[i];
-  uint16_t error = 0;
-  for (int n = 0; n < TEMP_NAME_TRIES; ++n) {
-    char* p = temp + prefix;
-    for (const char* s = TEMP_STEM; *s != 0; ++s)
-      *p++ = *s;
-    const char HEX[] = "0123456789ABCDEF";
-    for (int shift = 12; shift >= 0; shift -= 4)
-      *p++ = HEX[(n >> shift) & 0xF];
-    for (const char* s = TEMP_EXTENSION; *s != 0; ++s)
-      *p++ = *s;
-    *p = 0;
+    name[i] = destination[i];
+  char* p = name + prefix;
+  for (const char* s = TEMP_STEM; *s != 0; ++s)
+    *p++ = *s;
+  const char HEX[] = "0123456789ABCDEF";
+  for (int shift = 12; shift >= 0; shift -= 4)
+    *p++ = HEX[(n >> shift) & 0xF];
+  for (const char* s = TEMP_EXTENSION; *s != 0; ++s)
+    *p++ = *s;
+  *p = 0;
+  return true;
+}
+
+// A new temporary file beside the destination; create_new never takes over
+// a file that is already there.
+uint16_t create_temp(const char* destination, char* temp, uint16_t* handle) {
+  uint16_t error = raw::ERROR_PATH_NOT_FOUND;
+  for (int n = 0; n < TEMP_NAME_TRIES && temp_name(destination, n, temp); ++n) {
     error = raw::create_new(temp, 0, handle);
     if (error != ERROR_FILE_EXISTS)
       return error;
   }
   return error;
+}
+
+// A name beside the destination that no file has, for the old destination.
+bool free_name(const char* destination, char* name) {
+  for (int n = TEMP_NAME_TRIES; n < 2 * TEMP_NAME_TRIES && temp_name(destination, n, name); ++n) {
+    uint16_t attributes = 0;
+    if (raw::get_attributes(name, &attributes) == raw::ERROR_FILE_NOT_FOUND)
+      return true;
+  }
+  return false;
 }
 
 explode_status status_of_result(cmp_result result, const transfer& in, const transfer& out) {
@@ -130,14 +146,11 @@ explode_status replace_destination(const char* temp, const char* destination, ch
   if (found == 0) {
     if (attributes & (ATTRIBUTE_READ_ONLY | ATTRIBUTE_DIRECTORY))
       return EXPLODE_ACCESS_DENIED;
-    uint16_t handle = 0;
-    const uint16_t error = create_temp(destination, aside, &handle);
+    if (!free_name(destination, aside))
+      return EXPLODE_ACCESS_DENIED;
+    const uint16_t error = raw::rename(destination, aside);
     if (error != 0)
       return status_of_error(error, EXPLODE_ACCESS_DENIED);
-    raw::close(handle);
-    raw::remove(aside);
-    if (raw::rename(destination, aside) != 0)
-      return status_of_error(raw::ERROR_ACCESS_DENIED, EXPLODE_ACCESS_DENIED);
   } else if (found != raw::ERROR_FILE_NOT_FOUND) {
     return status_of_error(found, EXPLODE_NO_DIRECTORY);
   }
@@ -179,8 +192,13 @@ explode_status expand_file(const char* source, const char* destination, uint32_t
   if (status == EXPLODE_OK)
     raw::set_file_time(out.handle, header.dos_time, header.dos_date);
   error = raw::close(out.handle);
-  if (status == EXPLODE_OK && error != 0)
-    status = status_of_error(error, EXPLODE_DISK_FULL);
+  if (error != 0) {
+    // Closing writes the directory entry; if that failed, try once more so
+    // that the file is no longer open when it is removed.
+    raw::close(out.handle);
+    if (status == EXPLODE_OK)
+      status = status_of_error(error, EXPLODE_DISK_FULL);
+  }
   if (status == EXPLODE_OK && raw::break_seen())
     status = EXPLODE_INTERRUPTED;
   if (status == EXPLODE_OK) {

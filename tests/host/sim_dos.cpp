@@ -25,7 +25,10 @@ std::map<uint16_t, open_file> handles;
 bool fails(call c) {
   machine& m = the_machine;
   ++m.calls;
-  return m.calls == m.fail_at_call || m.failing.count(c) != 0;
+  const bool fail = m.calls == m.fail_at_call || m.failing.count(c) != 0;
+  if (fail)
+    m.failed.push_back(c);
+  return fail;
 }
 
 std::string upper(std::string s) {

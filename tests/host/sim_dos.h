@@ -84,6 +84,7 @@ struct machine {
   long fail_at_call = 0;
   std::set<call> failing;
   uint16_t fault_error = 5;          // the DOS error a failed call gives
+  std::vector<call> failed;          // the calls that were made to fail
   bool break_pressed = false;        // Ctrl-C seen by the INT 23h handler
   bool critical_error = false;       // INT 24h answered "fail"
   uint8_t critical_code = 0;         // its DI: 0 write-protected, 2 not ready
