@@ -1,0 +1,101 @@
+// The test helpers' own raw DOS calls (test_raw.h), in the style of
+// dos/raw_dos.cpp: every register an interrupt uses is an operand or a
+// clobber, and the carry flag comes back as an output.
+#include "tests/dos/test_raw.h"
+
+#include "dos/raw.h"
+
+namespace {
+
+inline uint16_t offset_of(const void* p) { return uint16_t(reinterpret_cast<uintptr_t>(p)); }
+
+inline uint16_t result(bool carry, uint16_t ax) { return carry ? (ax != 0 ? ax : 0xFFFF) : 0; }
+
+}  // namespace
+
+// Read by the handler, which runs with whatever DS its caller had, so it
+// reaches them through CS, our segment.
+extern "C" {
+volatile uint16_t test_mux_answer;
+volatile uint16_t test_mux_count;
+volatile uint8_t test_mux_answers;
+volatile uint32_t test_mux_previous;  // offset in the low word, segment in the high: a far pointer
+extern char test_mux_handler[];
+}
+
+// AX=1600h: counted, then answered with IRET (the caller's flags come back
+// as they were) or passed on. Anything else goes to the previous handler
+// untouched, so DOS and DOSBox keep their own multiplex services.
+asm(".pushsection .text.test_mux_handler,\"ax\",@progbits\n"
+    ".code16\n"
+    "test_mux_handler:\n"
+    "  cmpw $0x1600, %ax\n"
+    "  jne 1f\n"
+    "  incw %cs:test_mux_count\n"
+    "  cmpb $0, %cs:test_mux_answers\n"
+    "  je 1f\n"
+    "  movw %cs:test_mux_answer, %ax\n"
+    "  iret\n"
+    "1:\n"
+    "  ljmpw *%cs:test_mux_previous\n"
+    ".code16gcc\n"
+    ".popsection\n");
+
+namespace test_raw {
+
+uint32_t get_vector(uint8_t number) {
+  uint16_t ax = uint16_t(0x3500 | number), bx = 0, segment = 0;
+  asm volatile("pushw %%es; int $0x21; movw %%es, %[seg]; popw %%es"
+               : "+a"(ax), "+b"(bx), [seg] "=r"(segment) : : "memory", "cc");
+  return uint32_t(segment) << 16 | bx;
+}
+
+void set_vector(uint8_t number, uint16_t segment, uint16_t offset) {
+  uint16_t ax = uint16_t(0x2500 | number);
+  asm volatile("pushw %%ds; movw %[seg], %%ds; int $0x21; popw %%ds"
+               : "+a"(ax) : [seg] "r"(segment), "d"(offset) : "memory", "cc");
+}
+
+uint16_t duplicate(uint16_t handle, uint16_t* copy) {
+  uint16_t ax = 0x4500;
+  bool carry;
+  asm volatile("stc; int $0x21" : "+a"(ax), "=@ccc"(carry) : "b"(handle) : "memory");
+  *copy = carry ? 0xFFFF : ax;
+  return result(carry, ax);
+}
+
+uint16_t force_duplicate(uint16_t handle, uint16_t target) {
+  uint16_t ax = 0x4600;
+  bool carry;
+  asm volatile("stc; int $0x21" : "+a"(ax), "=@ccc"(carry) : "b"(handle), "c"(target) : "memory");
+  return result(carry, ax);
+}
+
+uint16_t largest_free_block() {
+  uint16_t ax = 0x4800, bx = 0xFFFF;
+  bool carry;
+  asm volatile("stc; int $0x21" : "+a"(ax), "+b"(bx), "=@ccc"(carry) : : "memory");
+  // A DOS that grants a megabyte has handed it over: give it back.
+  if (!carry) {
+    raw::release(ax);
+    return 0xFFFF;
+  }
+  return bx;
+}
+
+void hook_mux(bool answer, uint16_t ax) {
+  test_mux_answer = ax;
+  test_mux_answers = answer ? 1 : 0;
+  test_mux_count = 0;
+  test_mux_previous = get_vector(MULTIPLEX_INTERRUPT);
+  set_vector(MULTIPLEX_INTERRUPT, raw::own_segment(), offset_of(test_mux_handler));
+}
+
+void unhook_mux() {
+  const uint32_t previous = test_mux_previous;
+  set_vector(MULTIPLEX_INTERRUPT, uint16_t(previous >> 16), uint16_t(previous));
+}
+
+uint16_t mux_calls() { return test_mux_count; }
+
+}  // namespace test_raw
