@@ -1,0 +1,17 @@
+#!/bin/sh
+# Installs what the build, the tests and the demo need, from Debian's
+# packages. Only missing packages are installed; needs root (or sudo).
+set -eu
+PACKAGES="cmake make g++ binutils googletest libgtest-dev python3 util-linux dosbox mtools \
+clang libclang-rt-14-dev valgrind gzip bzip2 xz-utils flac"
+missing=""
+for p in $PACKAGES; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+[ -z "$missing" ] && exit 0
+echo "Installing:$missing"
+if [ "$(id -u)" -eq 0 ]; then SUDO=""; else SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+# shellcheck disable=SC2086
+$SUDO apt-get install -y -qq --no-install-recommends $missing

@@ -1,0 +1,125 @@
+"""EXPLODE.EXE and the install disk on DOS: a whole installation from the
+floppy image, and each way an expansion can fail, which must leave the old
+destination as it was and no temporary file."""
+
+import os
+import subprocess
+import tempfile
+import unittest
+
+import dosbox_harness as h
+
+FILES = ['NOW_WHAT.WAV', 'BELLS.WAV', 'HEY_YOU.WAV', 'BUZZER.WAV', 'BE_BACK.WAV', 'VELMORA.HLP']
+OLD = b'the old file\r\n'
+
+
+def build_dir():
+    return os.path.dirname(h.dos_bin_dir())
+
+
+def disk_file(name):
+    path = os.path.join(build_dir(), 'dist', 'disk', name)
+    if not os.path.exists(path):
+        raise AssertionError('%s is missing: build the dist target first' % path)
+    with open(path, 'rb') as f:
+        return f.read()
+
+
+def package(name):
+    with open(os.path.join(h.source_dir(), 'package', name), 'rb') as f:
+        return f.read()
+
+
+def leftovers(r, drive):
+    return [f for f in r.files(drive) if f.endswith('.$$$')]
+
+
+class FromTheFloppy(unittest.TestCase):
+    def test_whole_installation_from_the_image_is_byte_identical(self):
+        image = os.path.join(build_dir(), 'dist', 'install.img')
+        self.assertTrue(os.path.exists(image), image)
+        r = h.run_dos(drives={'A': image, 'C': {'WINDOWS\\WIN.INI': b''}}, cwd='C:\\',
+                      script=[h.run_line('A:\\WAVINST', 'WAV', stdin=b'\r'),
+                              h.run_line('A:\\HLPINST', 'HLP', stdin=b'\r')],
+                      timeout=300)
+        for name in FILES:
+            self.assertEqual(r.read('C:\\WINDOWS\\' + name), package(name), name + '\n' + r.describe())
+        out = r.stdout('WAV')
+        for name in FILES[:5]:
+            self.assertIn(('%s\r\nExpanded A:%s.CMP to C:\\WINDOWS\\%s\r\n' % (name, name[:-4], name)).encode(), out)
+        self.assertTrue(out.endswith(b'Press any key to continue...'))
+        self.assertEqual((r.status('WAV'), r.status('HLP')), (13, 13))
+        self.assertEqual(leftovers(r, 'C'), [])
+
+
+class Failures(unittest.TestCase):
+    def test_failures_keep_the_old_destination(self):
+        good = disk_file('BUZZER.CMP')
+        corrupt = bytearray(good)
+        corrupt[len(corrupt) // 2] ^= 0x55
+        cases = [
+            # name, source, destination, expected status, reason
+            ('OK', 'C:\\GOOD.CMP', 'C:\\OUT\\NEW.WAV', 0, None),
+            ('CORRUPT', 'C:\\BAD.CMP', 'C:\\OUT\\OLD.WAV', 5, b'the compressed data is damaged'),
+            ('CUT', 'C:\\CUT.CMP', 'C:\\OUT\\OLD.WAV', 5, b'the compressed data is damaged'),
+            ('NOTCMP', 'C:\\OUT\\OLD.WAV', 'C:\\OUT\\X.WAV', 4, b'not a .CMP file this program can expand'),
+            ('MISSING', 'C:\\NONE.CMP', 'C:\\OUT\\OLD.WAV', 2, b'cannot open the file'),
+            ('NODIR', 'C:\\GOOD.CMP', 'C:\\NODIR\\X.WAV', 6, b'the destination directory does not exist'),
+            ('USAGE', 'C:\\GOOD.CMP', '', 1, b'usage: EXPLODE source destination'),
+        ]
+        script = [h.run_line('A:\\EXPLODE %s %s' % (src, dst), name) for name, src, dst, _, _ in cases]
+        r = h.run_dos(drives={'A': {'EXPLODE.EXE': h.dos_exe('EXPLODE.EXE')},
+                              'C': {'GOOD.CMP': good, 'BAD.CMP': bytes(corrupt), 'CUT.CMP': good[:len(good) // 3],
+                                    'OUT\\OLD.WAV': OLD}},
+                      cwd='C:\\', script=script, timeout=120)
+        for name, src, dst, status, reason in cases:
+            with self.subTest(name):
+                self.assertEqual(r.status(name), status, r.describe())
+                if reason is None:
+                    self.assertEqual(r.stdout(name), ('Expanded %s to %s\r\n' % (src, dst)).encode())
+                else:
+                    self.assertIn(reason, r.stdout(name))
+        self.assertEqual(r.read('C:\\OUT\\NEW.WAV'), package('BUZZER.WAV'))
+        self.assertEqual(r.read('C:\\OUT\\OLD.WAV'), OLD)
+        self.assertFalse(r.exists('C:\\OUT\\X.WAV'))
+        self.assertEqual(leftovers(r, 'C'), [])
+
+    def test_full_disk_and_read_only_destination_on_a_floppy(self):
+        big = disk_file('BELLS.CMP')  # expands to about 70 KB
+        with tempfile.TemporaryDirectory() as tmp:
+            image = os.path.join(tmp, 'b.img')
+            h.make_floppy_image(image, {'OLD.WAV': OLD, 'RO.WAV': OLD}, size=360)
+            # Fill the disk to some 20 KB free, then make RO.WAV read-only.
+            free = self._free_bytes(image)
+            filler = os.path.join(tmp, 'FILLER.BIN')
+            with open(filler, 'wb') as f:
+                f.write(b'\xf6' * (free - 20 * 1024))
+            subprocess.check_call(['mcopy', '-i', image, filler, '::FILLER.BIN'])
+            subprocess.check_call(['mattrib', '-i', image, '+r', '::RO.WAV'])
+            r = h.run_dos(drives={'A': {'EXPLODE.EXE': h.dos_exe('EXPLODE.EXE'), 'BELLS.CMP': big,
+                                        'BUZZER.CMP': disk_file('BUZZER.CMP')},
+                                  'B': image},
+                          cwd='A:\\',
+                          script=[h.run_line('A:\\EXPLODE A:BELLS.CMP B:\\OLD.WAV', 'FULL'),
+                                  h.run_line('A:\\EXPLODE A:BUZZER.CMP B:\\RO.WAV', 'RO')],
+                          timeout=120)
+        self.assertEqual(r.status('FULL'), 7, r.describe())
+        self.assertIn(b'B:\\OLD.WAV: the disk is full', r.stdout('FULL'))
+        self.assertEqual(r.status('RO'), 10)
+        self.assertIn(b'B:\\RO.WAV: the destination cannot be written', r.stdout('RO'))
+        self.assertEqual(r.read('B:\\OLD.WAV'), OLD)
+        self.assertEqual(r.read('B:\\RO.WAV'), OLD)
+        self.assertEqual(leftovers(r, 'B'), [])
+
+    @staticmethod
+    def _free_bytes(image):
+        # mdir ends with a line such as "   362 496 bytes free".
+        out = subprocess.check_output(['mdir', '-i', image, '::'], text=True)
+        for line in out.splitlines():
+            if 'bytes free' in line:
+                return int(''.join(c for c in line.split('bytes free')[0] if c.isdigit()))
+        raise AssertionError('no free space in: ' + out)
+
+
+if __name__ == '__main__':
+    unittest.main()
