@@ -1,0 +1,29 @@
+@echo off
+rem INSTALL [drive:\]: installs the package from the disk that holds this
+rem file. WINPROBE comes first: under Windows (errorlevel 1) nothing is
+rem installed, because the installers must run from plain DOS. WAVINST and
+rem HLPINST are started from the disk, so that each finds its files on the
+rem drive it was started from.
+if not "%1"=="" goto start
+rem Started in the disk's own directory, the programs are beside this file;
+rem started as A:INSTALL or B:INSTALL from elsewhere, the batch starts
+rem itself again with that drive's root.
+if exist WINPROBE.EXE if exist WAVINST.EXE if exist HLPINST.EXE goto start
+if "%0"=="B:INSTALL" %0 B:\
+if "%0"=="b:install" %0 B:\
+%0 A:\
+:start
+%1WINPROBE
+rem Errorlevel 2 and above: WINPROBE itself could not run (3: too little
+rem memory), and neither could the installers.
+if errorlevel 2 goto failed
+if errorlevel 1 goto windows
+%1WAVINST
+%1HLPINST
+goto end
+:windows
+echo Windows is running. Leave Windows and run INSTALL again from plain DOS.
+goto end
+:failed
+echo WINPROBE could not run: nothing has been installed.
+:end
