@@ -66,9 +66,9 @@ const probe_case PROBE_CASES[] = {
     {"ax_0000", {}, 0x0000, 0, true},
 };
 
-class Probe : public ::testing::TestWithParam<probe_case> {};
+class Winprobe : public ::testing::TestWithParam<probe_case> {};
 
-TEST_P(Probe, StatusFromEnvironmentThenQueryAndNothingWritten) {
+TEST_P(Winprobe, StatusFromEnvironmentThenQueryAndNothingWritten) {
   const probe_case& c = GetParam();
   sim::reset();
   sim::dos().environment = sim::environment_block(c.strings, PROGRAM);
@@ -80,12 +80,12 @@ TEST_P(Probe, StatusFromEnvironmentThenQueryAndNothingWritten) {
   EXPECT_TRUE(sim::dos().execs.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Probe, ::testing::ValuesIn(PROBE_CASES),
+INSTANTIATE_TEST_SUITE_P(Cases, Winprobe, ::testing::ValuesIn(PROBE_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Before DOS 3.0 the block holds the strings only, with no program path
 // behind them.
-TEST(Probe, SameDecisionOnDos2) {
+TEST(Winprobe, SameDecisionOnDos2) {
   struct row {
     const char* name;
     std::vector<std::string> strings;
@@ -111,7 +111,7 @@ TEST(Probe, SameDecisionOnDos2) {
   }
 }
 
-TEST(Probe, NoEnvironmentSegmentLeavesItToTheQuery) {
+TEST(Winprobe, NoEnvironmentSegmentLeavesItToTheQuery) {
   const uint16_t answers[] = {0x1600, 0x1680, 0x1603};
   const int statuses[] = {0, 0, 1};
   for (size_t i = 0; i < sizeof answers / sizeof answers[0]; ++i) {
@@ -130,11 +130,11 @@ struct start_case {
   void (*setup)(sim::machine&);
 };
 
-class ProbeFailedStart : public ::testing::TestWithParam<start_case> {};
+class WinprobeFailedStart : public ::testing::TestWithParam<start_case> {};
 
 // A windir that would give 1 and an answer that would give 1: neither may be
 // looked at once the start has failed.
-TEST_P(ProbeFailedStart, Status3AndTheMessageOnStandardErrorOnly) {
+TEST_P(WinprobeFailedStart, Status3AndTheMessageOnStandardErrorOnly) {
   sim::reset();
   sim::dos().environment = sim::environment_block({"windir=C:\\WINDOWS"}, PROGRAM);
   sim::dos().mux_answer = 0x1603;
@@ -146,7 +146,7 @@ TEST_P(ProbeFailedStart, Status3AndTheMessageOnStandardErrorOnly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, ProbeFailedStart,
+    Cases, WinprobeFailedStart,
     ::testing::Values(start_case{"memory_short", [](sim::machine& m) { m.memory_short = true; }},
                       start_case{"resize_refused", [](sim::machine& m) { m.failing.insert(sim::call::resize); }},
                       start_case{"environment_without_end",
@@ -161,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Fail each DOS call of a run in turn: the probe either fails its start the
 // documented way or still gives the answer of the undisturbed run, and it
 // never writes anything else.
-TEST(ProbeFaults, EveryCallFailedInTurn) {
+TEST(WinprobeFaults, EveryCallFailedInTurn) {
   struct row {
     const char* name;
     std::vector<std::string> strings;
