@@ -6,11 +6,13 @@ rem HLPINST are started from the disk, so that each finds its files on the
 rem drive it was started from.
 if not "%1"=="" goto start
 rem Started in the disk's own directory, the programs are beside this file;
-rem started as A:INSTALL or B:INSTALL from elsewhere, the batch starts
-rem itself again with that drive's root.
+rem started as A:INSTALL, A:\INSTALL, B:INSTALL or B:\INSTALL from
+rem elsewhere, the batch starts itself again with that drive's root.
 if exist WINPROBE.EXE if exist WAVINST.EXE if exist HLPINST.EXE goto start
 if "%0"=="B:INSTALL" %0 B:\
 if "%0"=="b:install" %0 B:\
+if "%0"=="B:\INSTALL" %0 B:\
+if "%0"=="b:\install" %0 B:\
 %0 A:\
 :start
 %1WINPROBE
