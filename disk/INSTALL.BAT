@@ -15,6 +15,12 @@ if "%0"=="B:\INSTALL" %0 B:\
 if "%0"=="b:\install" %0 B:\
 %0 A:\
 :start
+rem The command interpreter looks for EXPLODE in the current directory of
+rem the current drive: make the disk's drive current for the installers.
+if "%1"=="A:\" A:
+if "%1"=="a:\" A:
+if "%1"=="B:\" B:
+if "%1"=="b:\" B:
 %1WINPROBE
 rem Errorlevel 2 and above: WINPROBE itself could not run (3: too little
 rem memory), and neither could the installers.

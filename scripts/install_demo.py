@@ -37,7 +37,8 @@ def headless(image):
         h.run_line('A:\\WAVINST', 'WAVINST', stdin=b'\r'),
         h.run_line('A:\\HLPINST', 'HLPINST', stdin=b'\r'),
     ]
-    r = h.run_dos(drives={'A': image, 'C': {'WINDOWS\\WIN.INI': b'[windows]\r\n'}}, cwd='C:\\',
+    # As a user does: A: made current, then the programs from the disk.
+    r = h.run_dos(drives={'A': image, 'C': {'WINDOWS\\WIN.INI': b'[windows]\r\n'}}, cwd='A:\\',
                   script=script, timeout=600)
     print('A:\\WINPROBE -> exit status %d (%s)' % (r.status('PROBE'),
                                                    'Windows is running' if r.status('PROBE') else 'plain DOS'))

@@ -38,7 +38,9 @@ class FromTheFloppy(unittest.TestCase):
     def test_whole_installation_from_the_image_is_byte_identical(self):
         image = os.path.join(build_dir(), 'dist', 'install.img')
         self.assertTrue(os.path.exists(image), image)
-        r = h.run_dos(drives={'A': image, 'C': {'WINDOWS\\WIN.INI': b''}}, cwd='C:\\',
+        # A: current, as after typing A: at the prompt: the command
+        # interpreter finds EXPLODE there.
+        r = h.run_dos(drives={'A': image, 'C': {'WINDOWS\\WIN.INI': b''}}, cwd='A:\\',
                       script=[h.run_line('A:\\WAVINST', 'WAV', stdin=b'\r'),
                               h.run_line('A:\\HLPINST', 'HLP', stdin=b'\r')],
                       timeout=300)
@@ -49,6 +51,18 @@ class FromTheFloppy(unittest.TestCase):
             self.assertIn(('%s\r\nExpanded A:%s.CMP to C:\\WINDOWS\\%s\r\n' % (name, name[:-4], name)).encode(), out)
         self.assertTrue(out.endswith(b'Press any key to continue...'))
         self.assertEqual((r.status('WAV'), r.status('HLP')), (13, 13))
+        self.assertEqual(leftovers(r, 'C'), [])
+
+    def test_install_bat_started_from_another_drive(self):
+        # The user on C: types A:\INSTALL; the two installers read their keys
+        # from the same redirected input as the batch's interpreter.
+        image = os.path.join(build_dir(), 'dist', 'install.img')
+        r = h.run_dos(drives={'A': image, 'C': {'WINDOWS\\WIN.INI': b''}}, cwd='C:\\',
+                      script=[h.run_line('Z:\\COMMAND.COM /C A:\\INSTALL', 'BAT', stdin=b'\r\r')],
+                      timeout=300)
+        for name in FILES:
+            self.assertEqual(r.read('C:\\WINDOWS\\' + name), package(name), name + '\n' + r.describe())
+        self.assertEqual(r.stdout('BAT').count(b'Press any key to continue...'), 2)
         self.assertEqual(leftovers(r, 'C'), [])
 
 
