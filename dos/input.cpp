@@ -13,15 +13,9 @@ uint8_t in_buffer[INPUT_BUFFER_SIZE];
 uint16_t in_position;
 uint16_t in_length;
 bool in_ctrl_z;        // Ctrl-Z seen: nothing after it is input
-uint8_t in_is_device;  // 0 until handle 0 has been asked, then 1 for a file, 2 for a device
+uint8_t in_is_device;
 
-bool input_is_device() {
-  if (in_is_device == 0) {
-    uint16_t info = 0;
-    in_is_device = raw::device_info(raw::STDIN, &info) == 0 && (info & raw::DEVICE_INFO_IS_DEVICE) ? 2 : 1;
-  }
-  return in_is_device == 2;
-}
+bool input_is_device() { return handle_is_device(raw::STDIN, &in_is_device); }
 
 // From a file one 512-byte read can take more than the line. Handle 0 is
 // shared with read_key and with the children, so move the file pointer back

@@ -10,15 +10,9 @@ constexpr uint16_t OUTPUT_BUFFER_SIZE = 512;
 
 char out_buffer[OUTPUT_BUFFER_SIZE];
 uint16_t out_length;
-uint8_t out_is_device;  // 0 until handle 1 has been asked, then 1 for a file, 2 for a device
+uint8_t out_is_device;
 
-bool output_is_device() {
-  if (out_is_device == 0) {
-    uint16_t info = 0;
-    out_is_device = raw::device_info(raw::STDOUT, &info) == 0 && (info & raw::DEVICE_INFO_IS_DEVICE) ? 2 : 1;
-  }
-  return out_is_device == 2;
-}
+bool output_is_device() { return handle_is_device(raw::STDOUT, &out_is_device); }
 
 void put(char c) {
   if (out_length == OUTPUT_BUFFER_SIZE)

@@ -33,6 +33,10 @@ uint16_t environment_length();
 // bytes, also on a block without its final empty entry.
 const char* find_in_environment(const char* block, uint16_t length, const char* name);
 
+// Whether a handle is a character device (4400h), asked once: *cache is 0
+// until then, 1 for a file, 2 for a device.
+bool handle_is_device(uint16_t handle, uint8_t* cache);
+
 // Forget what earlier calls buffered and asked, as a program's zeroed .bss
 // does on DOS; the host tests call these between runs.
 void reset_output();
