@@ -1,0 +1,76 @@
+// libFuzzer target: the unpack command from arbitrary fields, and the row
+// run through the simulated DOS. The command is never longer than 127
+// characters, is exactly the ten fields when not empty, and a command line
+// reaches the interpreter only whole.
+#include <stddef.h>
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <string>
+
+#include "dos/runtime.h"
+#include "dos/services.h"
+#include "installer/unpack.h"
+#include "sim_dos.h"
+
+int program_entry() { return 0; }
+
+namespace {
+
+// A field of up to max characters; a NUL ends it as it would a C string.
+std::string field(FuzzedDataProvider& in, size_t max) {
+  std::string s = in.ConsumeRandomLengthString(max);
+  const size_t nul = s.find('\0');
+  return nul == std::string::npos ? s : s.substr(0, nul);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FuzzedDataProvider in(data, size);
+  const std::string drive = field(in, 2);
+  const std::string name = field(in, 8);
+  const std::string extension = field(in, 3);
+  const std::string dir = field(in, dos::MAX_LINE);
+  const std::string whole = "EXPLODE " + drive + name + ".CMP " + dir + "\\" + name + "." + extension;
+
+  memset(command_line, 'X', COMMAND_LINE_SIZE);
+  build_unpack_command(drive.c_str(), dir.c_str(), name.c_str(), extension.c_str());
+  const size_t length = strnlen(command_line, COMMAND_LINE_SIZE);
+  if (length >= COMMAND_LINE_SIZE)
+    abort();  // no terminator inside the buffer
+  if (length != 0 && std::string(command_line) != whole)
+    abort();  // a cut or altered command
+  if ((length == 0) != (whole.size() > COMMAND_LINE_SIZE - 1))
+    abort();  // a command that fits must be built
+
+  // The same row through the services: progress line always, the command
+  // to the interpreter only whole and only up to 123 characters.
+  sim::reset();
+  sim::machine& m = sim::dos();
+  m.output_is_device = (size & 1) != 0;
+  dos::reset_output();
+  if (dos::copy_environment(sim::ENV_SEGMENT, true) != 0)
+    abort();
+  unpack_file(drive.c_str(), dir.c_str(), name.c_str(), extension.c_str());
+  dos::flush_output();
+  std::string progress;
+  for (char c : name + "." + extension + "\n")
+    progress += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  if (m.output != progress)
+    abort();
+  if (whole.size() <= dos::MAX_COMMAND) {
+    if (m.execs.size() != 1)
+      abort();
+    const std::string& tail = m.execs[0].tail;
+    if (tail.size() != whole.size() + 5 || uint8_t(tail[0]) != whole.size() + 3 || tail.compare(1, 3, "/c ") != 0 ||
+        tail.compare(4, whole.size(), whole) != 0 || tail.back() != '\r')
+      abort();
+  } else if (!m.execs.empty()) {
+    abort();
+  }
+  return 0;
+}
