@@ -6,7 +6,7 @@
 #include "cmp/model_audio.h"
 #include "cmp/model_general.h"
 
-const uint16_t IN_BUFFER_SIZE = 512;
+const uint16_t IN_BUFFER_SIZE = 128;  // one DOS read per 128 bytes is cheap next to decoding them
 // Output goes out in chunks of the ring that the general model also reads
 // its repeats from, so the window costs no second buffer.
 const uint16_t OUT_CHUNK = 1024;

@@ -6,10 +6,21 @@ static const int16_t SQUASH_KNOTS[33] = {
     310,  488,  747,  1101, 1546, 2047, 2549, 2994, 3348, 3607, 3785,
     3901, 3975, 4022, 4050, 4068, 4079, 4085, 4089, 4092, 4093, 4094};
 
-// stretch over p12 >> 2: a quarter of the resolution costs little and saves
-// 6 KB of the unpacker's data segment.
-const int STRETCH_SIZE = 1024;
+// stretch at every 16th probability, interpolated between: 514 bytes of the
+// unpacker's data segment in place of 8 KB for the full table.
+const int STRETCH_STEP_BITS = 4;
+const int STRETCH_SIZE = (PROB_ONE >> STRETCH_STEP_BITS) + 1;
 static int16_t stretch_table[STRETCH_SIZE];
+
+static int stretch_exact(int p) {
+  int lo = -STRETCH_LIMIT, hi = STRETCH_LIMIT;  // smallest d with squash(d) >= p
+  while (lo < hi) {
+    int mid = (lo + hi) >> 1;
+    if (squash(mid) >= p) hi = mid;
+    else lo = mid + 1;
+  }
+  return lo;
+}
 
 int squash(int d) {
   if (d > STRETCH_LIMIT) return PROB_ONE - 1;
@@ -19,16 +30,17 @@ int squash(int d) {
   return (SQUASH_KNOTS[i] * (128 - w) + SQUASH_KNOTS[i + 1] * w + 64) >> 7;
 }
 
-int stretch(int p12) { return stretch_table[p12 >> 2]; }
+int stretch(int p12) {
+  int i = p12 >> STRETCH_STEP_BITS, f = p12 & ((1 << STRETCH_STEP_BITS) - 1);
+  return stretch_table[i] + (((stretch_table[i + 1] - stretch_table[i]) * f) >> STRETCH_STEP_BITS);
+}
 
+// Runs once per decode; a binary search per entry keeps it short.
 void mix_init() {
-  int next = 0;
-  for (int d = -STRETCH_LIMIT; d <= STRETCH_LIMIT; d++) {
-    int v = squash(d) >> 2;
-    for (int j = next; j <= v; j++) stretch_table[j] = (int16_t)d;
-    if (v + 1 > next) next = v + 1;
-  }
-  for (int j = next; j < STRETCH_SIZE; j++) stretch_table[j] = STRETCH_LIMIT;
+  if (stretch_table[STRETCH_SIZE - 1] == STRETCH_LIMIT) return;
+  for (int i = 0; i < STRETCH_SIZE; i++) stretch_table[i] = (int16_t)stretch_exact(i << STRETCH_STEP_BITS);
+  stretch_table[0] = -STRETCH_LIMIT;
+  stretch_table[STRETCH_SIZE - 1] = STRETCH_LIMIT;
 }
 
 // 65536 / (n + 1.5): the step after n updates; the last entries keep some

@@ -2,8 +2,8 @@
 #include "cmp/model_general.h"
 
 const int MIXER_SHIFT = 16;
-const int MIXER_RATE_SHIFT = 10;
-const int MIXER_ERR_SCALE = 6;
+const int MIXER_RATE_SHIFT = 12;
+const int MIXER_ERR_SCALE = 3;
 const int32_t WEIGHT_LIMIT = 1 << 19;
 const int BIAS_INPUT = 256;
 const int MATCH_VERIFY = 32;     // bytes compared back when a repeat is found
@@ -11,6 +11,14 @@ const int MATCH_LONG = 16;
 const int IN_ORDER0 = GEN_HASHED;
 const int IN_MATCH = GEN_HASHED + 1;
 const int IN_BIAS = GEN_HASHED + 2;
+const int IN_MATCH_LEN = GEN_HASHED + 3;
+const int MATCH_LEN_SCALE = 16;  // stretch units per byte of repeat
+const int APM_RATE = 6;
+// Order 1 gets a region of its own so that the many higher-order
+// contexts cannot crowd it out.
+static const uint16_t REGION_BASE[GEN_HASHED] = {0, 1536, 1536, 1536, 1536};
+static const uint16_t REGION_SIZE[GEN_HASHED] = {1536, 2560, 2560, 2560, 2560};
+const int SKIP_FROM = 1;  // hashed inputs from order 2 on rest inside a repeat
 
 static uint32_t mix32(uint32_t h) {
   h ^= h >> 16;
@@ -28,6 +36,19 @@ static void set_contexts(general_model* m) {
   m->ctx_hash[4] = mix32(m->word * 0x5BD1E995u + 5);
 }
 
+// What kind of byte came last, for choosing the mixer's weights: in text,
+// how much to trust a repeat or a context differs after a letter, a blank
+// and anything else.
+static int byte_class(uint32_t b) {
+  uint32_t lower = b | 0x20;
+  if (lower >= 'a' && lower <= 'z') return 0;
+  if (b == ' ') return 1;
+  return 2;
+}
+
+// The first bits of a byte behave unlike the rest; the last four share weights.
+static int bit_group(int bitpos) { return bitpos < 2 ? bitpos : (bitpos < 4 ? 2 : 3); }
+
 static int match_bucket(uint16_t len) {
   return len < MATCH_BUCKETS - 4 ? len : (len < 32 ? MATCH_BUCKETS - 4 : (len < 64 ? MATCH_BUCKETS - 3 : (len < 256 ? MATCH_BUCKETS - 2 : MATCH_BUCKETS - 1)));
 }
@@ -40,6 +61,9 @@ void general_init(general_model* m, uint8_t* window) {
   for (int i = 0; i < MATCH_BUCKETS; i++) m->match_hit[i] = COUNTER_INIT;
   for (int s = 0; s < GEN_WEIGHT_SETS; s++)
     for (int i = 0; i < GEN_INPUTS; i++) m->weight[s][i] = (1 << MIXER_SHIFT) / 4;
+  for (int i = 0; i < APM_CONTEXTS; i++)
+    for (int j = 0; j < APM_POINTS; j++)
+      m->apm[i][j] = (uint16_t)(squash((j - APM_POINTS / 2) * 128) * 16);
   m->window = window;
   m->pos = 0;
   m->history = 0;
@@ -55,33 +79,51 @@ void general_init(general_model* m, uint8_t* window) {
 
 int general_predict(general_model* m) {
   for (int i = 0; i < GEN_HASHED; i++) {
-    uint32_t slot = ((m->ctx_hash[i] + (uint32_t)m->partial) * 0x9E3779B1u) >> (32 - GEN_HASH_BITS);
-    m->counter[i] = &m->hashed[slot];
+    uint32_t h = (m->ctx_hash[i] + (uint32_t)m->partial) * 0x9E3779B1u;
+    m->counter[i] = &m->hashed[REGION_BASE[i] + ((h >> 16) * REGION_SIZE[i] >> 16)];
   }
   m->counter[IN_ORDER0] = &m->order0[m->partial];
-  for (int i = 0; i <= IN_ORDER0; i++) m->st[i] = (int16_t)stretch(counter_p(*m->counter[i]));
+  // Inside a long repeat the match model carries the prediction; leaving
+  // the higher-order slots alone there keeps the small table for the text
+  // that does not repeat.
+  m->skip = m->match_len > 0 && m->expected >= 0 ? SKIP_FROM : GEN_HASHED;
+  for (int i = 0; i <= IN_ORDER0; i++)
+    m->st[i] = (i >= m->skip && i < GEN_HASHED) ? 0 : (int16_t)stretch(counter_p(*m->counter[i]));
 
   int state = 0;
   m->st[IN_MATCH] = 0;
+  m->st[IN_MATCH_LEN] = 0;
+  int apm_ctx = 0;
   if (m->match_len > 0 && m->expected >= 0) {
     int want = ((m->expected | 0x100) >> (8 - m->bitpos)) == m->partial;
     if (want) {
       int bit = (m->expected >> (7 - m->bitpos)) & 1;
       int s = stretch(counter_p(m->match_hit[match_bucket(m->match_len)]));
       m->st[IN_MATCH] = (int16_t)(bit ? s : -s);
+      // The length itself, unbounded by the counter's precision: a long
+      // repeat must be able to outvote contexts that collide in the table.
+      int l = m->match_len > STRETCH_LIMIT / MATCH_LEN_SCALE ? STRETCH_LIMIT : m->match_len * MATCH_LEN_SCALE;
+      m->st[IN_MATCH_LEN] = (int16_t)(bit ? l : -l);
+      apm_ctx = 1 + 2 * (match_bucket(m->match_len) >> 1) + bit;
       state = m->match_len < MATCH_LONG ? 1 : 2;
     } else {
       m->expected = -1;
     }
   }
   m->st[IN_BIAS] = BIAS_INPUT;
-  m->set = state * 8 + m->bitpos;
+  m->set = (state * BIT_GROUPS + bit_group(m->bitpos)) * BYTE_CLASSES + byte_class(m->history & 0xFF);
   const int32_t* w = m->weight[m->set];
   int32_t dot = 0;
   for (int i = 0; i < GEN_INPUTS; i++) dot += (m->st[i] * w[i]) >> MIXER_SHIFT;
   if (dot > STRETCH_LIMIT) dot = STRETCH_LIMIT;
   if (dot < -STRETCH_LIMIT) dot = -STRETCH_LIMIT;
-  m->pr = clamp_prob(squash(dot));
+  m->pr_mix = clamp_prob(squash(dot));
+  int at = dot + STRETCH_LIMIT + 1;  // 1..4095 over 32 intervals of 128
+  int lo = at >> 7, frac = at & 127;
+  const uint16_t* a = m->apm[apm_ctx];
+  int pa = (a[lo] * (128 - frac) + a[lo + 1] * frac) >> 11;
+  m->apm_slot = &m->apm[apm_ctx][lo + (frac >> 6)];
+  m->pr = clamp_prob((m->pr_mix + 3 * pa) >> 2);
   return m->pr;
 }
 
@@ -108,13 +150,15 @@ static void find_match(general_model* m) {
 }
 
 void general_update(general_model* m, int bit) {
-  int err = ((bit << PROB_BITS) - m->pr) * MIXER_ERR_SCALE;
+  prob16_update(m->apm_slot, bit, APM_RATE);
+  int err = ((bit << PROB_BITS) - m->pr_mix) * MIXER_ERR_SCALE;
   int32_t* w = m->weight[m->set];
   for (int i = 0; i < GEN_INPUTS; i++) {
     int32_t v = w[i] + ((m->st[i] * err) >> MIXER_RATE_SHIFT);
     w[i] = v > WEIGHT_LIMIT ? WEIGHT_LIMIT : (v < -WEIGHT_LIMIT ? -WEIGHT_LIMIT : v);
   }
-  for (int i = 0; i <= IN_ORDER0; i++) counter_update(m->counter[i], bit);
+  for (int i = 0; i <= IN_ORDER0; i++)
+    if (i < m->skip || i >= GEN_HASHED) counter_update(m->counter[i], bit);
   if (m->st[IN_MATCH] != 0)
     counter_update(&m->match_hit[match_bucket(m->match_len)], bit == ((m->expected >> (7 - m->bitpos)) & 1));
   m->partial = m->partial << 1 | bit;

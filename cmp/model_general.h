@@ -9,13 +9,20 @@
 #include "cmp/mix.h"
 
 const int GEN_HASHED = 5;           // orders 1-4 and the word context
-const int GEN_INPUTS = GEN_HASHED + 3;  // + order 0, match, bias
+const int GEN_INPUTS = GEN_HASHED + 4;  // + order 0, match, match length, bias
 const int GEN_HASH_BITS = 12;       // 4096 counters, 8 KB
 const int GEN_MATCH_STATES = 3;     // no match, short match, long match
-const int GEN_WEIGHT_SETS = 8 * GEN_MATCH_STATES;
+const int BYTE_CLASSES = 3;
+const int BIT_GROUPS = 4;
+const int GEN_WEIGHT_SETS = BIT_GROUPS * GEN_MATCH_STATES * BYTE_CLASSES;
 const int MATCH_TABLE_BITS = 11;    // 2048 recent positions, 4 KB
-const int MATCH_MIN = 5;            // bytes hashed to find a repeat
+const int MATCH_MIN = 3;            // bytes hashed to find a repeat
 const int MATCH_BUCKETS = 16;
+// The final probability is refined by an adaptive map from the mixer's
+// output, chosen by the match state (none, or length bucket and the bit the
+// repeat predicts), 33 points over the stretch domain.
+const int APM_CONTEXTS = 1 + MATCH_BUCKETS;  // none, or half a bucket and the bit
+const int APM_POINTS = 33;
 const uint16_t WINDOW_SIZE = 8192;  // the decoder's output ring
 const uint16_t WINDOW_MASK = WINDOW_SIZE - 1;
 
@@ -25,6 +32,7 @@ struct general_model {
   uint16_t match_table[1 << MATCH_TABLE_BITS];  // low 16 bits of a position
   uint16_t match_hit[MATCH_BUCKETS];            // P(the repeat goes on), by its length
   int32_t weight[GEN_WEIGHT_SETS][GEN_INPUTS];
+  uint16_t apm[APM_CONTEXTS][APM_POINTS];  // 16-bit P(1)
   uint32_t ctx_hash[GEN_HASHED];
   uint16_t* counter[GEN_HASHED + 1];
   int16_t st[GEN_INPUTS];
@@ -38,6 +46,9 @@ struct general_model {
   int partial;         // bits of the current byte under a leading 1
   int bitpos;
   int set;
+  int skip;  // first hashed input left out for this bit
+  uint16_t* apm_slot;  // the point nearest to this bit's mixer output
+  int pr_mix;          // the mixer's own prediction, which trains it
   int pr;
 };
 
