@@ -22,6 +22,9 @@
 //                    environment of exactly the strings s (^XX-decoded)
 //                    and the tail " t" -> "spawn E S": DOS error, child's
 //                    exit status
+//   SCREEN file      writes the 80x25 text screen (characters only, a line
+//                    of 80 and CR LF per row) into file: what the console
+//                    shows at that point
 //   EXIT n           end_program(n)
 //   RETURN n         returns n from the program's entry
 // Text inside [ ] has bytes outside 20h..7Eh and % [ ] as %XX. An unknown
@@ -41,6 +44,9 @@ constexpr uint16_t MAX_SPAWN_STRINGS = 16;
 constexpr uint16_t ENV_BLOCK_LIMIT = 2048;
 constexpr uint8_t OPEN_READ = 0;  // 3Dh AL: read access
 constexpr char POISON = '#';
+constexpr uint16_t TEXT_SCREEN = 0xB800;  // colour text mode memory
+constexpr uint16_t SCREEN_COLUMNS = 80;
+constexpr uint16_t SCREEN_ROWS = 25;
 const char UNTOUCHED[] = "UNTOUCHED";
 
 char script[SCRIPT_SIZE];
@@ -211,6 +217,27 @@ void do_spawn(char* cursor) {
   say("%s\n", decimal(status & 0xFF));
 }
 
+// Output to the console that write_text still holds would be missing here.
+void do_screen(const char* name) {
+  uint16_t handle = 0;
+  if (raw::create(name, 0, &handle) != 0) {
+    say("screen no file\n");
+    return;
+  }
+  uint8_t cells[2 * SCREEN_COLUMNS];
+  char row[SCREEN_COLUMNS + 2];
+  for (uint16_t r = 0; r < SCREEN_ROWS; ++r) {
+    raw::far_read(TEXT_SCREEN, uint16_t(r * sizeof cells), cells, sizeof cells);
+    for (uint16_t c = 0; c < SCREEN_COLUMNS; ++c)
+      row[c] = char(cells[2 * c]);
+    row[SCREEN_COLUMNS] = '\r';
+    row[SCREEN_COLUMNS + 1] = '\n';
+    uint16_t done = 0;
+    raw::write(handle, row, sizeof row, &done);
+  }
+  raw::close(handle);
+}
+
 void execute(char* text) {
   char* cursor = text;
   const char* command = svc_text::next_word(&cursor);
@@ -246,6 +273,8 @@ void execute(char* text) {
     say("run %s\n", decimal(result));
   } else if (svc_text::equal(command, "SPAWN")) {
     do_spawn(cursor);
+  } else if (svc_text::equal(command, "SCREEN")) {
+    do_screen(svc_text::next_word(&cursor));
   } else if (svc_text::equal(command, "EXIT")) {
     dos::end_program(int(number_or(svc_text::next_word(&cursor), 0)));
   } else if (svc_text::equal(command, "RETURN")) {

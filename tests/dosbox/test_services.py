@@ -200,6 +200,34 @@ class Output(unittest.TestCase):
                 self.assertEqual(self.r.status(output), status)
 
 
+class Console(unittest.TestCase):
+    """write_text with standard output on the console: each text is on the
+    screen before the program goes on (SVCTEST reads the screen memory)."""
+
+    STEPS = [
+        # name, WRITE words, the screen's first rows after it
+        ('prompt_shows_before_the_next_step', ['Prompt:^20'], ['Prompt:', '', '']),
+        ('insert_and_line_ends', ['^0A%s^20line^0A', 'next'], ['Prompt:', 'next line', '']),
+        ('text_after_a_line_end', ['[%s]', 'C:\\WINDOWS'], ['Prompt:', 'next line', '[C:\\WINDOWS]']),
+    ]
+
+    @classmethod
+    def setUpClass(cls):
+        commands = []
+        for i, (_, words, _) in enumerate(cls.STEPS):
+            commands += ['WRITE ' + ' '.join(words), 'SCREEN Y:\\OUT\\SCR%d.OUT' % i]
+        cls.r = h.run_dos(drives={'C': programs()},
+                          inputs={'CON_S': script(*commands), 'EMPTY': b''},
+                          script=['cls', 'SVCTEST @Y:\\IN\\CON_S.IN < Y:\\IN\\EMPTY.IN'],
+                          timeout=TIMEOUT)
+
+    def test_each_text_is_shown_at_once(self):
+        for i, (name, _, rows) in enumerate(self.STEPS):
+            with self.subTest(name):
+                screen = self.r.stdout('SCR%d' % i).decode('latin-1').split('\r\n')
+                self.assertEqual([row.rstrip() for row in screen[:len(rows)]], rows)
+
+
 class Input(unittest.TestCase):
     """read_line (and read_key behind it) from standard input redirected to
     a file: each row is one SVCTEST run with its own input."""
