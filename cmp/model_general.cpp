@@ -12,12 +12,14 @@ const int IN_ORDER0 = GEN_HASHED;
 const int IN_MATCH = GEN_HASHED + 1;
 const int IN_BIAS = GEN_HASHED + 2;
 const int IN_MATCH_LEN = GEN_HASHED + 3;
-const int MATCH_LEN_SCALE = 16;  // stretch units per byte of repeat
+const int MATCH_LEN_SCALE = 64;  // stretch units per byte of repeat
 const int APM_RATE = 6;
+const int APM_SPACING_BITS = 8;
+const int APM_SPACING = 1 << APM_SPACING_BITS;  // stretch units between points
 // Order 1 gets a region of its own so that the many higher-order
 // contexts cannot crowd it out.
-static const uint16_t REGION_BASE[GEN_HASHED] = {0, 1536, 1536, 1536, 1536};
-static const uint16_t REGION_SIZE[GEN_HASHED] = {1536, 2560, 2560, 2560, 2560};
+static const uint16_t REGION_BASE[GEN_HASHED] = {0, 2048, 2048, 2048, 2048};
+static const uint16_t REGION_SIZE[GEN_HASHED] = {2048, 2048, 2048, 2048, 2048};
 const int SKIP_FROM = 1;  // hashed inputs from order 2 on rest inside a repeat
 
 static uint32_t mix32(uint32_t h) {
@@ -36,14 +38,19 @@ static void set_contexts(general_model* m) {
   m->ctx_hash[4] = mix32(m->word * 0x5BD1E995u + 5);
 }
 
-// What kind of byte came last, for choosing the mixer's weights: in text,
-// how much to trust a repeat or a context differs after a letter, a blank
-// and anything else.
-static int byte_class(uint32_t b) {
-  uint32_t lower = b | 0x20;
-  if (lower >= 'a' && lower <= 'z') return 0;
-  if (b == ' ') return 1;
-  return 2;
+static bool is_letter(uint32_t b) {
+  uint32_t lower = (b & 0xFF) | 0x20;
+  return lower >= 'a' && lower <= 'z';
+}
+
+// What came last, for choosing the mixer's weights: in text, how far to
+// trust a repeat or a context differs after a letter, a blank between words,
+// a blank after a sentence or list (where repeated phrases part) and
+// anything else. last2: the last two bytes, newest lowest.
+static int byte_class(uint32_t last2) {
+  if (is_letter(last2)) return 0;
+  if ((last2 & 0xFF) == ' ') return is_letter(last2 >> 8) ? 1 : 2;
+  return 3;
 }
 
 // The first bits of a byte behave unlike the rest; the last four share weights.
@@ -63,7 +70,7 @@ void general_init(general_model* m, uint8_t* window) {
     for (int i = 0; i < GEN_INPUTS; i++) m->weight[s][i] = (1 << MIXER_SHIFT) / 4;
   for (int i = 0; i < APM_CONTEXTS; i++)
     for (int j = 0; j < APM_POINTS; j++)
-      m->apm[i][j] = (uint16_t)(squash((j - APM_POINTS / 2) * 128) * 16);
+      m->apm[i][j] = (uint16_t)(squash((j - APM_POINTS / 2) * APM_SPACING) * 16);
   m->window = window;
   m->pos = 0;
   m->history = 0;
@@ -111,18 +118,18 @@ int general_predict(general_model* m) {
     }
   }
   m->st[IN_BIAS] = BIAS_INPUT;
-  m->set = (state * BIT_GROUPS + bit_group(m->bitpos)) * BYTE_CLASSES + byte_class(m->history & 0xFF);
+  m->set = (state * BIT_GROUPS + bit_group(m->bitpos)) * BYTE_CLASSES + byte_class(m->history & 0xFFFF);
   const int32_t* w = m->weight[m->set];
   int32_t dot = 0;
   for (int i = 0; i < GEN_INPUTS; i++) dot += (m->st[i] * w[i]) >> MIXER_SHIFT;
   if (dot > STRETCH_LIMIT) dot = STRETCH_LIMIT;
   if (dot < -STRETCH_LIMIT) dot = -STRETCH_LIMIT;
   m->pr_mix = clamp_prob(squash(dot));
-  int at = dot + STRETCH_LIMIT + 1;  // 1..4095 over 32 intervals of 128
-  int lo = at >> 7, frac = at & 127;
+  int at = dot + STRETCH_LIMIT + 1;  // 1..4095 over APM_POINTS - 1 intervals
+  int lo = at >> APM_SPACING_BITS, frac = at & (APM_SPACING - 1);
   const uint16_t* a = m->apm[apm_ctx];
-  int pa = (a[lo] * (128 - frac) + a[lo + 1] * frac) >> 11;
-  m->apm_slot = &m->apm[apm_ctx][lo + (frac >> 6)];
+  int pa = (a[lo] * (APM_SPACING - frac) + a[lo + 1] * frac) >> (APM_SPACING_BITS + 4);
+  m->apm_slot = &m->apm[apm_ctx][lo + (frac >> (APM_SPACING_BITS - 1))];
   m->pr = clamp_prob((m->pr_mix + 3 * pa) >> 2);
   return m->pr;
 }

@@ -12,7 +12,7 @@ const int GEN_HASHED = 5;           // orders 1-4 and the word context
 const int GEN_INPUTS = GEN_HASHED + 4;  // + order 0, match, match length, bias
 const int GEN_HASH_BITS = 12;       // 4096 counters, 8 KB
 const int GEN_MATCH_STATES = 3;     // no match, short match, long match
-const int BYTE_CLASSES = 3;
+const int BYTE_CLASSES = 4;
 const int BIT_GROUPS = 4;
 const int GEN_WEIGHT_SETS = BIT_GROUPS * GEN_MATCH_STATES * BYTE_CLASSES;
 const int MATCH_TABLE_BITS = 11;    // 2048 recent positions, 4 KB
@@ -20,9 +20,9 @@ const int MATCH_MIN = 3;            // bytes hashed to find a repeat
 const int MATCH_BUCKETS = 16;
 // The final probability is refined by an adaptive map from the mixer's
 // output, chosen by the match state (none, or length bucket and the bit the
-// repeat predicts), 33 points over the stretch domain.
+// repeat predicts), 17 points over the stretch domain.
 const int APM_CONTEXTS = 1 + MATCH_BUCKETS;  // none, or half a bucket and the bit
-const int APM_POINTS = 33;
+const int APM_POINTS = 17;
 const uint16_t WINDOW_SIZE = 8192;  // the decoder's output ring
 const uint16_t WINDOW_MASK = WINDOW_SIZE - 1;
 
