@@ -2,9 +2,9 @@
 // writes down how it ended. A DOS helper of the test suite, built on the
 // project's runtime (RUNENV.EXE).
 //
-//   RUNENV spec-file
+//   RUNENV plan-file
 //
-// The spec file has one directive a line (CR LF or LF ends a line; the text
+// The plan file has one directive a line (CR LF or LF ends a line; the text
 // after the directive's blank is taken byte for byte up to the line end, so
 // trailing blanks count). Lines starting with ';' and empty lines are
 // skipped. Numbers are hexadecimal, 1 to 4 digits.
@@ -32,7 +32,7 @@
 //   mux C      AX=1600h calls the hook saw (0 without hook or count)
 //
 // RUNENV itself ends with 0 when it wrote the result, 1 for a bad command
-// line or spec file, 2 when DOS refused one of its own steps; it then says
+// line or plan file, 2 when DOS refused one of its own steps; it then says
 // why on standard output. Every vector, handle and block it changed is put
 // back before it ends.
 #include "dos/raw.h"
@@ -41,7 +41,7 @@
 
 namespace {
 
-constexpr uint16_t SPEC_SIZE = 4096;
+constexpr uint16_t PLAN_SIZE = 4096;
 constexpr uint16_t ENV_SIZE = 4096;
 constexpr uint16_t PSP_TAIL = 0x80;     // count byte, text, CR
 constexpr uint16_t TAIL_SIZE = 128;     // PSP 80h..FFh
@@ -55,7 +55,7 @@ constexpr int BAD_SPEC = 1;
 constexpr int DOS_REFUSED = 2;
 
 char own_tail[TAIL_SIZE + 1];
-char spec[SPEC_SIZE + 1];
+char plan_text[PLAN_SIZE + 1];
 uint8_t env_block[ENV_SIZE];
 uint8_t child_tail[TAIL_SIZE];
 char report[128];
@@ -161,21 +161,21 @@ int read_spec(const char* path, uint16_t* length) {
   if (raw::open(path, READ_ONLY, &handle) != 0)
     return fail("cannot open ", path);
   uint16_t done = 0;
-  const uint16_t error = raw::read(handle, spec, SPEC_SIZE, &done);
+  const uint16_t error = raw::read(handle, plan_text, PLAN_SIZE, &done);
   raw::close(handle);
   if (error != 0)
     return fail("cannot read ", path);
-  if (done == SPEC_SIZE)
-    return fail("spec file too long: ", path);
-  spec[done] = 0;
+  if (done == PLAN_SIZE)
+    return fail("plan file too long: ", path);
+  plan_text[done] = 0;
   *length = done;
   return DONE;
 }
 
-// Cuts the spec into NUL-ended lines in place and fills the plan.
+// Cuts the plan_text into NUL-ended lines in place and fills the plan.
 int parse_spec(uint16_t length, plan& p) {
-  char* line = spec;
-  char* const end = spec + length;
+  char* line = plan_text;
+  char* const end = plan_text + length;
   while (line < end) {
     char* eol = line;
     while (eol < end && *eol != '\n')
@@ -340,7 +340,7 @@ int write_result(const char* path, const outcome& o) {
 }
 
 // The first word of our own command tail.
-const char* spec_path() {
+const char* plan_path() {
   uint8_t count = 0;
   raw::far_read(raw::own_segment(), PSP_TAIL, &count, 1);
   if (count > MAX_TAIL_TEXT)
@@ -360,9 +360,9 @@ const char* spec_path() {
 }  // namespace
 
 int program_entry() {
-  const char* path = spec_path();
+  const char* path = plan_path();
   if (path[0] == 0)
-    return fail("usage: RUNENV spec-file", "");
+    return fail("usage: RUNENV plan-file", "");
   uint16_t length = 0;
   plan p;
   if (read_spec(path, &length) != DONE || parse_spec(length, p) != DONE)

@@ -381,16 +381,16 @@ def _normalise_script(script):
     return lines, inputs
 
 
-def _make_drive_folder(spec, dest):
-    if spec is None:
+def _make_drive_folder(drive, dest):
+    if drive is None:
         os.makedirs(dest)
-    elif isinstance(spec, dict):
+    elif isinstance(drive, dict):
         os.makedirs(dest)
-        _place_files(dest, spec)
+        _place_files(dest, drive)
     else:
-        if not os.path.isdir(spec):
-            raise DosboxError('drive folder %s does not exist' % spec)
-        shutil.copytree(spec, dest)
+        if not os.path.isdir(drive):
+            raise DosboxError('drive folder %s does not exist' % drive)
+        shutil.copytree(drive, dest)
 
 
 def _place_files(root, files):
@@ -485,14 +485,14 @@ def _run(run_dir, drives, lines, files_in, inputs, cwd, timeout, cycles, memsize
     folders = {}
     images = {}
     for letter in sorted(drives):
-        spec = drives[letter]
+        drive = drives[letter]
         extra = per_drive_files.get(letter, {})
-        if isinstance(spec, Floppy) or (isinstance(spec, str) and os.path.isfile(spec)):
+        if isinstance(drive, Floppy) or (isinstance(drive, str) and os.path.isfile(drive)):
             img = os.path.join(run_dir, 'drive_%s.img' % letter.lower())
-            if isinstance(spec, Floppy):
-                make_floppy_image(img, dict(spec.files, **extra), spec.size, spec.folder)
+            if isinstance(drive, Floppy):
+                make_floppy_image(img, dict(drive.files, **extra), drive.size, drive.folder)
             else:
-                shutil.copyfile(spec, img)
+                shutil.copyfile(drive, img)
                 if extra:
                     for rel, content in extra.items():
                         _add_to_image(img, rel, content, run_dir)
@@ -500,7 +500,7 @@ def _run(run_dir, drives, lines, files_in, inputs, cwd, timeout, cycles, memsize
             mounts.append('imgmount %s %s -t floppy' % (letter.lower(), _quote_host(img)))
         else:
             folder = os.path.join(run_dir, 'drive_%s' % letter.lower())
-            _make_drive_folder(spec, folder)
+            _make_drive_folder(drive, folder)
             _place_files(folder, extra)
             folders[letter] = folder
             mounts.append('mount %s %s' % (letter.lower(), _quote_host(folder)))

@@ -14,10 +14,10 @@ def main():
         sys.exit('usage: run_unittest.py TEST_FILE.py [CASE...]')
     path = os.path.abspath(sys.argv[1])
     sys.path.insert(0, os.path.dirname(path))
-    spec = importlib.util.spec_from_file_location(
+    found = importlib.util.spec_from_file_location(
         os.path.splitext(os.path.basename(path))[0], path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     loader = unittest.defaultTestLoader
     if len(sys.argv) > 2:
         suite = unittest.TestSuite(loader.loadTestsFromName(name, module)
