@@ -2,7 +2,7 @@
 block it gets (lower-case names and empty values, which DOSBox's SET cannot
 make), the INT 2Fh AX=1600h answer, its standard output and error sent to
 files, and a start with too little memory. All cases share one DOSBox run;
-each case is one RUNENV call with a spec file of its own."""
+each case is one RUNENV call with a plan file of its own."""
 
 import unittest
 
@@ -52,7 +52,7 @@ SHORT_PARAGRAPHS = 0x0800
 ENOUGH_PARAGRAPHS = 0x1100
 
 
-def spec(name, strings, mux, leave=None, program=PROGRAM, tail=None):
+def plan(name, strings, mux, leave=None, program=PROGRAM, tail=None):
     lines = ['run ' + program,
              'result ' + h.stdout_file(name),
              'stdout ' + h.stdout_file(name + 'O'),
@@ -86,12 +86,12 @@ class ProbeInDosbox(unittest.TestCase):
         inputs = {}
         script = []
         for name, strings, mux, leave in rows:
-            inputs[name] = spec(name, strings, mux, leave)
+            inputs[name] = plan(name, strings, mux, leave)
             script.append(h.run_line('C:\\RUNENV.EXE ' + h.stdin_file(name), name + 'R'))
         # The helper itself: the shell's SET lists the block it was given,
         # which shows that the strings arrive byte for byte, that the tail
         # reaches the child and that standard output goes to the file.
-        inputs['SETENV'] = spec('SETENV', SHELL_STRINGS, None,
+        inputs['SETENV'] = plan('SETENV', SHELL_STRINGS, None,
                                 program='Z:\\COMMAND.COM', tail=' /C SET')
         script.append(h.run_line('C:\\RUNENV.EXE ' + h.stdin_file('SETENV'), 'SETENVR'))
         cls.r = h.run_dos(
