@@ -62,9 +62,9 @@ static int match_bucket(uint16_t len) {
 
 void general_init(general_model* m, uint8_t* window) {
   mix_init();
-  for (int i = 0; i < (1 << GEN_HASH_BITS); i++) m->hashed[i] = COUNTER_INIT;
+  for (int i = 0; i < GEN_HASH_SLOTS; i++) m->hashed[i] = COUNTER_INIT;
   for (int i = 0; i < 256; i++) m->order0[i] = COUNTER_INIT;
-  for (int i = 0; i < (1 << MATCH_TABLE_BITS); i++) m->match_table[i] = 0;
+  for (int i = 0; i < MATCH_ENTRIES; i++) m->match_table[i] = 0;
   for (int i = 0; i < MATCH_BUCKETS; i++) m->match_hit[i] = COUNTER_INIT;
   for (int s = 0; s < GEN_WEIGHT_SETS; s++)
     for (int i = 0; i < GEN_INPUTS; i++) m->weight[s][i] = (1 << MIXER_SHIFT) / 4;
@@ -134,26 +134,46 @@ int general_predict(general_model* m) {
   return m->pr;
 }
 
-// Looks up where the last MATCH_MIN bytes were seen before and how far back
-// the bytes agree; the window must still hold the whole stretch compared.
-static void find_match(general_model* m) {
-  const uint8_t* w = m->window;
+// The match table has two halves: one keyed by the last MATCH_MIN bytes, one
+// by the last MATCH_LONG_MIN; each entry is the low 16 bits of the position
+// that followed them when last seen.
+static uint16_t* match_entry(general_model* m, int n, int half) {
   uint32_t h = 0;
-  for (int i = 0; i < MATCH_MIN; i++) h = (h + w[(m->pos - 1 - i) & WINDOW_MASK] + 1) * 0x2F0B3A49u;
-  uint32_t slot = h >> (32 - MATCH_TABLE_BITS);
-  uint16_t dist = (uint16_t)((uint16_t)m->pos - m->match_table[slot]);
-  m->match_table[slot] = (uint16_t)m->pos;
-  m->match_len = 0;
-  if (dist == 0 || dist > WINDOW_SIZE - MATCH_VERIFY - 1 || dist > m->pos - MATCH_MIN) return;
+  for (int i = 0; i < n; i++) h = (h + m->window[(m->pos - 1 - i) & WINDOW_MASK] + 1) * 0x2F0B3A49u;
+  return &m->match_table[half * (MATCH_ENTRIES / 2) + ((h >> 16) * (MATCH_ENTRIES / 2) >> 16)];
+}
+
+// How far back the bytes before the candidate agree with the latest ones;
+// 0 if the window no longer holds the stretch to compare.
+static uint16_t verify(const general_model* m, uint16_t stored, uint32_t* ptr_out) {
+  uint16_t dist = (uint16_t)((uint16_t)m->pos - stored);
+  if (dist == 0 || dist > WINDOW_SIZE - MATCH_VERIFY - 1 || dist > m->pos - MATCH_MIN) return 0;
   uint32_t ptr = m->pos - dist;
+  const uint8_t* w = m->window;
   uint16_t len = 0;
-  while (len < MATCH_VERIFY && len < ptr &&
-         w[(ptr - 1 - len) & WINDOW_MASK] == w[(m->pos - 1 - len) & WINDOW_MASK])
+  while (len < MATCH_VERIFY && len < ptr && w[(ptr - 1 - len) & WINDOW_MASK] == w[(m->pos - 1 - len) & WINDOW_MASK])
     len++;
-  if (len >= MATCH_MIN) {
-    m->match_len = len;
-    m->match_ptr = ptr;
+  *ptr_out = ptr;
+  return len;
+}
+
+// Looks for a repeat of the latest bytes, the long key first, and records
+// the current position under both keys.
+static void find_match(general_model* m, bool search) {
+  if (m->pos < MATCH_LONG_MIN) return;
+  uint16_t* e_long = match_entry(m, MATCH_LONG_MIN, 1);
+  uint16_t* e_short = match_entry(m, MATCH_MIN, 0);
+  if (search) {
+    uint32_t ptr;
+    uint16_t len = verify(m, *e_long, &ptr);
+    if (len < MATCH_LONG_MIN) len = verify(m, *e_short, &ptr);
+    if (len >= MATCH_MIN) {
+      m->match_len = len;
+      m->match_ptr = ptr;
+    }
   }
+  *e_long = (uint16_t)m->pos;
+  *e_short = (uint16_t)m->pos;
 }
 
 void general_update(general_model* m, int bit) {
@@ -182,16 +202,10 @@ void general_update(general_model* m, int bit) {
   if (m->match_len > 0 && m->expected == byte) {
     if (m->match_len < 0xFFFF) m->match_len++;
     m->match_ptr++;
-    // Keep the table pointing at the newest copy while following a repeat.
   } else {
     m->match_len = 0;
   }
-  if (m->match_len == 0 && m->pos >= MATCH_MIN) find_match(m);
-  else if (m->pos >= MATCH_MIN) {
-    uint32_t h = 0;
-    for (int i = 0; i < MATCH_MIN; i++) h = (h + m->window[(m->pos - 1 - i) & WINDOW_MASK] + 1) * 0x2F0B3A49u;
-    m->match_table[h >> (32 - MATCH_TABLE_BITS)] = (uint16_t)m->pos;
-  }
+  find_match(m, m->match_len == 0);
   // A repeat that runs into bytes the ring has overwritten ends here.
   if (m->match_len > 0 && m->pos - m->match_ptr >= WINDOW_SIZE) m->match_len = 0;
   m->expected = m->match_len > 0 ? m->window[m->match_ptr & WINDOW_MASK] : -1;

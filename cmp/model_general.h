@@ -10,13 +10,14 @@
 
 const int GEN_HASHED = 5;           // orders 1-4 and the word context
 const int GEN_INPUTS = GEN_HASHED + 4;  // + order 0, match, match length, bias
-const int GEN_HASH_BITS = 12;       // 4096 counters, 8 KB
+const int GEN_HASH_SLOTS = 4096;     // counters, 8 KB
 const int GEN_MATCH_STATES = 3;     // no match, short match, long match
 const int BYTE_CLASSES = 4;
 const int BIT_GROUPS = 4;
 const int GEN_WEIGHT_SETS = BIT_GROUPS * GEN_MATCH_STATES * BYTE_CLASSES;
-const int MATCH_TABLE_BITS = 11;    // 2048 recent positions, 4 KB
+const int MATCH_ENTRIES = 2048;     // recent positions, 4 KB
 const int MATCH_MIN = 3;            // bytes hashed to find a repeat
+const int MATCH_LONG_MIN = 5;       // ... and to find a more reliable one
 const int MATCH_BUCKETS = 16;
 // The final probability is refined by an adaptive map from the mixer's
 // output, chosen by the match state (none, or length bucket and the bit the
@@ -27,9 +28,9 @@ const uint16_t WINDOW_SIZE = 8192;  // the decoder's output ring
 const uint16_t WINDOW_MASK = WINDOW_SIZE - 1;
 
 struct general_model {
-  uint16_t hashed[1 << GEN_HASH_BITS];
+  uint16_t hashed[GEN_HASH_SLOTS];
   uint16_t order0[256];
-  uint16_t match_table[1 << MATCH_TABLE_BITS];  // low 16 bits of a position
+  uint16_t match_table[MATCH_ENTRIES];  // low 16 bits of a position
   uint16_t match_hit[MATCH_BUCKETS];            // P(the repeat goes on), by its length
   int32_t weight[GEN_WEIGHT_SETS][GEN_INPUTS];
   uint16_t apm[APM_CONTEXTS][APM_POINTS];  // 16-bit P(1)
