@@ -12,9 +12,10 @@
 
 namespace {
 
-// Stops a hostile header from making the sink hold gigabytes; the decoder
-// must then report the write failure.
-constexpr size_t OUTPUT_CAP = 8u << 20;
+// Stops a hostile header from making the sink take gigabytes (the decoder
+// must then report the write failure). Two turns of the 8 KB output ring
+// reach every path; more only slows the search.
+constexpr size_t OUTPUT_CAP = 16u << 10;
 
 struct input {
   const uint8_t* data;
