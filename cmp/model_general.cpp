@@ -71,6 +71,9 @@ void general_init(general_model* m, uint8_t* window) {
   for (int i = 0; i < APM_CONTEXTS; i++)
     for (int j = 0; j < APM_POINTS; j++)
       m->apm[i][j] = (uint16_t)(squash((j - APM_POINTS / 2) * APM_SPACING) * 16);
+  for (int i = 0; i < APM2_CONTEXTS; i++)
+    for (int j = 0; j < APM_POINTS; j++)
+      m->apm2[i][j] = (uint16_t)(squash((j - APM_POINTS / 2) * APM_SPACING) * 16);
   m->window = window;
   m->pos = 0;
   m->history = 0;
@@ -130,7 +133,11 @@ int general_predict(general_model* m) {
   const uint16_t* a = m->apm[apm_ctx];
   int pa = (a[lo] * (APM_SPACING - frac) + a[lo + 1] * frac) >> (APM_SPACING_BITS + 4);
   m->apm_slot = &m->apm[apm_ctx][lo + (frac >> (APM_SPACING_BITS - 1))];
-  m->pr = clamp_prob((m->pr_mix + 3 * pa) >> 2);
+  int c2 = (int)(((((m->history & 0xFF) * 0x9E3779B1u) >> 16) * APM2_CONTEXTS) >> 16);
+  const uint16_t* a2 = m->apm2[c2];
+  int pa2 = (a2[lo] * (APM_SPACING - frac) + a2[lo + 1] * frac) >> (APM_SPACING_BITS + 4);
+  m->apm2_slot = &m->apm2[c2][lo + (frac >> (APM_SPACING_BITS - 1))];
+  m->pr = clamp_prob((m->pr_mix + pa + 2 * pa2) >> 2);
   return m->pr;
 }
 
@@ -178,6 +185,7 @@ static void find_match(general_model* m, bool search) {
 
 void general_update(general_model* m, int bit) {
   prob16_update(m->apm_slot, bit, APM_RATE);
+  prob16_update(m->apm2_slot, bit, APM_RATE);
   int err = ((bit << PROB_BITS) - m->pr_mix) * MIXER_ERR_SCALE;
   int32_t* w = m->weight[m->set];
   for (int i = 0; i < GEN_INPUTS; i++) {

@@ -21,9 +21,11 @@ const int MATCH_LONG_MIN = 5;       // ... and to find a more reliable one
 const int MATCH_BUCKETS = 16;
 // The final probability is refined by an adaptive map from the mixer's
 // output, chosen by the match state (none, or length bucket and the bit the
-// repeat predicts), 17 points over the stretch domain.
+// repeat predicts), 17 points over the stretch domain; a second map, chosen
+// by the last byte, refines it again.
 const int APM_CONTEXTS = 1 + MATCH_BUCKETS;  // none, or half a bucket and the bit
 const int APM_POINTS = 17;
+const int APM2_CONTEXTS = 12;  // a hash of the last byte
 const uint16_t WINDOW_SIZE = 8192;  // the decoder's output ring
 const uint16_t WINDOW_MASK = WINDOW_SIZE - 1;
 
@@ -34,6 +36,8 @@ struct general_model {
   uint16_t match_hit[MATCH_BUCKETS];            // P(the repeat goes on), by its length
   int32_t weight[GEN_WEIGHT_SETS][GEN_INPUTS];
   uint16_t apm[APM_CONTEXTS][APM_POINTS];  // 16-bit P(1)
+  uint16_t apm2[APM2_CONTEXTS][APM_POINTS];
+  uint16_t* apm2_slot;
   uint32_t ctx_hash[GEN_HASHED];
   uint16_t* counter[GEN_HASHED + 1];
   int16_t st[GEN_INPUTS];
