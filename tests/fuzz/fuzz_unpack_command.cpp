@@ -20,21 +20,26 @@ int program_entry() { return 0; }
 
 namespace {
 
-// A field of up to max characters; a NUL ends it as it would a C string.
-std::string field(FuzzedDataProvider& in, size_t max) {
-  std::string s = in.ConsumeRandomLengthString(max);
-  const size_t nul = s.find('\0');
-  return nul == std::string::npos ? s : s.substr(0, nul);
+// A field of the given length from the front of the input; a NUL ends it
+// as it would a C string.
+std::string field(FuzzedDataProvider& in, size_t length) {
+  const std::string s = in.ConsumeBytesAsString(length);
+  return s.substr(0, s.find('\0'));
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // The four lengths come from the last bytes, the fields from the front.
   FuzzedDataProvider in(data, size);
-  const std::string drive = field(in, 2);
-  const std::string name = field(in, 8);
-  const std::string extension = field(in, 3);
-  const std::string dir = field(in, dos::MAX_LINE);
+  const size_t drive_length = in.ConsumeIntegralInRange<size_t>(0, 2);
+  const size_t name_length = in.ConsumeIntegralInRange<size_t>(0, 8);
+  const size_t extension_length = in.ConsumeIntegralInRange<size_t>(0, 3);
+  const size_t dir_length = in.ConsumeIntegralInRange<size_t>(0, dos::MAX_LINE);
+  const std::string drive = field(in, drive_length);
+  const std::string name = field(in, name_length);
+  const std::string extension = field(in, extension_length);
+  const std::string dir = field(in, dir_length);
   const std::string whole = "EXPLODE " + drive + name + ".CMP " + dir + "\\" + name + "." + extension;
 
   memset(command_line, 'X', COMMAND_LINE_SIZE);
