@@ -8,45 +8,17 @@
 #include <vector>
 
 #include "cmp/encode.h"
+#include "explode_fixture.h"
 #include "sim_dos.h"
 
 namespace {
 
-const std::string SOURCE = "A:\\NOW_WHAT.CMP";
-const std::string DESTINATION = "C:\\WINDOWS\\NOW_WHAT.WAV";
-const std::vector<uint8_t> OLD = {'o', 'l', 'd'};
-constexpr uint16_t DATE = (2024 - 1980) << 9 | 3 << 5 | 15;
-constexpr uint16_t TIME = 10 << 11 | 30 << 5 | 4;
-
-std::vector<uint8_t> original() {
-  std::vector<uint8_t> data;
-  for (int i = 0; i < 5000; ++i)
-    data.push_back(uint8_t((i * 7) ^ (i >> 3)));
-  return data;
-}
+using namespace explode_fixture;
 
 std::vector<uint8_t> packed(const std::vector<uint8_t>& data) {
   std::vector<uint8_t> out;
   EXPECT_TRUE(cmp_encode_best(data.data(), data.size(), DATE, TIME, &out));
   return out;
-}
-
-void set_up(const std::vector<uint8_t>& cmp, bool old_destination) {
-  sim::reset();
-  sim::dos().directories.insert("C:\\WINDOWS");
-  sim::dos().files[SOURCE].data = cmp;
-  if (old_destination)
-    sim::dos().files[DESTINATION].data = OLD;
-  sim::dos().command_tail = " " + SOURCE + " " + DESTINATION;
-  sim::dos().output_is_device = false;
-}
-
-std::vector<std::string> temporary_files() {
-  std::vector<std::string> names;
-  for (const auto& f : sim::dos().files)
-    if (f.first.find(".$$$") != std::string::npos)
-      names.push_back(f.first);
-  return names;
 }
 
 TEST(Explode, ExpandsWithDateAndTimeAndOneLine) {
