@@ -1,10 +1,10 @@
 // General method model; see model_general.h.
 #include "cmp/model_general.h"
 
-const int MIXER_SHIFT = 16;
-const int MIXER_RATE_SHIFT = 12;
-const int MIXER_ERR_SCALE = 3;
-const int32_t WEIGHT_LIMIT = 1 << 19;
+const int MIXER_SHIFT = 12;
+const int MIXER_RATE_SHIFT = 16;
+const int MIXER_ERR_SCALE = 4;
+const int32_t WEIGHT_LIMIT = 32767;
 const int BIAS_INPUT = 256;
 const int MATCH_VERIFY = 32;     // bytes compared back when a repeat is found
 const int MATCH_LONG = 16;
@@ -52,9 +52,6 @@ static int byte_class(uint32_t last2) {
   if ((last2 & 0xFF) == ' ') return is_letter(last2 >> 8) ? 1 : 2;
   return 3;
 }
-
-// The first bits of a byte behave unlike the rest; the last four share weights.
-static int bit_group(int bitpos) { return bitpos < 2 ? bitpos : (bitpos < 4 ? 2 : 3); }
 
 static int match_bucket(uint16_t len) {
   return len < MATCH_BUCKETS - 4 ? len : (len < 32 ? MATCH_BUCKETS - 4 : (len < 64 ? MATCH_BUCKETS - 3 : (len < 256 ? MATCH_BUCKETS - 2 : MATCH_BUCKETS - 1)));
@@ -121,8 +118,8 @@ int general_predict(general_model* m) {
     }
   }
   m->st[IN_BIAS] = BIAS_INPUT;
-  m->set = (state * BIT_GROUPS + bit_group(m->bitpos)) * BYTE_CLASSES + byte_class(m->history & 0xFFFF);
-  const int32_t* w = m->weight[m->set];
+  m->set = (state * 8 + m->bitpos) * BYTE_CLASSES + byte_class(m->history & 0xFFFF);
+  const int16_t* w = m->weight[m->set];
   int32_t dot = 0;
   for (int i = 0; i < GEN_INPUTS; i++) dot += (m->st[i] * w[i]) >> MIXER_SHIFT;
   if (dot > STRETCH_LIMIT) dot = STRETCH_LIMIT;
@@ -187,10 +184,10 @@ void general_update(general_model* m, int bit) {
   prob16_update(m->apm_slot, bit, APM_RATE);
   prob16_update(m->apm2_slot, bit, APM_RATE);
   int err = ((bit << PROB_BITS) - m->pr_mix) * MIXER_ERR_SCALE;
-  int32_t* w = m->weight[m->set];
+  int16_t* w = m->weight[m->set];
   for (int i = 0; i < GEN_INPUTS; i++) {
-    int32_t v = w[i] + ((m->st[i] * err) >> MIXER_RATE_SHIFT);
-    w[i] = v > WEIGHT_LIMIT ? WEIGHT_LIMIT : (v < -WEIGHT_LIMIT ? -WEIGHT_LIMIT : v);
+    int32_t v = w[i] + ((m->st[i] * err + (1 << (MIXER_RATE_SHIFT - 1))) >> MIXER_RATE_SHIFT);
+    w[i] = (int16_t)(v > WEIGHT_LIMIT ? WEIGHT_LIMIT : (v < -WEIGHT_LIMIT ? -WEIGHT_LIMIT : v));
   }
   for (int i = 0; i <= IN_ORDER0; i++)
     if (i < m->skip || i >= GEN_HASHED) counter_update(m->counter[i], bit);

@@ -13,8 +13,7 @@ const int GEN_INPUTS = GEN_HASHED + 4;  // + order 0, match, match length, bias
 const int GEN_HASH_SLOTS = 4096;     // counters, 8 KB
 const int GEN_MATCH_STATES = 3;     // no match, short match, long match
 const int BYTE_CLASSES = 4;
-const int BIT_GROUPS = 4;
-const int GEN_WEIGHT_SETS = BIT_GROUPS * GEN_MATCH_STATES * BYTE_CLASSES;
+const int GEN_WEIGHT_SETS = 8 * GEN_MATCH_STATES * BYTE_CLASSES;  // by bit position too
 const int MATCH_ENTRIES = 2048;     // recent positions, 4 KB
 const int MATCH_MIN = 3;            // bytes hashed to find a repeat
 const int MATCH_LONG_MIN = 5;       // ... and to find a more reliable one
@@ -34,7 +33,7 @@ struct general_model {
   uint16_t order0[256];
   uint16_t match_table[MATCH_ENTRIES];  // low 16 bits of a position
   uint16_t match_hit[MATCH_BUCKETS];            // P(the repeat goes on), by its length
-  int32_t weight[GEN_WEIGHT_SETS][GEN_INPUTS];
+  int16_t weight[GEN_WEIGHT_SETS][GEN_INPUTS];  // 4.12 fixed point
   uint16_t apm[APM_CONTEXTS][APM_POINTS];  // 16-bit P(1)
   uint16_t apm2[APM2_CONTEXTS][APM_POINTS];
   uint16_t* apm2_slot;

@@ -58,7 +58,8 @@ TEST_F(cmppack_cli, errors_name_the_file_and_fail) {
   ASSERT_EQ(run("pack " + path("good.txt") + " " + path("good.cmp")).status, 0);
   std::vector<uint8_t> packed = cmptest::read_file(path("good.cmp"));
   auto corrupt = packed;
-  corrupt[corrupt.size() / 2] ^= 0x40;
+  ASSERT_GT(packed.size(), 22u);
+  corrupt[20 + (corrupt.size() - 20) / 2] ^= 0x40;  // in the coded data, past the header
   write("corrupt.cmp", corrupt);
   write("short.cmp", std::vector<uint8_t>(packed.begin(), packed.begin() + 25));
   write("plain.txt", {'h', 'e', 'l', 'l', 'o'});
