@@ -173,8 +173,10 @@ TEST(cmp_roundtrip, arbitrary_read_splits) {
   }
 }
 
+// EXPLODE's one 64 KB segment also holds its code (about 11 KB), the 16 KB
+// environment copy and the stack; the linker script checks the sum.
 TEST(cmp_roundtrip, state_fits_the_dos_budget) {
-  EXPECT_LE(cmp_decoder_state_size(), 24u * 1024u);
+  EXPECT_LE(cmp_decoder_state_size(), 28u * 1024u);
 }
 
 }  // namespace
