@@ -27,7 +27,10 @@ rem memory), and neither could the installers.
 if errorlevel 2 goto failed
 if errorlevel 1 goto windows
 %1WAVINST
+rem The installers write no line end after their key.
+echo.
 %1HLPINST
+echo.
 goto end
 :windows
 echo Windows is running. Leave Windows and run INSTALL again from plain DOS.

@@ -2,9 +2,9 @@
 """Installs from the built floppy image in DOSBox and checks the result.
 
 Headless (default): A: is build/dist/install.img, C: a scratch drive with
-C:\\WINDOWS. It runs WINPROBE, WAVINST and HLPINST as INSTALL.BAT does, with
-the key presses coming from redirected input, prints what each wrote on the
-console, and compares the installed files byte for byte with package/.
+C:\\WINDOWS. It runs A:\\INSTALL.BAT from C:\\ with the key presses coming
+from redirected input, prints what it wrote on the console, and compares the
+installed files byte for byte with package/.
 --window: opens DOSBox in a window with the same drives for a person to type
 A:\\INSTALL themselves; the scratch C: is left for inspection.
 """
@@ -32,20 +32,14 @@ def window(image):
 
 def headless(image):
     import dosbox_harness as h
-    script = [
-        h.run_line('A:\\WINPROBE', 'PROBE'),
-        h.run_line('A:\\WAVINST', 'WAVINST', stdin=b'\r'),
-        h.run_line('A:\\HLPINST', 'HLPINST', stdin=b'\r'),
-    ]
-    # As a user does: A: made current, then the programs from the disk.
-    r = h.run_dos(drives={'A': image, 'C': {'WINDOWS\\WIN.INI': b'[windows]\r\n'}}, cwd='A:\\',
+    # The user at C:\ types A:\INSTALL; each installer's key comes from the
+    # redirected input that the batch's interpreter passes on to them.
+    script = [h.run_line('Z:\\COMMAND.COM /C A:\\INSTALL', 'INSTALL', stdin=b'\r\r')]
+    r = h.run_dos(drives={'A': image, 'C': {'WINDOWS\\WIN.INI': b'[windows]\r\n'}}, cwd='C:\\',
                   script=script, timeout=600)
-    print('A:\\WINPROBE -> exit status %d (%s)' % (r.status('PROBE'),
-                                                   'Windows is running' if r.status('PROBE') else 'plain DOS'))
-    for name in ('WAVINST', 'HLPINST'):
-        print('--- A:\\%s, console output:' % name)
-        print(r.stdout(name).decode('ascii', 'replace').replace('\r\n', '\n'))
-        print('--- exit status %d' % r.status(name))
+    print('--- C:\\> A:\\INSTALL (Enter pressed at each "Press any key"), console output:')
+    print(r.stdout('INSTALL').decode('ascii', 'replace').replace('\r\n', '\n'))
+    print('---')
     bad = 0
     for f in FILES:
         with open(os.path.join(ROOT, 'package', f), 'rb') as expected:
@@ -55,7 +49,7 @@ def headless(image):
         ok = got == want
         bad += not ok
         print('%-26s %7s bytes  %s' % (path, len(got) if got is not None else '-', 'identical' if ok else 'DIFFERS'))
-    print('installation %s' % ('checked: all files identical' if bad == 0 else 'FAILED'))
+    print('installation %s' % ('checked: all files identical to package/' if bad == 0 else 'FAILED'))
     return 1 if bad else 0
 
 

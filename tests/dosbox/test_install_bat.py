@@ -41,7 +41,8 @@ def disk(letter, probe=None):
 
 
 def installed(letter):
-    return ('WAVINST on %s\r\nHLPINST on %s\r\n' % (letter, letter)).encode('latin-1')
+    # The batch ends each installer's last line (its key prompt) with an empty echo.
+    return ('WAVINST on %s\r\n\r\nHLPINST on %s\r\n\r\n' % (letter, letter)).encode('latin-1')
 
 
 # (name, lines before, how INSTALL is started, lines after, expected output).
