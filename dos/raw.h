@@ -89,6 +89,9 @@ uint16_t set_file_time(uint16_t handle, uint16_t time, uint16_t date);    // 570
 // makes the DOS call fail (error 83 on DOS 3.1 and later) instead of asking
 // Abort, Retry, Fail. DOS puts the old vectors back when the program ends.
 void install_break_handlers();
+// INT 21h AH=0Bh: DOS looks for Ctrl-C here even with BREAK OFF, so a long
+// run of file I/O still notices it.
+void poll_break();
 bool break_seen();
 bool critical_error_seen();
 uint8_t critical_error_code();  // DI of the last INT 24h: 0 write-protected, 2 not ready...

@@ -296,6 +296,11 @@ void install_break_handlers() {
                : : : "ax", "dx", "memory", "cc");
 }
 
+void poll_break() {
+  uint16_t ax = 0x0B00;
+  asm volatile("int $0x21" : "+a"(ax) : : "memory", "cc");
+}
+
 bool break_seen() { return raw_break_flag != 0; }
 bool critical_error_seen() { return raw_critical_flag != 0; }
 uint8_t critical_error_code() { return raw_critical_code; }

@@ -52,6 +52,7 @@ int write_temp(void* ctx, const uint8_t* buffer, uint16_t count) {
   transfer* t = static_cast<transfer*>(ctx);
   uint16_t done = 0;
   const uint16_t error = raw::write(t->handle, buffer, count, &done);
+  raw::poll_break();
   if (raw::break_seen()) {
     t->failure = EXPLODE_INTERRUPTED;
     return 1;

@@ -31,6 +31,7 @@ TEST(Explode, ExpandsWithDateAndTimeAndOneLine) {
   EXPECT_EQ(f.time, TIME);
   EXPECT_EQ(sim::dos().output, "Expanded " + SOURCE + " to " + DESTINATION + "\r\n");
   EXPECT_TRUE(temporary_files().empty());
+  EXPECT_GT(sim::dos().break_polls, 0) << "DOS was never given a chance to see Ctrl-C";
 }
 
 TEST(Explode, RelativeDestinationGoesIntoTheCurrentDirectory) {

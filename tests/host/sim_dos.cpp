@@ -563,6 +563,7 @@ uint16_t set_file_time(uint16_t handle, uint16_t time, uint16_t date) {
 }
 
 void install_break_handlers() { sim::dos().handlers_installed = true; }
+void poll_break() { ++sim::dos().break_polls; }
 bool break_seen() { return sim::dos().break_pressed; }
 bool critical_error_seen() { return sim::dos().critical_error; }
 uint8_t critical_error_code() { return sim::dos().critical_code; }

@@ -86,6 +86,7 @@ struct machine {
   uint16_t fault_error = 5;          // the DOS error a failed call gives
   std::vector<call> failed;          // the calls that were made to fail
   bool break_pressed = false;        // Ctrl-C seen by the INT 23h handler
+  int break_polls = 0;               // times the program let DOS look for Ctrl-C
   bool critical_error = false;       // INT 24h answered "fail"
   uint8_t critical_code = 0;         // its DI: 0 write-protected, 2 not ready
   std::string command_tail;          // the program's arguments, as DOS puts them at PSP 81h
