@@ -21,7 +21,13 @@ constexpr uint16_t ERROR_ACCESS_DENIED = 5;
 constexpr uint16_t ERROR_NO_MEMORY = 8;
 constexpr uint16_t ERROR_WRITE_PROTECT = 19;
 constexpr uint16_t ERROR_NOT_READY = 21;
+constexpr uint16_t ERROR_FILE_EXISTS = 80;
 constexpr uint16_t ERROR_FAIL_ON_INT24 = 83;
+
+constexpr uint8_t OPEN_READ = 0x00;            // 3Dh AL: read access
+constexpr uint16_t ATTRIBUTE_READ_ONLY = 0x01;
+constexpr uint16_t ATTRIBUTE_DIRECTORY = 0x10;
+constexpr uint8_t CRITICAL_WRITE_PROTECT = 0;  // INT 24h DI: the disk is write-protected
 
 // INT 21h AH=30h: AL = major, AH = minor version.
 uint16_t get_version();

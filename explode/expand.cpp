@@ -7,11 +7,6 @@
 
 namespace {
 
-constexpr uint8_t OPEN_READ = 0x00;
-constexpr uint16_t ATTRIBUTE_READ_ONLY = 0x01;
-constexpr uint16_t ATTRIBUTE_DIRECTORY = 0x10;
-constexpr uint16_t ERROR_FILE_EXISTS = 80;
-constexpr uint8_t CRITICAL_WRITE_PROTECT = 0;
 constexpr int TEMP_NAME_TRIES = 256;
 const char TEMP_STEM[] = "EXPL";
 const char TEMP_EXTENSION[] = ".$$$";
@@ -26,7 +21,7 @@ struct transfer {
 // A DOS error after INT 24h answered "fail", or a plain one, as a status.
 explode_status status_of_error(uint16_t error, explode_status otherwise) {
   if (raw::critical_error_seen() || error == raw::ERROR_FAIL_ON_INT24)
-    return raw::critical_error_code() == CRITICAL_WRITE_PROTECT ? EXPLODE_WRITE_PROTECTED : EXPLODE_NOT_READY;
+    return raw::critical_error_code() == raw::CRITICAL_WRITE_PROTECT ? EXPLODE_WRITE_PROTECTED : EXPLODE_NOT_READY;
   if (error == raw::ERROR_WRITE_PROTECT)
     return EXPLODE_WRITE_PROTECTED;
   if (error == raw::ERROR_NOT_READY)
@@ -105,7 +100,7 @@ uint16_t create_temp(const char* destination, char* temp, uint16_t* handle) {
   uint16_t error = raw::ERROR_PATH_NOT_FOUND;
   for (int n = 0; n < TEMP_NAME_TRIES && temp_name(destination, n, temp); ++n) {
     error = raw::create_new(temp, 0, handle);
-    if (error != ERROR_FILE_EXISTS)
+    if (error != raw::ERROR_FILE_EXISTS)
       return error;
   }
   return error;
@@ -145,7 +140,7 @@ explode_status replace_destination(const char* temp, const char* destination, ch
   uint16_t attributes = 0;
   const uint16_t found = raw::get_attributes(destination, &attributes);
   if (found == 0) {
-    if (attributes & (ATTRIBUTE_READ_ONLY | ATTRIBUTE_DIRECTORY))
+    if (attributes & (raw::ATTRIBUTE_READ_ONLY | raw::ATTRIBUTE_DIRECTORY))
       return EXPLODE_ACCESS_DENIED;
     if (!free_name(destination, aside))
       return EXPLODE_ACCESS_DENIED;
@@ -172,7 +167,7 @@ explode_status expand_file(const char* source, const char* destination, uint32_t
   *length = 0;
   raw::clear_critical_error();
   transfer in = {0, EXPLODE_SOURCE_UNREADABLE, 0};
-  uint16_t error = raw::open(source, OPEN_READ, &in.handle);
+  uint16_t error = raw::open(source, raw::OPEN_READ, &in.handle);
   if (error != 0)
     return status_of_error(error, EXPLODE_SOURCE_MISSING);
 

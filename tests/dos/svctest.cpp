@@ -42,7 +42,6 @@ constexpr uint16_t SCRIPT_SIZE = 6144;
 constexpr uint16_t SCRIPT_LINE = 320;
 constexpr uint16_t MAX_SPAWN_STRINGS = 16;
 constexpr uint16_t ENV_BLOCK_LIMIT = 2048;
-constexpr uint8_t OPEN_READ = 0;  // 3Dh AL: read access
 constexpr char POISON = '#';
 constexpr uint16_t TEXT_SCREEN = 0xB800;  // colour text mode memory
 constexpr uint16_t SCREEN_COLUMNS = 80;
@@ -288,7 +287,7 @@ void execute(char* text) {
 void run_script(const char* name) {
   uint16_t handle = 0;
   uint16_t got = 0;
-  if (raw::open(name, OPEN_READ, &handle) != 0) {
+  if (raw::open(name, raw::OPEN_READ, &handle) != 0) {
     say("no script [%s]\n", escaped(name));
     return;
   }
