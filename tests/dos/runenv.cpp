@@ -43,7 +43,6 @@ namespace {
 
 constexpr uint16_t PLAN_SIZE = 4096;
 constexpr uint16_t ENV_SIZE = 4096;
-constexpr uint16_t PSP_TAIL = 0x80;     // count byte, text, CR
 constexpr uint16_t TAIL_SIZE = 128;     // PSP 80h..FFh
 constexpr uint16_t MAX_TAIL_TEXT = 126; // the count byte and CR take the rest
 constexpr uint16_t PARAGRAPH = 16;
@@ -341,11 +340,13 @@ int write_result(const char* path, const outcome& o) {
 
 // The first word of our own command tail.
 const char* plan_path() {
-  uint8_t count = 0;
-  raw::far_read(raw::own_segment(), PSP_TAIL, &count, 1);
-  if (count > MAX_TAIL_TEXT)
-    count = MAX_TAIL_TEXT;
-  raw::far_read(raw::own_segment(), PSP_TAIL + 1, own_tail, count);
+  // A copy of the tail, cut at the end of its first word below.
+  const char* given = dos::command_tail();
+  uint16_t count = 0;
+  while (given[count] != 0 && count < TAIL_SIZE) {
+    own_tail[count] = given[count];
+    ++count;
+  }
   own_tail[count] = 0;
   char* p = own_tail;
   while (*p == ' ' || *p == '\t')

@@ -36,7 +36,6 @@
 
 namespace {
 
-constexpr uint16_t PSP_TAIL = 0x80;
 constexpr uint16_t TAIL_BYTES = 127;
 constexpr uint16_t SCRIPT_SIZE = 6144;
 constexpr uint16_t SCRIPT_LINE = 320;
@@ -311,15 +310,14 @@ void run_script(const char* name) {
 }  // namespace
 
 int program_entry() {
-  uint8_t count = 0;
-  raw::far_read(raw::own_segment(), PSP_TAIL, &count, 1);
-  if (count > TAIL_BYTES - 1)
-    count = TAIL_BYTES - 1;
-  raw::far_read(raw::own_segment(), PSP_TAIL + 1, tail, count);
+  // A copy of the tail, which the parser below cuts up in place.
+  const char* given = dos::command_tail();
+  uint16_t count = 0;
+  while (given[count] != 0 && count < TAIL_BYTES) {
+    tail[count] = given[count];
+    ++count;
+  }
   tail[count] = 0;
-  for (uint16_t i = 0; i < count; ++i)
-    if (tail[i] == '\r')
-      tail[i] = 0;
   char* cursor = tail;
   char* first = svc_text::rest_of_line(&cursor);
   if (first[0] == '@')

@@ -247,22 +247,9 @@ def make_floppy_image(path, files=None, size=1440, folder=None):
                 host = os.path.join(root, n)
                 entries[os.path.relpath(host, folder)] = host
     entries.update(files or {})
-    made = set()
     with tempfile.TemporaryDirectory(prefix='floppy') as staging:
         for rel, content in sorted(entries.items()):
-            parts = rel.replace('\\', '/').strip('/').split('/')
-            for i in range(1, len(parts)):
-                sub = '/'.join(parts[:i]).upper()
-                if sub not in made:
-                    _mtools(['mmd', '-i', path, '::/' + sub], 'mmd')
-                    made.add(sub)
-            if isinstance(content, (bytes, bytearray)):
-                host = os.path.join(staging, 'f')
-                with open(host, 'wb') as f:
-                    f.write(content)
-            else:
-                host = str(content)
-            _mtools(['mcopy', '-o', '-i', path, host, _mtools_path(rel)], 'mcopy')
+            _add_to_image(path, rel, content, staging)
 
 
 def read_floppy_image(path):
