@@ -43,6 +43,18 @@ TEST(Explode, RelativeDestinationGoesIntoTheCurrentDirectory) {
   EXPECT_TRUE(temporary_files().empty());
 }
 
+// DOS hands the tail over as typed: blanks and tabs both separate words.
+TEST(Explode, BlanksAndTabsSeparateTheArguments) {
+  const char* const tails[] = {"\t" , "\t\t", " \t ", "\t "};
+  for (const char* gap : tails) {
+    SCOPED_TRACE(testing::PrintToString(std::string(gap)));
+    set_up(packed(original()), true);
+    sim::dos().command_tail = gap + SOURCE + gap + DESTINATION + gap;
+    EXPECT_EQ(sim::run_program(), 0) << sim::dos().output;
+    EXPECT_EQ(sim::dos().files[DESTINATION].data, original());
+  }
+}
+
 struct failure_case {
   const char* name;
   std::function<void(sim::machine&)> setup;

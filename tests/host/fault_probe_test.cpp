@@ -82,8 +82,8 @@ TEST(ProbeFault, EveryCallFailing) {
   }
 }
 
-// The environment the probe reads is its start-up copy: a failing call
-// after the start cannot make a variable that is set look unset.
+// Standard output redirected to a full disk: the probe gives the same
+// status and never tries to write there.
 TEST(ProbeFault, StatusOutputRedirectedToAFullDisk) {
   for (const scenario& s : SCENARIOS) {
     SCOPED_TRACE(s.name);

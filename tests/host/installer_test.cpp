@@ -116,6 +116,19 @@ TEST(Install, EmptyProgramPathBeforeDos3) {
   EXPECT_EQ(commands_run(), commands_for("", "C:\\WINDOWS"));
 }
 
+// An empty answer names no directory, also where DOS would take it as the
+// current one (C:\ here) and say yes.
+TEST(Install, EmptyAnswerIsRefusedWhereDosTakesItAsTheCurrentDirectory) {
+  sim::reset();
+  sim::dos().empty_dir_is_current = true;
+  sim::dos().directories.insert("C:\\WIN");
+  sim::dos().input = "\r\nC:\\WIN\r\na";
+  sim::dos().output_is_device = false;
+  EXPECT_EQ(sim::run_program(), 97);
+  EXPECT_EQ(sim::dos().output, missing("C:\\WINDOWS") + missing("") + progress_lines() + END_PROMPT);
+  EXPECT_EQ(commands_run(), commands_for("A:", "C:\\WIN"));
+}
+
 TEST(Install, WithoutComspecEveryProgressLineStillComes) {
   sim::reset();
   sim::dos().directories.insert("C:\\WINDOWS");

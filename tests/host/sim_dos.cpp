@@ -164,6 +164,8 @@ uint16_t change_dir(const char* path) {
   if (fails(call::change_dir))
     return m.fault_error;
   const std::string text = path;
+  if (text.empty() && m.empty_dir_is_current)
+    return 0;
   if (text.empty() || text[0] == ' ' || !sim::valid_name(text))
     return text.empty() || text[0] == ' ' ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
   const std::string full = sim::resolve(text);

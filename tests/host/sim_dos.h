@@ -60,6 +60,7 @@ struct machine {
   std::map<std::string, file> files;         // full upper-case path -> file
   std::map<char, long> free_space;           // bytes left on a drive (absent: no limit)
   std::set<char> write_protected;
+  bool empty_dir_is_current = false;         // 3Bh takes "" as the current directory, as some DOS versions do
 
   // The environment block the program starts with, laid out as DOS does.
   std::vector<uint8_t> environment;
