@@ -9,15 +9,22 @@ import sys
 import unittest
 
 
-def main():
-    if len(sys.argv) < 2:
-        sys.exit('usage: run_unittest.py TEST_FILE.py [CASE...]')
-    path = os.path.abspath(sys.argv[1])
+def load_module(path):
+    """The unittest file at PATH, imported under its own name."""
+    path = os.path.abspath(path)
     sys.path.insert(0, os.path.dirname(path))
     found = importlib.util.spec_from_file_location(
         os.path.splitext(os.path.basename(path))[0], path)
     module = importlib.util.module_from_spec(found)
     found.loader.exec_module(module)
+    return module
+
+
+def main():
+    if len(sys.argv) < 2:
+        sys.exit('usage: run_unittest.py TEST_FILE.py [CASE...]')
+    path = os.path.abspath(sys.argv[1])
+    module = load_module(path)
     loader = unittest.defaultTestLoader
     if len(sys.argv) > 2:
         suite = unittest.TestSuite(loader.loadTestsFromName(name, module)

@@ -2,6 +2,8 @@
 (plus five-byte .COM files made here to end with a chosen exit status)."""
 
 import os
+import subprocess
+import sys
 import tempfile
 import time
 import unittest
@@ -228,6 +230,56 @@ class Parallel(unittest.TestCase):
             t.join()
         for i in range(4):
             self.assertEqual(results[i].read('C:\\R.TXT'), b'run%d\r\n' % i)
+
+
+class Registration(unittest.TestCase):
+    """check_registered.py, the check behind dosbox_scenarios_registered, on
+    a folder of its own: a class without a row and a row without a class."""
+
+    SCENARIOS = ('import unittest\n\n'
+                 'class Listed(unittest.TestCase):\n'
+                 '    def test_a(self):\n        pass\n\n'
+                 'class Forgotten(unittest.TestCase):\n'
+                 '    def test_b(self):\n        pass\n')
+
+    def check(self, rows):
+        with tempfile.TemporaryDirectory() as tmp:
+            script = os.path.join(tmp, 'test_x.py')
+            with open(script, 'w') as f:
+                f.write(self.SCENARIOS)
+            listing = os.path.join(tmp, 'rows.txt')
+            with open(listing, 'w') as f:
+                f.write(''.join('\t'.join([script] + row) + '\n' for row in rows))
+            checker = os.path.join(os.path.dirname(os.path.abspath(h.__file__)),
+                                   'check_registered.py')
+            proc = subprocess.run([sys.executable, checker, tmp, listing],
+                                  stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                  timeout=60)
+        return proc.returncode, proc.stdout.decode('latin-1')
+
+    def test_every_class_in_a_row_passes(self):
+        for name, rows in [('whole_file', [[]]), ('each_class', [['Listed'], ['Forgotten']]),
+                           ('methods', [['Listed.test_a', 'Forgotten.test_b']])]:
+            with self.subTest(name):
+                status, out = self.check(rows)
+                self.assertEqual(status, 0, out)
+
+    def test_class_without_a_row_fails(self):
+        status, out = self.check([['Listed']])
+        self.assertNotEqual(status, 0)
+        self.assertIn('Forgotten.test_b is in no add_dosbox_test() row', out)
+        self.assertNotIn('Listed.test_a', out)
+
+    def test_file_without_a_row_fails(self):
+        status, out = self.check([])
+        self.assertNotEqual(status, 0)
+        self.assertIn('Listed.test_a', out)
+        self.assertIn('Forgotten.test_b', out)
+
+    def test_row_naming_no_class_fails(self):
+        status, out = self.check([['Listed', 'Forgoten'], ['Forgotten']])
+        self.assertNotEqual(status, 0)
+        self.assertIn('the row names Forgoten, which holds no test', out)
 
 
 if __name__ == '__main__':
