@@ -25,8 +25,6 @@ constexpr uint16_t ERROR_FILE_EXISTS = 80;
 constexpr uint16_t ERROR_FAIL_ON_INT24 = 83;
 
 constexpr uint8_t OPEN_READ = 0x00;            // 3Dh AL: read access
-constexpr uint16_t ATTRIBUTE_READ_ONLY = 0x01;
-constexpr uint16_t ATTRIBUTE_DIRECTORY = 0x10;
 constexpr uint8_t CRITICAL_WRITE_PROTECT = 0;  // INT 24h DI: the disk is write-protected
 
 // INT 21h AH=30h: AL = major, AH = minor version.
@@ -78,7 +76,7 @@ uint16_t mux_1600();
 // INT 21h AH=4Ch: end the program with a return code.
 [[noreturn]] void terminate(uint8_t status);
 
-// Files, for the unpacker.
+// Files, for the file service (files.h) and the test programs.
 uint16_t open(const char* path, uint8_t mode, uint16_t* handle);       // 3Dh
 uint16_t create(const char* path, uint16_t attributes, uint16_t* handle);  // 3Ch
 uint16_t create_new(const char* path, uint16_t attributes, uint16_t* handle);  // 5Bh
@@ -86,8 +84,6 @@ uint16_t close(uint16_t handle);                                       // 3Eh
 uint16_t remove(const char* path);                                     // 41h
 uint16_t rename(const char* from, const char* to);                     // 56h
 uint16_t get_attributes(const char* path, uint16_t* attributes);       // 4300h
-uint16_t set_attributes(const char* path, uint16_t attributes);        // 4301h
-uint16_t get_file_time(uint16_t handle, uint16_t* time, uint16_t* date);  // 5700h
 uint16_t set_file_time(uint16_t handle, uint16_t time, uint16_t date);    // 5701h
 
 // INT 23h (Ctrl-C / Ctrl-Break) and INT 24h (critical error) handlers that

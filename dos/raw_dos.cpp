@@ -266,22 +266,6 @@ uint16_t get_attributes(const char* path, uint16_t* attributes) {
   return result(carry, ax);
 }
 
-uint16_t set_attributes(const char* path, uint16_t attributes) {
-  uint16_t ax = 0x4301;
-  bool carry;
-  asm volatile("stc; int $0x21" : "+a"(ax), "=@ccc"(carry) : "c"(attributes), "d"(offset_of(path)) : "memory");
-  return result(carry, ax);
-}
-
-uint16_t get_file_time(uint16_t handle, uint16_t* time, uint16_t* date) {
-  uint16_t ax = 0x5700, cx = 0, dx = 0;
-  bool carry;
-  asm volatile("stc; int $0x21" : "+a"(ax), "+c"(cx), "+d"(dx), "=@ccc"(carry) : "b"(handle) : "memory");
-  *time = cx;
-  *date = dx;
-  return result(carry, ax);
-}
-
 uint16_t set_file_time(uint16_t handle, uint16_t time, uint16_t date) {
   uint16_t ax = 0x5701;
   bool carry;

@@ -3,7 +3,7 @@
 #include "explode/expand.h"
 
 #include "cmp/decode.h"
-#include "dos/raw.h"
+#include "dos/files.h"
 
 namespace {
 
@@ -18,50 +18,42 @@ struct transfer {
   uint32_t written;
 };
 
-// A DOS error after INT 24h answered "fail", or a plain one, as a status.
-explode_status status_of_error(uint16_t error, explode_status otherwise) {
-  if (raw::critical_error_seen() || error == raw::ERROR_FAIL_ON_INT24)
-    return raw::critical_error_code() == raw::CRITICAL_WRITE_PROTECT ? EXPLODE_WRITE_PROTECTED : EXPLODE_NOT_READY;
-  if (error == raw::ERROR_WRITE_PROTECT)
-    return EXPLODE_WRITE_PROTECTED;
-  if (error == raw::ERROR_NOT_READY)
-    return EXPLODE_NOT_READY;
-  return otherwise;
+// A file result as a status: a full, write-protected or absent disk and
+// Ctrl-C say themselves; any other failure stands for the step that failed.
+explode_status status_of(dos::file_result result, explode_status otherwise) {
+  switch (result) {
+    case dos::FILE_OK:
+      return EXPLODE_OK;
+    case dos::FILE_WRITE_PROTECTED:
+      return EXPLODE_WRITE_PROTECTED;
+    case dos::FILE_NOT_READY:
+      return EXPLODE_NOT_READY;
+    case dos::FILE_DISK_FULL:
+      return EXPLODE_DISK_FULL;
+    case dos::FILE_INTERRUPTED:
+      return EXPLODE_INTERRUPTED;
+    default:
+      return otherwise;
+  }
 }
 
 int read_source(void* ctx, uint8_t* buffer, uint16_t max, uint16_t* got) {
   transfer* t = static_cast<transfer*>(ctx);
-  const uint16_t error = raw::read(t->handle, buffer, max, got);
-  if (raw::break_seen()) {
-    t->failure = EXPLODE_INTERRUPTED;
-    return 1;
-  }
-  if (error != 0) {
-    t->failure = status_of_error(error, EXPLODE_SOURCE_UNREADABLE);
-    return 1;
-  }
-  return 0;
+  const dos::file_result result = dos::read_file(t->handle, buffer, max, got);
+  if (result == dos::FILE_OK)
+    return 0;
+  t->failure = status_of(result, EXPLODE_SOURCE_UNREADABLE);
+  return 1;
 }
 
 int write_temp(void* ctx, const uint8_t* buffer, uint16_t count) {
   transfer* t = static_cast<transfer*>(ctx);
-  uint16_t done = 0;
-  const uint16_t error = raw::write(t->handle, buffer, count, &done);
-  raw::poll_break();
-  if (raw::break_seen()) {
-    t->failure = EXPLODE_INTERRUPTED;
+  const dos::file_result result = dos::write_file(t->handle, buffer, count);
+  if (result != dos::FILE_OK) {
+    t->failure = status_of(result, EXPLODE_ACCESS_DENIED);
     return 1;
   }
-  if (error != 0) {
-    t->failure = status_of_error(error, EXPLODE_ACCESS_DENIED);
-    return 1;
-  }
-  // DOS reports a full disk as a short write with carry clear.
-  if (done != count) {
-    t->failure = EXPLODE_DISK_FULL;
-    return 1;
-  }
-  t->written += done;
+  t->written += count;
   return 0;
 }
 
@@ -94,23 +86,23 @@ bool temp_name(const char* destination, int n, char* name) {
   return true;
 }
 
-// A new temporary file beside the destination; create_new never takes over
-// a file that is already there.
-uint16_t create_temp(const char* destination, char* temp, uint16_t* handle) {
-  uint16_t error = raw::ERROR_PATH_NOT_FOUND;
+// A new temporary file beside the destination; create_new_file never takes
+// over a file that is already there.
+dos::file_result create_temp(const char* destination, char* temp, uint16_t* handle) {
+  dos::file_result result = dos::FILE_PATH_NOT_FOUND;
   for (int n = 0; n < TEMP_NAME_TRIES && temp_name(destination, n, temp); ++n) {
-    error = raw::create_new(temp, 0, handle);
-    if (error != raw::ERROR_FILE_EXISTS)
-      return error;
+    result = dos::create_new_file(temp, handle);
+    if (result != dos::FILE_EXISTS)
+      return result;
   }
-  return error;
+  return result;
 }
 
 // A name beside the destination that no file has, for the old destination.
 bool free_name(const char* destination, char* name) {
   for (int n = TEMP_NAME_TRIES; n < 2 * TEMP_NAME_TRIES && temp_name(destination, n, name); ++n) {
     uint16_t attributes = 0;
-    if (raw::get_attributes(name, &attributes) == raw::ERROR_FILE_NOT_FOUND)
+    if (dos::file_attributes(name, &attributes) == dos::FILE_NOT_FOUND)
       return true;
   }
   return false;
@@ -138,26 +130,27 @@ explode_status status_of_result(cmp_result result, const transfer& in, const tra
 // point leaves one complete file under the destination name.
 explode_status replace_destination(const char* temp, const char* destination, char* aside) {
   uint16_t attributes = 0;
-  const uint16_t found = raw::get_attributes(destination, &attributes);
-  if (found == 0) {
-    if (attributes & (raw::ATTRIBUTE_READ_ONLY | raw::ATTRIBUTE_DIRECTORY))
+  const dos::file_result found = dos::file_attributes(destination, &attributes);
+  const bool old_destination = found == dos::FILE_OK;
+  if (old_destination) {
+    if (attributes & (dos::ATTRIBUTE_READ_ONLY | dos::ATTRIBUTE_DIRECTORY))
       return EXPLODE_ACCESS_DENIED;
     if (!free_name(destination, aside))
       return EXPLODE_ACCESS_DENIED;
-    const uint16_t error = raw::rename(destination, aside);
-    if (error != 0)
-      return status_of_error(error, EXPLODE_ACCESS_DENIED);
-  } else if (found != raw::ERROR_FILE_NOT_FOUND) {
-    return status_of_error(found, EXPLODE_NO_DIRECTORY);
+    const dos::file_result result = dos::rename_file(destination, aside);
+    if (result != dos::FILE_OK)
+      return status_of(result, EXPLODE_ACCESS_DENIED);
+  } else if (found != dos::FILE_NOT_FOUND) {
+    return status_of(found, EXPLODE_NO_DIRECTORY);
   }
-  const uint16_t error = raw::rename(temp, destination);
-  if (error != 0) {
-    if (found == 0)
-      raw::rename(aside, destination);
-    return status_of_error(error, EXPLODE_ACCESS_DENIED);
+  const dos::file_result result = dos::rename_file(temp, destination);
+  if (result != dos::FILE_OK) {
+    if (old_destination)
+      dos::rename_file(aside, destination);
+    return status_of(result, EXPLODE_ACCESS_DENIED);
   }
-  if (found == 0)
-    raw::remove(aside);
+  if (old_destination)
+    dos::remove_file(aside);
   return EXPLODE_OK;
 }
 
@@ -165,44 +158,38 @@ explode_status replace_destination(const char* temp, const char* destination, ch
 
 explode_status expand_file(const char* source, const char* destination, uint32_t* length) {
   *length = 0;
-  raw::clear_critical_error();
   transfer in = {0, EXPLODE_SOURCE_UNREADABLE, 0};
-  uint16_t error = raw::open(source, raw::OPEN_READ, &in.handle);
-  if (error != 0)
-    return status_of_error(error, EXPLODE_SOURCE_MISSING);
+  dos::file_result result = dos::open_file(source, &in.handle);
+  if (result != dos::FILE_OK)
+    return status_of(result, EXPLODE_SOURCE_MISSING);
 
   char temp[EXPLODE_PATH_SIZE];
   transfer out = {0, EXPLODE_ACCESS_DENIED, 0};
-  error = create_temp(destination, temp, &out.handle);
-  if (error != 0) {
-    raw::close(in.handle);
-    return status_of_error(error, error == raw::ERROR_PATH_NOT_FOUND ? EXPLODE_NO_DIRECTORY : EXPLODE_ACCESS_DENIED);
+  result = create_temp(destination, temp, &out.handle);
+  if (result != dos::FILE_OK) {
+    dos::close_file(in.handle);
+    return status_of(result, result == dos::FILE_PATH_NOT_FOUND ? EXPLODE_NO_DIRECTORY : EXPLODE_ACCESS_DENIED);
   }
 
   cmp_header header = {};
   const cmp_source reader = {&in, read_source};
   const cmp_sink writer = {&out, write_temp};
   explode_status status = status_of_result(cmp_decode(reader, writer, &header), in, out);
-  raw::close(in.handle);
+  dos::close_file(in.handle);
   // The date and time set now are the ones the file keeps when it is closed.
   if (status == EXPLODE_OK)
-    raw::set_file_time(out.handle, header.dos_time, header.dos_date);
-  error = raw::close(out.handle);
-  if (error != 0) {
-    // Closing writes the directory entry; if that failed, try once more so
-    // that the file is no longer open when it is removed.
-    raw::close(out.handle);
-    if (status == EXPLODE_OK)
-      status = status_of_error(error, EXPLODE_DISK_FULL);
-  }
-  if (status == EXPLODE_OK && raw::break_seen())
+    dos::set_file_time(out.handle, header.dos_time, header.dos_date);
+  result = dos::close_file(out.handle);
+  if (status == EXPLODE_OK)
+    status = status_of(result, EXPLODE_DISK_FULL);
+  if (status == EXPLODE_OK && dos::break_pressed())
     status = EXPLODE_INTERRUPTED;
   if (status == EXPLODE_OK) {
     char aside[EXPLODE_PATH_SIZE];
     status = replace_destination(temp, destination, aside);
   }
   if (status != EXPLODE_OK) {
-    raw::remove(temp);
+    dos::remove_file(temp);
     return status;
   }
   *length = out.written;

@@ -1,7 +1,7 @@
 // EXPLODE.EXE source destination: expands one .CMP file. One line on
 // success; on failure one line naming the file and the reason, and an exit
 // status per kind of failure (explode/expand.h).
-#include "dos/raw.h"
+#include "dos/files.h"
 #include "dos/services.h"
 #include "explode/expand.h"
 
@@ -40,7 +40,7 @@ bool names_source(explode_status status) {
 int program_entry() {
   // Ctrl-C and critical errors must not end the program behind our back:
   // the temporary file would stay on the disk.
-  raw::install_break_handlers();
+  dos::catch_interrupts();
   const char* tail = dos::command_tail();
   int count = 0;
   while (count <= ARGUMENTS && next_word(&tail, arguments[count]))

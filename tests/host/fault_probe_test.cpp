@@ -18,7 +18,7 @@ const sim::call EVERY_CALL[] = {
     sim::call::allocate,    sim::call::release,        sim::call::resize,         sim::call::exec,
     sim::call::child_status, sim::call::mux_1600,      sim::call::open,           sim::call::create,
     sim::call::create_new,  sim::call::close,          sim::call::remove,         sim::call::rename,
-    sim::call::get_attributes, sim::call::set_attributes, sim::call::get_file_time, sim::call::set_file_time,
+    sim::call::get_attributes, sim::call::set_file_time,
 };
 
 struct scenario {

@@ -528,30 +528,6 @@ uint16_t get_attributes(const char* path, uint16_t* attributes) {
   return 0;
 }
 
-uint16_t set_attributes(const char* path, uint16_t attributes) {
-  sim::machine& m = sim::dos();
-  if (fails(call::set_attributes))
-    return m.fault_error;
-  auto f = m.files.find(sim::resolve(path));
-  if (f == m.files.end())
-    return ERROR_FILE_NOT_FOUND;
-  f->second.attributes = attributes;
-  return 0;
-}
-
-uint16_t get_file_time(uint16_t handle, uint16_t* time, uint16_t* date) {
-  sim::machine& m = sim::dos();
-  *time = *date = 0;
-  if (fails(call::get_file_time))
-    return m.fault_error;
-  auto h = sim::handles.find(handle);
-  if (h == sim::handles.end())
-    return 6;
-  *time = m.files[h->second.path].time;
-  *date = m.files[h->second.path].date;
-  return 0;
-}
-
 uint16_t set_file_time(uint16_t handle, uint16_t time, uint16_t date) {
   sim::machine& m = sim::dos();
   if (fails(call::set_file_time))

@@ -21,8 +21,7 @@ struct exited {
 enum class call {
   get_version, change_dir, read, write, seek, device_info, read_char, switch_char,
   allocate, release, resize, exec, child_status, mux_1600,
-  open, create, create_new, close, remove, rename, get_attributes, set_attributes,
-  get_file_time, set_file_time,
+  open, create, create_new, close, remove, rename, get_attributes, set_file_time,
 };
 
 struct exec_record {

@@ -1,0 +1,89 @@
+// The file service of files.h over the raw calls: one mapping of DOS
+// errors to file results.
+#include "files.h"
+
+#include "raw.h"
+
+namespace dos {
+
+namespace {
+
+constexpr uint16_t NORMAL_FILE = 0;  // 5Bh CX: no attribute bits
+
+struct error_meaning {
+  uint8_t error;
+  file_result result;
+};
+
+const error_meaning MEANINGS[] = {
+    {raw::ERROR_FILE_NOT_FOUND, FILE_NOT_FOUND}, {raw::ERROR_PATH_NOT_FOUND, FILE_PATH_NOT_FOUND},
+    {raw::ERROR_FILE_EXISTS, FILE_EXISTS},       {raw::ERROR_WRITE_PROTECT, FILE_WRITE_PROTECTED},
+    {raw::ERROR_NOT_READY, FILE_NOT_READY},
+};
+
+// The one mapping of a DOS error. After INT 24h answered "fail" the call
+// gives error 83 (DOS 3.1 and later) or the code of what failed; the
+// handler's note of DI says which critical error it was. Every call's
+// result takes the note away, so that it never speaks for a later call.
+file_result result_of(uint16_t error) {
+  const bool critical = raw::critical_error_seen();
+  raw::clear_critical_error();
+  if (error == 0)
+    return FILE_OK;
+  if (critical || error == raw::ERROR_FAIL_ON_INT24)
+    return raw::critical_error_code() == raw::CRITICAL_WRITE_PROTECT ? FILE_WRITE_PROTECTED : FILE_NOT_READY;
+  for (const error_meaning& m : MEANINGS)
+    if (m.error == error)
+      return m.result;
+  return FILE_DENIED;
+}
+
+}  // namespace
+
+void catch_interrupts() { raw::install_break_handlers(); }
+
+bool break_pressed() { return raw::break_seen(); }
+
+file_result open_file(const char* path, uint16_t* handle) {
+  return result_of(raw::open(path, raw::OPEN_READ, handle));
+}
+
+file_result create_new_file(const char* path, uint16_t* handle) {
+  return result_of(raw::create_new(path, NORMAL_FILE, handle));
+}
+
+file_result read_file(uint16_t handle, void* buffer, uint16_t max, uint16_t* got) {
+  const file_result result = result_of(raw::read(handle, buffer, max, got));
+  return raw::break_seen() ? FILE_INTERRUPTED : result;
+}
+
+file_result write_file(uint16_t handle, const void* buffer, uint16_t count) {
+  uint16_t done = 0;
+  file_result result = result_of(raw::write(handle, buffer, count, &done));
+  // DOS reports a full disk as a short write with carry clear.
+  if (result == FILE_OK && done != count)
+    result = FILE_DISK_FULL;
+  raw::poll_break();
+  return raw::break_seen() ? FILE_INTERRUPTED : result;
+}
+
+file_result set_file_time(uint16_t handle, uint16_t time, uint16_t date) {
+  return result_of(raw::set_file_time(handle, time, date));
+}
+
+file_result close_file(uint16_t handle) {
+  const file_result result = result_of(raw::close(handle));
+  if (result != FILE_OK)
+    raw::close(handle);
+  return result;
+}
+
+file_result rename_file(const char* from, const char* to) { return result_of(raw::rename(from, to)); }
+
+file_result remove_file(const char* path) { return result_of(raw::remove(path)); }
+
+file_result file_attributes(const char* path, uint16_t* attributes) {
+  return result_of(raw::get_attributes(path, attributes));
+}
+
+}  // namespace dos

@@ -1,0 +1,71 @@
+// Files through DOS handles, for a program that writes a file beside
+// another and puts it in its place: open, create-new, read, write-all,
+// close, rename, remove, attributes, file time, and the Ctrl-C and
+// critical-error state that comes with them. Every call gives a
+// file_result, the DOS error code mapped in one place. Portable code over
+// raw.h; only the programs that call these link them.
+#pragma once
+#include <stdint.h>
+
+namespace dos {
+
+// What a file call came to; every DOS error maps to one of these.
+enum file_result : uint8_t {
+  FILE_OK = 0,
+  FILE_NOT_FOUND,        // no such file; its directory exists (error 2)
+  FILE_PATH_NOT_FOUND,   // no such directory, or a name DOS refuses (error 3)
+  FILE_EXISTS,           // create_new_file met a file of that name (error 80)
+  FILE_DENIED,           // read-only, a directory, in use, no handle left, or any other refusal
+  FILE_DISK_FULL,        // write_file wrote less than it was given: DOS reports a full disk so
+  FILE_WRITE_PROTECTED,  // error 19, or INT 24h for a write-protected disk
+  FILE_NOT_READY,        // error 21, or INT 24h for any other reason
+  FILE_INTERRUPTED,      // Ctrl-C or Ctrl-Break was pressed (once catch_interrupts ran)
+};
+
+// Attribute bits of file_attributes (INT 21h AX=4300h, CX).
+constexpr uint16_t ATTRIBUTE_READ_ONLY = 0x01;
+constexpr uint16_t ATTRIBUTE_DIRECTORY = 0x10;
+
+// From now on Ctrl-C / Ctrl-Break (INT 23h) and critical errors (INT 24h)
+// only leave a note: DOS does not end the program behind its back, and a
+// critical error makes the DOS call fail instead of asking Abort, Retry,
+// Fail. DOS puts the old vectors back when the program ends.
+void catch_interrupts();
+
+// Whether Ctrl-C or Ctrl-Break was pressed since catch_interrupts.
+bool break_pressed();
+
+// INT 21h AX=3D00h: opens an existing file for reading.
+file_result open_file(const char* path, uint16_t* handle);
+
+// INT 21h AH=5Bh: creates a new, empty, normal file; never takes over a
+// file that is already there (FILE_EXISTS).
+file_result create_new_file(const char* path, uint16_t* handle);
+
+// INT 21h AH=3Fh: up to max bytes; *got 0 at end of file. FILE_INTERRUPTED
+// when Ctrl-C has been pressed, whatever the read did.
+file_result read_file(uint16_t handle, void* buffer, uint16_t max, uint16_t* got);
+
+// INT 21h AH=40h: writes all count bytes; fewer is FILE_DISK_FULL. Each
+// write lets DOS look for Ctrl-C (AH=0Bh), also with BREAK OFF, so a long
+// run of writes notices it: FILE_INTERRUPTED then, whatever the write did.
+file_result write_file(uint16_t handle, const void* buffer, uint16_t count);
+
+// INT 21h AX=5701h: the date and time the file keeps when it is closed.
+file_result set_file_time(uint16_t handle, uint16_t time, uint16_t date);
+
+// INT 21h AH=3Eh. Closing a written file writes its directory entry; when
+// that fails the handle may stay open, so a failed close is tried once
+// more to give the handle back. The result is the first close's.
+file_result close_file(uint16_t handle);
+
+// INT 21h AH=56h: a new name in the same drive; fails when `to` exists.
+file_result rename_file(const char* from, const char* to);
+
+// INT 21h AH=41h.
+file_result remove_file(const char* path);
+
+// INT 21h AX=4300h: a file's or directory's attribute bits.
+file_result file_attributes(const char* path, uint16_t* attributes);
+
+}  // namespace dos
