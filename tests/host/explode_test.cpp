@@ -138,7 +138,7 @@ TEST(Explode, EveryFailedCallLosesNothing) {
       EXPECT_TRUE(now == OLD || now == original()) << "half-written destination";
     const bool remove_failed = !sim::dos().failed.empty() && sim::dos().failed[0] == sim::call::remove;
     if (!remove_failed)
-      EXPECT_TRUE(temporary_files().empty()) << int(sim::dos().failed.empty() ? -1 : int(sim::dos().failed[0]));
+      EXPECT_TRUE(temporary_files().empty()) << (sim::dos().failed.empty() ? "no call failed" : sim::name_of(sim::dos().failed[0]));
   }
 }
 

@@ -12,15 +12,6 @@ namespace {
 
 const std::string ABNORMAL = "Abnormal program termination\r\n";
 
-const sim::call EVERY_CALL[] = {
-    sim::call::get_version, sim::call::change_dir,     sim::call::read,           sim::call::write,
-    sim::call::seek,        sim::call::device_info,    sim::call::read_char,      sim::call::switch_char,
-    sim::call::allocate,    sim::call::release,        sim::call::resize,         sim::call::exec,
-    sim::call::child_status, sim::call::mux_1600,      sim::call::open,           sim::call::create,
-    sim::call::create_new,  sim::call::close,          sim::call::remove,         sim::call::rename,
-    sim::call::get_attributes, sim::call::set_file_time,
-};
-
 struct scenario {
   const char* name;
   std::vector<std::string> strings;
@@ -53,8 +44,8 @@ void expect_answer_or_failed_start(int status, int undisturbed) {
 
 TEST(ProbeFault, EachKindOfCallFailingForTheWholeRun) {
   for (const scenario& s : SCENARIOS) {
-    for (sim::call c : EVERY_CALL) {
-      SCOPED_TRACE(std::string(s.name) + " failing call kind " + std::to_string(int(c)));
+    for (sim::call c : sim::EVERY_CALL) {
+      SCOPED_TRACE(std::string(s.name) + " failing " + sim::name_of(c));
       start(s);
       sim::dos().failing.insert(c);
       const int status = sim::run_program();
@@ -71,7 +62,7 @@ TEST(ProbeFault, EveryCallFailing) {
     for (bool writes_fail : {false, true}) {
       SCOPED_TRACE(std::string(s.name) + (writes_fail ? " writes failing too" : ""));
       start(s);
-      sim::dos().failing.insert(std::begin(EVERY_CALL), std::end(EVERY_CALL));
+      sim::dos().failing.insert(std::begin(sim::EVERY_CALL), std::end(sim::EVERY_CALL));
       if (!writes_fail)
         sim::dos().failing.erase(sim::call::write);
       EXPECT_EQ(sim::run_program(), 3);

@@ -56,6 +56,13 @@ bool is_dir(const std::string& path) { return the_machine.directories.count(path
 
 machine& dos() { return the_machine; }
 
+const char* name_of(call c) {
+#define SIM_CALL_NAME(name) #name,
+  static const char* const NAMES[] = {SIM_RAW_CALLS(SIM_CALL_NAME)};
+#undef SIM_CALL_NAME
+  return NAMES[int(c)];
+}
+
 void reset() {
   the_machine = machine{};
   the_machine.current_dir['A'] = "\\";

@@ -17,12 +17,24 @@ struct exited {
   int status;
 };
 
-// The raw calls, for fault injection.
-enum class call {
-  get_version, change_dir, read, write, seek, device_info, read_char, switch_char,
-  allocate, release, resize, exec, child_status, mux_1600,
-  open, create, create_new, close, remove, rename, get_attributes, set_file_time,
-};
+// The raw calls, for fault injection: one list, so that a sweep over every
+// call also covers one added later. Each raw function counts itself with
+// its name here.
+#define SIM_RAW_CALLS(X)                                                                                   \
+  X(get_version) X(change_dir) X(read) X(write) X(seek) X(device_info) X(read_char) X(switch_char)         \
+  X(allocate) X(release) X(resize) X(exec) X(child_status) X(mux_1600) X(open) X(create) X(create_new)     \
+  X(close) X(remove) X(rename) X(get_attributes) X(set_file_time)
+
+#define SIM_CALL_ENUMERATOR(name) name,
+enum class call { SIM_RAW_CALLS(SIM_CALL_ENUMERATOR) };
+#undef SIM_CALL_ENUMERATOR
+
+#define SIM_CALL_VALUE(name) call::name,
+constexpr call EVERY_CALL[] = {SIM_RAW_CALLS(SIM_CALL_VALUE)};
+#undef SIM_CALL_VALUE
+
+// The call's name as in raw.h, for test traces.
+const char* name_of(call c);
 
 struct exec_record {
   std::string program;
