@@ -7,12 +7,13 @@
 #include "installer/unpack.h"
 
 const char DEFAULT_TARGET_DIR[] = "C:\\WINDOWS";
-char target_dir[TARGET_DIR_SIZE];
-char source_drive[SOURCE_DRIVE_SIZE];
 
 namespace {
 
 constexpr int NO_DIRECTORY_STATUS = 3;
+
+char target_dir[TARGET_DIR_SIZE];
+char source_drive[SOURCE_DRIVE_SIZE];
 
 void copy_text(char* to, const char* from) {
   while ((*to++ = *from++) != 0) {
@@ -34,7 +35,7 @@ bool directory_passes(const char* dir) {
 
 }  // namespace
 
-void take_source_drive(const char* path) {
+void take_source_drive(const char* path, char* source_drive) {
   while (*path == ' ')
     ++path;
   source_drive[0] = 0;
@@ -45,27 +46,29 @@ void take_source_drive(const char* path) {
   }
 }
 
-void choose_target_dir(char* dir) {
+int choose_target_dir(char* dir) {
   copy_text(dir, DEFAULT_TARGET_DIR);
   while (!directory_passes(dir)) {
     dos::write_text("\aDirectory %s does not exist\n", dir);
     dos::write_text("Enter desired directory name: ");
-    if (dos::read_line(dir) != 0) {
-      // No answer can come any more: asking again would never end.
-      dos::write_text("\nNo directory was given: nothing was installed.\n");
-      dos::end_program(NO_DIRECTORY_STATUS);
-    }
+    // No answer can come any more: asking again would never end.
+    if (dos::read_line(dir) != 0)
+      return -1;
     // The answer ends at a line end, and after 127 characters in any case.
     int i = 0;
     while (i < TARGET_DIR_SIZE - 1 && dir[i] != 0 && dir[i] != '\n')
       ++i;
     dir[i] = 0;
   }
+  return 0;
 }
 
 int program_entry() {
-  take_source_drive(dos::program_path());
-  choose_target_dir(target_dir);
+  take_source_drive(dos::program_path(), source_drive);
+  if (choose_target_dir(target_dir) != 0) {
+    dos::write_text("\nNo directory was given: nothing was installed.\n");
+    return NO_DIRECTORY_STATUS;
+  }
   for (int i = 0; i < MAX_INSTALL_FILES; ++i) {
     const char* name = install_table.names[i];
     if (name == nullptr || name[0] == 0)

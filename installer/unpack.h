@@ -4,11 +4,11 @@
 
 constexpr int COMMAND_LINE_SIZE = 128;  // 127 characters and a terminator
 
-extern char command_line[COMMAND_LINE_SIZE];
-
-// Fills command_line with "EXPLODE <drive><name>.CMP <dir>\<name>.<ext>".
-// A command that would not fit leaves command_line empty.
-void build_unpack_command(const char* source_drive, const char* target_dir, const char* name, const char* extension);
+// Fills command_line, COMMAND_LINE_SIZE characters, with
+// "EXPLODE <drive><name>.CMP <dir>\<name>.<ext>". A command that would not
+// fit leaves it empty.
+void build_unpack_command(const char* source_drive, const char* target_dir, const char* name, const char* extension,
+                          char* command_line);
 
 // Writes the row's progress line and runs its command; whatever happens,
 // the walk goes on.

@@ -42,8 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string dir = field(in, dir_length);
   const std::string whole = "EXPLODE " + drive + name + ".CMP " + dir + "\\" + name + "." + extension;
 
+  char command_line[COMMAND_LINE_SIZE];
   memset(command_line, 'X', COMMAND_LINE_SIZE);
-  build_unpack_command(drive.c_str(), dir.c_str(), name.c_str(), extension.c_str());
+  build_unpack_command(drive.c_str(), dir.c_str(), name.c_str(), extension.c_str(), command_line);
   const size_t length = strnlen(command_line, COMMAND_LINE_SIZE);
   if (length >= COMMAND_LINE_SIZE)
     abort();  // no terminator inside the buffer

@@ -29,8 +29,9 @@ class BuildUnpackCommand : public ::testing::TestWithParam<command_case> {};
 
 TEST_P(BuildUnpackCommand, JoinsTheFields) {
   const command_case& c = GetParam();
+  char command_line[COMMAND_LINE_SIZE];
   std::fill(command_line, command_line + COMMAND_LINE_SIZE, '#');
-  build_unpack_command(c.source_drive.c_str(), c.target_dir.c_str(), c.row_name, c.extension);
+  build_unpack_command(c.source_drive.c_str(), c.target_dir.c_str(), c.row_name, c.extension, command_line);
   EXPECT_EQ(std::string(command_line), c.expected);
 }
 
@@ -55,13 +56,14 @@ TEST(BuildUnpackCommand, LengthIs15PlusDrivePlusTwiceNamePlusDirPlusExtension) {
     size_t longest_with_drive;  // longest target_dir whose command has at most 123 characters
   };
   const row rows[] = {{"NOW_WHAT", 87}, {"BELLS", 93}, {"HEY_YOU", 89}, {"BUZZER", 91}, {"BE_BACK", 89}, {"VELMORA", 89}};
+  char command_line[COMMAND_LINE_SIZE];
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
     for (const char* drive : {"A:", ""}) {
       const size_t longest = r.longest_with_drive + (drive[0] == 0 ? 2 : 0);
-      build_unpack_command(drive, dir_of(longest).c_str(), r.name, "WAV");
+      build_unpack_command(drive, dir_of(longest).c_str(), r.name, "WAV", command_line);
       EXPECT_EQ(std::string(command_line).size(), 123u);
-      build_unpack_command(drive, dir_of(longest + 1).c_str(), r.name, "WAV");
+      build_unpack_command(drive, dir_of(longest + 1).c_str(), r.name, "WAV", command_line);
       EXPECT_EQ(std::string(command_line).size(), 124u);
     }
   }
