@@ -6,8 +6,28 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "dos/files.h"
 #include "dos/raw.h"
 #include "dos/runtime.h"
+
+namespace {
+// DOS error codes of the simulated calls besides those raw.h names.
+constexpr uint16_t ERROR_INVALID_FUNCTION = 1;
+constexpr uint16_t ERROR_INVALID_HANDLE = 6;
+constexpr uint16_t ERROR_INVALID_BLOCK = 9;
+constexpr uint16_t ERROR_NOT_SAME_DEVICE = 17;
+constexpr uint16_t ERROR_SEEK = 25;
+
+// 4400h DX: the console (device, standard input and output, not at end of
+// input) and a file on drive C: (drive number 2, not a device).
+constexpr uint16_t INFO_CONSOLE = 0x80D3;
+constexpr uint16_t INFO_FILE_ON_C = 0x0002;
+
+constexpr uint16_t NO_HANDLE = 0xFFFF;  // what the handle reads after a failed open or create
+constexpr uint16_t DOS_2_0 = 0x0002;    // 30h AX: AL major, AH minor
+constexpr uint8_t CTRL_Z = 0x1A;        // end of a text file
+constexpr uint8_t GARBAGE = 0xCC;       // what memory holds that nothing wrote
+}  // namespace
 
 namespace sim {
 
@@ -162,7 +182,7 @@ namespace raw {
 
 uint16_t get_version() {
   if (fails(call::get_version))
-    return 0x0002;  // DOS 2.0: the only way this call "fails"
+    return DOS_2_0;  // the only way this call "fails"
   return sim::dos().version;
 }
 
@@ -204,7 +224,7 @@ uint16_t read(uint16_t handle, void* buffer, uint16_t count, uint16_t* done) {
   }
   auto h = sim::handles.find(handle);
   if (h == sim::handles.end())
-    return 6;
+    return ERROR_INVALID_HANDLE;
   const sim::file& f = m.files[h->second.path];
   size_t n = h->second.position < f.data.size() ? std::min<size_t>(count, f.data.size() - h->second.position) : 0;
   if (m.max_read != 0)
@@ -265,18 +285,18 @@ uint16_t seek(uint16_t handle, uint8_t origin, int32_t offset, uint32_t* positio
     return m.fault_error;
   if (handle == STDIN) {
     if (m.input_is_device || m.input_seek_fails)
-      return 1;
+      return ERROR_INVALID_FUNCTION;
     const long base = origin == 0 ? 0 : origin == 1 ? long(m.input_position) : long(m.input.size());
     const long target = base + offset;
     if (target < 0)
-      return 0x19;
+      return ERROR_SEEK;
     m.input_position = size_t(target);
     *position = uint32_t(target);
     return 0;
   }
   auto h = sim::handles.find(handle);
   if (h == sim::handles.end())
-    return 6;
+    return ERROR_INVALID_HANDLE;
   const long size = long(m.files[h->second.path].data.size());
   const long base = origin == 0 ? 0 : origin == 1 ? long(h->second.position) : size;
   h->second.position = uint32_t(base + offset);
@@ -290,13 +310,13 @@ uint16_t device_info(uint16_t handle, uint16_t* info) {
   if (fails(call::device_info))
     return m.fault_error;
   if (handle == STDIN)
-    *info = m.input_is_device ? 0x80D3 : 0x0002;
+    *info = m.input_is_device ? INFO_CONSOLE : INFO_FILE_ON_C;
   else if (handle == STDOUT)
-    *info = m.output_is_device ? 0x80D3 : 0x0002;
+    *info = m.output_is_device ? INFO_CONSOLE : INFO_FILE_ON_C;
   else if (handle == STDERR)
-    *info = 0x80D3;
+    *info = INFO_CONSOLE;
   else if (sim::handles.count(handle) == 0)
-    return 6;
+    return ERROR_INVALID_HANDLE;
   return 0;
 }
 
@@ -306,7 +326,7 @@ uint8_t read_char() {
   if (m.input_position < m.input.size())
     return uint8_t(m.input[m.input_position++]);
   // At end of a redirected file DOS hands back garbage: the last byte again.
-  return m.input.empty() ? 0x1A : uint8_t(m.input.back());
+  return m.input.empty() ? CTRL_Z : uint8_t(m.input.back());
 }
 
 char switch_char() {
@@ -321,7 +341,7 @@ uint16_t allocate(uint16_t paragraphs, uint16_t* segment) {
     return ERROR_NO_MEMORY;
   m.free_paragraphs -= paragraphs;
   *segment = m.next_segment;
-  m.blocks[m.next_segment] = std::vector<uint8_t>(size_t(paragraphs) * 16, 0xCC);
+  m.blocks[m.next_segment] = std::vector<uint8_t>(size_t(paragraphs) * 16, GARBAGE);
   m.next_segment = uint16_t(m.next_segment + paragraphs + 1);
   return 0;
 }
@@ -332,7 +352,7 @@ uint16_t release(uint16_t segment) {
     return m.fault_error;
   auto b = m.blocks.find(segment);
   if (b == m.blocks.end())
-    return 9;
+    return ERROR_INVALID_BLOCK;
   m.free_paragraphs += long(b->second.size() / 16);
   m.blocks.erase(b);
   return 0;
@@ -342,7 +362,7 @@ uint16_t resize(uint16_t segment, uint16_t paragraphs) {
   sim::machine& m = sim::dos();
   if (fails(call::resize) || m.memory_short)
     return ERROR_NO_MEMORY;
-  if (segment != sim::OWN_SEGMENT || paragraphs != 0x1000)
+  if (segment != sim::OWN_SEGMENT || paragraphs != dos::PROGRAM_PARAGRAPHS)
     throw std::logic_error("unexpected resize");
   return 0;
 }
@@ -352,7 +372,7 @@ void far_read(uint16_t segment, uint16_t offset, void* buffer, uint16_t count) {
   uint8_t* out = static_cast<uint8_t*>(buffer);
   for (uint16_t i = 0; i < count; ++i) {
     const uint32_t at = uint32_t(offset) + i;
-    uint8_t byte = 0xCC;  // memory behind a block: garbage
+    uint8_t byte = GARBAGE;  // memory behind a block
     if (segment == sim::OWN_SEGMENT && at == dos::PSP_ENVIRONMENT)
       byte = uint8_t(m.environment.empty() ? 0 : sim::ENV_SEGMENT & 0xFF);
     else if (segment == sim::OWN_SEGMENT && at == dos::PSP_ENVIRONMENT + 1)
@@ -427,7 +447,7 @@ uint16_t new_handle(const std::string& path, bool writable, uint16_t* handle) {
 
 uint16_t open(const char* path, uint8_t mode, uint16_t* handle) {
   sim::machine& m = sim::dos();
-  *handle = 0xFFFF;
+  *handle = NO_HANDLE;
   if (fails(call::open))
     return m.fault_error;
   const std::string full = sim::resolve(path);
@@ -435,14 +455,14 @@ uint16_t open(const char* path, uint8_t mode, uint16_t* handle) {
   if (f == m.files.end())
     return sim::is_dir(sim::parent_of(full)) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
   const bool writable = (mode & 3) != 0;
-  if (writable && (f->second.attributes & 1))
+  if (writable && (f->second.attributes & dos::ATTRIBUTE_READ_ONLY))
     return ERROR_ACCESS_DENIED;
   return new_handle(full, writable, handle);
 }
 
 static uint16_t create_file(const char* path, uint16_t attributes, uint16_t* handle, bool must_be_new) {
   sim::machine& m = sim::dos();
-  *handle = 0xFFFF;
+  *handle = NO_HANDLE;
   const std::string full = sim::resolve(path);
   if (!sim::valid_name(path) || !sim::is_dir(sim::parent_of(full)))
     return ERROR_PATH_NOT_FOUND;
@@ -452,8 +472,8 @@ static uint16_t create_file(const char* path, uint16_t attributes, uint16_t* han
     return m.handlers_installed ? ERROR_FAIL_ON_INT24 : ERROR_WRITE_PROTECT;
   }
   auto f = m.files.find(full);
-  if (f != m.files.end() && (must_be_new || (f->second.attributes & 1)))
-    return must_be_new ? 80 : ERROR_ACCESS_DENIED;
+  if (f != m.files.end() && (must_be_new || (f->second.attributes & dos::ATTRIBUTE_READ_ONLY)))
+    return must_be_new ? ERROR_FILE_EXISTS : ERROR_ACCESS_DENIED;
   if (sim::is_dir(full))
     return ERROR_ACCESS_DENIED;
   sim::file& created = m.files[full];
@@ -488,7 +508,7 @@ uint16_t remove(const char* path) {
   auto f = m.files.find(full);
   if (f == m.files.end())
     return ERROR_FILE_NOT_FOUND;
-  if (f->second.attributes & 1)
+  if (f->second.attributes & dos::ATTRIBUTE_READ_ONLY)
     return ERROR_ACCESS_DENIED;
   if (m.write_protected.count(full[0]))
     return m.handlers_installed ? ERROR_FAIL_ON_INT24 : ERROR_WRITE_PROTECT;
@@ -510,7 +530,7 @@ uint16_t rename(const char* from, const char* to) {
   if (m.files.count(b) || sim::is_dir(b))
     return ERROR_ACCESS_DENIED;
   if (a[0] != b[0])
-    return 0x11;  // not the same device
+    return ERROR_NOT_SAME_DEVICE;
   if (!sim::is_dir(sim::parent_of(b)))
     return ERROR_PATH_NOT_FOUND;
   m.files[b] = f->second;
@@ -525,7 +545,7 @@ uint16_t get_attributes(const char* path, uint16_t* attributes) {
     return m.fault_error;
   const std::string full = sim::resolve(path);
   if (sim::is_dir(full)) {
-    *attributes = 0x10;
+    *attributes = dos::ATTRIBUTE_DIRECTORY;
     return 0;
   }
   auto f = m.files.find(full);
@@ -541,7 +561,7 @@ uint16_t set_file_time(uint16_t handle, uint16_t time, uint16_t date) {
     return m.fault_error;
   auto h = sim::handles.find(handle);
   if (h == sim::handles.end())
-    return 6;
+    return ERROR_INVALID_HANDLE;
   m.files[h->second.path].time = time;
   m.files[h->second.path].date = date;
   return 0;

@@ -95,7 +95,7 @@ struct machine {
   long calls = 0;
   long fail_at_call = 0;
   std::set<call> failing;
-  uint16_t fault_error = 5;          // the DOS error a failed call gives
+  uint16_t fault_error = 5;          // the DOS error a failed call gives: access denied
   std::vector<call> failed;          // the calls that were made to fail
   bool break_pressed = false;        // Ctrl-C seen by the INT 23h handler
   int break_polls = 0;               // times the program let DOS look for Ctrl-C
