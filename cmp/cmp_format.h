@@ -17,7 +17,7 @@ enum cmp_result {
 };
 
 const uint8_t CMP_SIGNATURE[4] = {'C', 'M', 'P', 0x1A};  // ^Z stops TYPE
-const uint8_t CMP_VERSION = 1;
+const uint8_t CMP_VERSION = 2;  // version 1 (context mixing) is not read any more
 const uint16_t CMP_HEADER_SIZE = 20;
 
 enum cmp_method : uint8_t {

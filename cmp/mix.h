@@ -29,3 +29,15 @@ inline void prob16_update(uint16_t* p, int bit, int rate) {
   else *p = (uint16_t)(*p - (*p >> rate));
 }
 inline int prob16_p(uint16_t p) { return clamp_prob(p >> 4); }
+
+// A plain order-0 byte coder: 255 counters in a binary tree (tree[1..255]).
+template <class C>
+int order0_code_byte(uint16_t* tree, C& coder, int byte) {
+  int node = 1;
+  for (int i = 7; i >= 0; i--) {
+    int b = coder.bit(counter_p(tree[node]), (byte >> i) & 1);
+    counter_update(&tree[node], b);
+    node = node << 1 | b;
+  }
+  return node & 0xFF;
+}

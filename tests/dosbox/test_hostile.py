@@ -119,7 +119,7 @@ class HostileCmp(unittest.TestCase):
         noise = random.Random(1994)
         files = {
             'RANDOM': bytes(noise.randrange(256) for _ in range(3000)),
-            'SIGRAND': b'CMP\x1a\x01\x01\x00\x00' + bytes(noise.randrange(256) for _ in range(3000)),
+            'SIGRAND': b'CMP\x1a\x02\x01\x00\x00' + bytes(noise.randrange(256) for _ in range(3000)),
             'HUGE': with_length(good, 0xFFFFFFFF),
             'HUGE2': with_length(good, 0x7FFFFFFF),
         }

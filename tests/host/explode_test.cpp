@@ -96,6 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "cannot read the file"},
         failure_case{"not_a_cmp", [](sim::machine& m) { m.files[SOURCE].data = original(); }, 4, SOURCE,
                      "not a .CMP file this program can expand"},
+        failure_case{"older_format_version", [](sim::machine& m) { m.files[SOURCE].data[4] = 1; }, 4, SOURCE,
+                     "not a .CMP file this program can expand"},
         failure_case{"empty_source", [](sim::machine& m) { m.files[SOURCE].data.clear(); }, 4, SOURCE,
                      "not a .CMP file this program can expand"},
         failure_case{"truncated", [](sim::machine& m) { m.files[SOURCE].data.resize(m.files[SOURCE].data.size() / 2); },

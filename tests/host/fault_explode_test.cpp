@@ -124,7 +124,7 @@ std::vector<hostile_case> hostile_cases() {
   std::vector<hostile_case> cases = {
       {"random_bytes", noise(4000, 1), EXPLODE_NOT_CMP},
       {"signature_then_random", [] {
-         std::vector<uint8_t> v = {'C', 'M', 'P', 0x1A, 1, 1, 0, 0};
+         std::vector<uint8_t> v = {'C', 'M', 'P', 0x1A, CMP_VERSION, 1, 0, 0};
          const std::vector<uint8_t> rest = noise(3000, 2);
          v.insert(v.end(), rest.begin(), rest.end());
          return v;

@@ -1,0 +1,99 @@
+// The decoder's shared machinery, for the method decoders only (not a public
+// interface): the input buffer, the range decoder, the output ring with its
+// CRC-32 and the one block of per-method state. Every piece is inline, so
+// the bit path of a method costs no call. Built into EXPLODE.EXE and the
+// host tools.
+#pragma once
+#include <stdint.h>
+
+#include "cmp/decode.h"
+#include "cmp/mix.h"
+#include "cmp/model_audio.h"
+#include "cmp/model_general.h"
+
+namespace cmpdec {
+
+const uint16_t IN_BUFFER_SIZE = 256;  // one source read per 256 bytes is cheap next to decoding them
+// Output goes to the sink in chunks of the ring the methods write into
+// (and the general method reads its repeats from), so the window costs no
+// second buffer.
+const uint16_t OUT_CHUNK = 1024;
+const uint16_t RING_SIZE = WINDOW_SIZE;
+const uint16_t RING_MASK = RING_SIZE - 1;
+const uint32_t RANGE_TOP = 1u << 24;
+
+// State of one method at a time: a method's decoder uses its own member.
+union method_state {
+  general_model general;
+  audio_model audio;
+};
+
+struct stream {
+  const cmp_source* src;
+  const cmp_sink* sink;
+  uint8_t in[IN_BUFFER_SIZE];
+  uint16_t in_pos, in_len;
+  bool at_end;         // the source said end of input
+  cmp_result failure;  // first input failure, CMP_OK while there is none
+  uint8_t ring[RING_SIZE];
+  uint32_t out_pos;   // bytes produced
+  uint32_t out_done;  // bytes handed to the sink
+  uint32_t crc;
+  uint32_t range, code;
+  method_state m;
+};
+
+extern stream st;
+
+// Refills the input buffer; false at the end of input or after a failed
+// read (recorded in st.failure).
+bool refill();
+cmp_result flush_out();
+
+// After the end of input or a failed read it returns 0 and records the
+// failure; callers look at st.failure once per output symbol.
+inline uint8_t next_byte() {
+  if (st.in_pos == st.in_len && !refill()) {
+    if (st.failure == CMP_OK) st.failure = CMP_TRUNCATED;
+    return 0;
+  }
+  return st.in[st.in_pos++];
+}
+
+inline cmp_result put_byte(uint8_t b) {
+  st.ring[st.out_pos & RING_MASK] = b;
+  st.out_pos++;
+  return (st.out_pos & (OUT_CHUNK - 1)) == 0 ? flush_out() : CMP_OK;
+}
+
+// The range decoder of docs/cmp-format.md: bit(p1, ignored) decodes one bit
+// whose probability of a one is p1 / 4096, in the shape of the encoder's
+// bit(p1, bit) so that the models drive both alike.
+struct range_decoder {
+  int bit(int p1, int) {
+    uint32_t bound = (st.range >> PROB_BITS) * (uint32_t)p1;
+    int b;
+    if (st.code < bound) {
+      st.range = bound;
+      b = 1;
+    } else {
+      st.code -= bound;
+      st.range -= bound;
+      b = 0;
+    }
+    while (st.range < RANGE_TOP) {
+      st.range <<= 8;
+      st.code = st.code << 8 | next_byte();
+    }
+    return b;
+  }
+};
+
+// Reads the range coder's first five bytes.
+cmp_result range_start();
+
+}  // namespace cmpdec
+
+// The methods' decoders: each produces `length` bytes through put_byte.
+cmp_result cmp_decode_general(uint32_t length);
+cmp_result cmp_decode_audio(uint32_t length);

@@ -1,0 +1,50 @@
+// Host-only: the carry-propagating range encoder matching the decoder's
+// bit() (cmp/decode_stream.h): 64-bit low, one cached byte and a count of
+// 0xFF bytes waiting for a carry. Its first byte is always 0.
+#pragma once
+#include <stdint.h>
+
+#include <vector>
+
+#include "cmp/mix.h"
+
+struct range_encoder {
+  std::vector<uint8_t>* out;
+  uint64_t low = 0;
+  uint32_t range = 0xFFFFFFFFu;
+  uint8_t cache = 0;
+  uint64_t pending = 1;
+
+  void shift_low() {
+    if ((uint32_t)low < 0xFF000000u || (low >> 32) != 0) {
+      uint8_t carry = (uint8_t)(low >> 32);
+      uint8_t b = cache;
+      do {
+        out->push_back((uint8_t)(b + carry));
+        b = 0xFF;
+      } while (--pending != 0);
+      cache = (uint8_t)(low >> 24);
+    }
+    pending++;
+    low = (low & 0x00FFFFFFu) << 8;
+  }
+  int bit(int p1, int b) {
+    uint32_t bound = (range >> PROB_BITS) * (uint32_t)p1;
+    if (b) {
+      range = bound;
+    } else {
+      low += bound;
+      range -= bound;
+    }
+    while (range < (1u << 24)) {
+      range <<= 8;
+      shift_low();
+    }
+    return b;
+  }
+  // After it the decoder's code register is exactly 0 once it has read the
+  // last byte.
+  void finish() {
+    for (int i = 0; i < 5; i++) shift_low();
+  }
+};
