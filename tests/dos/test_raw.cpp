@@ -41,6 +41,46 @@ asm(".pushsection .text.test_mux_handler,\"ax\",@progbits\n"
     ".code16gcc\n"
     ".popsection\n");
 
+extern "C" {
+volatile uint16_t test_long_min;
+volatile uint32_t test_dos_previous;
+extern char test_long_directory_handler[];
+}
+
+// AH=3Bh with a path of test_long_min characters or more: return at once
+// with carry clear in the flags the caller gets back. Everything else, and
+// shorter paths, go to the previous handler with every register as it came.
+asm(".pushsection .text.test_long_directory_handler,\"ax\",@progbits\n"
+    ".code16\n"
+    "test_long_directory_handler:\n"
+    "  cmpb $0x3B, %ah\n"
+    "  jne 3f\n"
+    "  push %si\n"
+    "  push %cx\n"
+    "  mov %dx, %si\n"
+    "  xor %cx, %cx\n"
+    "1:\n"
+    "  cmpb $0, (%si)\n"
+    "  je 2f\n"
+    "  inc %si\n"
+    "  inc %cx\n"
+    "  cmp %cs:test_long_min, %cx\n"
+    "  jb 1b\n"
+    "  pop %cx\n"
+    "  pop %si\n"
+    "  push %bp\n"
+    "  mov %sp, %bp\n"
+    "  andw $0xFFFE, 6(%bp)\n"  // the caller's FLAGS behind BP, IP and CS: carry off
+    "  pop %bp\n"
+    "  iret\n"
+    "2:\n"
+    "  pop %cx\n"
+    "  pop %si\n"
+    "3:\n"
+    "  ljmpw *%cs:test_dos_previous\n"
+    ".code16gcc\n"
+    ".popsection\n");
+
 namespace test_raw {
 
 uint32_t get_vector(uint8_t number) {
@@ -97,5 +137,22 @@ void unhook_mux() {
 }
 
 uint16_t mux_calls() { return test_mux_count; }
+
+void hook_long_directories(uint16_t min_length) {
+  test_long_min = min_length;
+  test_dos_previous = get_vector(DOS_INTERRUPT);
+  set_vector(DOS_INTERRUPT, raw::own_segment(), offset_of(test_long_directory_handler));
+}
+
+void stay_resident(uint8_t status, uint16_t paragraphs) {
+  asm volatile("int $0x21" : : "a"(uint16_t(0x3100 | status)), "d"(paragraphs) : "memory");
+  __builtin_unreachable();
+}
+
+uint8_t push_key(uint16_t key) {
+  uint16_t ax = 0x0500;
+  asm volatile("int $0x16" : "+a"(ax) : "c"(key) : "memory", "cc");
+  return uint8_t(ax);
+}
 
 }  // namespace test_raw

@@ -1,13 +1,16 @@
-// Raw DOS calls that only the test suite's DOS helpers need: interrupt
-// vectors, handle duplication, the size of the largest free block, and an
-// INT 2Fh handler that answers the Windows installation check. Built into
-// RUNENV.EXE; the products use dos/raw.h alone.
+// Raw DOS and BIOS calls that only the test suite's DOS helpers need:
+// interrupt vectors, handle duplication, the size of the largest free block,
+// an INT 2Fh handler that answers the Windows installation check, an INT 21h
+// handler that lets long directory names pass, staying resident, and the
+// BIOS keyboard buffer. Built into RUNENV.EXE, LONGDIR.EXE and PUSHKEYS.EXE;
+// the products use dos/raw.h alone.
 #pragma once
 #include <stdint.h>
 
 namespace test_raw {
 
 constexpr uint8_t MULTIPLEX_INTERRUPT = 0x2F;
+constexpr uint8_t DOS_INTERRUPT = 0x21;
 
 // INT 21h AH=35h: the vector of an interrupt, segment in the high word.
 uint32_t get_vector(uint8_t number);
@@ -36,5 +39,21 @@ void unhook_mux();
 
 // Calls with AX=1600h the handler saw since hook_mux.
 uint16_t mux_calls();
+
+// Puts a handler on INT 21h under which AH=3Bh (change directory) succeeds at
+// once, without DOS and without changing anything, for a path of min_length
+// characters or more; every other call goes on to the handler that was there.
+// It stays in place until DOS is restarted: only for a program that then
+// stays resident.
+void hook_long_directories(uint16_t min_length);
+
+// INT 21h AH=31h: end with status and keep the first `paragraphs` of the
+// program's memory, counted from its PSP.
+[[noreturn]] void stay_resident(uint8_t status, uint16_t paragraphs);
+
+// INT 16h AH=05h: puts a key (scan code in the high byte, character code in
+// the low one) at the end of the BIOS keyboard buffer. 0, or 1 when the
+// buffer is full (it holds 15 keys).
+uint8_t push_key(uint16_t key);
 
 }  // namespace test_raw
