@@ -9,7 +9,7 @@ import tempfile
 import unittest
 
 import dosbox_harness as h
-from test_answers import END_PROMPT, HELP, SOUNDS, Landing, drive_files, expanded, image, missing
+from install_check import END_PROMPT, HELP, SOUNDS, Landing, drive_files, expanded, image, missing
 
 ROWS = [name[:-4] for name in SOUNDS]
 

@@ -1,0 +1,65 @@
+"""What an installation from the install disk must leave, for the DOSBox
+scenarios that run the installers with the real EXPLODE: the console text
+of each row and the check that the files are where the answer said and
+nowhere else."""
+
+import os
+
+import dosbox_harness as h
+
+SOUNDS = ['NOW_WHAT.WAV', 'BELLS.WAV', 'HEY_YOU.WAV', 'BUZZER.WAV', 'BE_BACK.WAV']
+HELP = ['VELMORA.HLP']
+END_PROMPT = b'Press any key to continue...'
+PROMPT = b'Enter desired directory name: '
+
+
+def image():
+    path = os.path.join(os.path.dirname(h.dos_bin_dir()), 'dist', 'install.img')
+    if not os.path.exists(path):
+        raise AssertionError('%s is missing: build the dist target first' % path)
+    return path
+
+
+def package(name):
+    with open(os.path.join(h.source_dir(), 'package', name), 'rb') as f:
+        return f.read()
+
+
+def missing(directory):
+    return b'\x07Directory ' + directory.encode('latin-1') + b' does not exist\r\n' + PROMPT
+
+
+def expanded(source_drive, directory, names):
+    """What the progress line and EXPLODE write for each row."""
+    return b''.join(('%s\r\nExpanded %s%s.CMP to %s\\%s\r\n'
+                     % (n, source_drive, n[:-4], directory, n)).encode('latin-1') for n in names)
+
+
+def rel(directory):
+    return directory[3:].upper()
+
+
+def drive_files(drives):
+    """The files each drive holds before the run, as the harness names them."""
+    before = {}
+    for letter, drive in drives.items():
+        if isinstance(drive, dict):
+            before[letter] = set(k.upper() for k in drive)
+        else:
+            before[letter] = set(h.read_floppy_image(drive))
+    return before
+
+
+class Landing:
+    def assert_landed_only(self, r, before, directory, names):
+        """names are in directory, byte for byte, and no other file came or went."""
+        letter = directory[0]
+        for name in names:
+            path = '%s\\%s' % (directory, name)
+            self.assertEqual(r.read(path), package(name), path + r.describe())
+        for drive, files in before.items():
+            with self.subTest(drive=drive):
+                want = set(files)
+                if drive == letter:
+                    want |= set(('%s\\%s' % (rel(directory), n)).lstrip('\\') for n in names)
+                self.assertEqual(set(r.files(drive)), want, r.describe())
