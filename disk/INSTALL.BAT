@@ -31,6 +31,9 @@ rem The installers write no line end after their key.
 echo.
 %1HLPINST
 echo.
+rem The installers cannot know whether EXPLODE succeeded; EXPLODE says so
+rem for each file.
+echo INSTALL has ended. A file is installed only where EXPLODE said Expanded for it above.
 goto end
 :windows
 echo Windows is running. Leave Windows and run INSTALL again from plain DOS.

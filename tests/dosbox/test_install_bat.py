@@ -12,6 +12,7 @@ import dosbox_harness as h
 
 WINDOWS_LINE = b'Windows is running. Leave Windows and run INSTALL again from plain DOS.\r\n'
 FAILED_LINE = b'WINPROBE could not run: nothing has been installed.\r\n'
+ENDED_LINE = b'INSTALL has ended. A file is installed only where EXPLODE said Expanded for it above.\r\n'
 MAX_BATCH_LINE = 127  # COMMAND.COM reads at most this many characters of a batch line
 
 
@@ -41,8 +42,9 @@ def disk(letter, probe=None):
 
 
 def installed(letter):
-    # The batch ends each installer's last line (its key prompt) with an empty echo.
-    return ('WAVINST on %s\r\n\r\nHLPINST on %s\r\n\r\n' % (letter, letter)).encode('latin-1')
+    # The batch ends each installer's last line (its key prompt) with an
+    # empty echo, then says where to see what happened.
+    return ('WAVINST on %s\r\n\r\nHLPINST on %s\r\n\r\n' % (letter, letter)).encode('latin-1') + ENDED_LINE
 
 
 # (name, lines before, how INSTALL is started, lines after, expected output).
