@@ -40,11 +40,15 @@ def rel(directory):
 
 
 def drive_files(drives):
-    """The files each drive holds before the run, as the harness names them."""
+    """The files each drive ({rel: content}, a host folder or an image)
+    holds before the run, named as the harness names them after it."""
     before = {}
     for letter, drive in drives.items():
         if isinstance(drive, dict):
             before[letter] = set(k.upper() for k in drive)
+        elif os.path.isdir(drive):
+            before[letter] = set(os.path.relpath(os.path.join(root, n), drive).replace(os.sep, '\\').upper()
+                                 for root, _, names in os.walk(drive) for n in names)
         else:
             before[letter] = set(h.read_floppy_image(drive))
     return before

@@ -117,8 +117,7 @@ class SourceOnD(unittest.TestCase, Landing):
             disk = os.path.join(tmp, 'disk')
             shutil.copytree(disk_folder(), disk)
             drives = {'C': {'WINDOWS\\WIN.INI': b''}, 'D': disk}
-            before = drive_files({'C': drives['C']})
-            before['D'] = set(h._read_tree(disk))
+            before = drive_files(drives)
             r = h.run_dos(drives=drives, cwd='C:\\',
                           script=['set PATH=Z:\\;D:\\', h.run_line('D:\\WAVINST', 'WAV', stdin=b'\r'),
                                   h.run_line('D:\\HLPINST', 'HLP', stdin=b'\r')],
