@@ -1,7 +1,14 @@
 # DOS programs: the project's C++ compiled by the host g++ for 16-bit real
 # mode (386 instructions), freestanding, and linked by ld into an MZ .EXE
-# with cmake/dos.ld. add_dos_program(NAME SOURCES...) builds
-# ${CMAKE_BINARY_DIR}/dos/NAME.EXE from the sources and the DOS runtime.
+# with cmake/dos.ld.
+#
+#   add_dos_library(TARGET OBJECT|STATIC source...)
+#       a part's DOS flavour: its sources compiled with DOS_COMPILE_OPTIONS
+#       (read them back from the target, $<TARGET_PROPERTY:TARGET,COMPILE_OPTIONS>,
+#       to build the same code another way)
+#   add_dos_program(NAME [source...] [PARTS dos_object_library...])
+#       ${CMAKE_BINARY_DIR}/dos/NAME.EXE from the objects of the PARTS, the
+#       sources and the DOS runtime (dos_runtime_dos)
 
 set(DOS_COMPILE_OPTIONS
   -m16 -march=i386 -Oz -mregparm=3 -mpreferred-stack-boundary=2 -fomit-frame-pointer -falign-functions=1 -falign-jumps=1 -falign-loops=1 -falign-labels=1
@@ -17,12 +24,8 @@ file(MAKE_DIRECTORY ${DOS_OUTPUT_DIR})
 find_program(DOS_LD NAMES ld REQUIRED)
 find_program(DOS_OBJCOPY NAMES objcopy REQUIRED)
 
-# Objects compiled with the DOS flags; KIND is OBJECT or STATIC (an archive,
-# from which ld takes only the members a program needs).
-function(add_dos_objects TARGET)
-  add_dos_library(${TARGET} OBJECT ${ARGN})
-endfunction()
-
+# KIND is OBJECT or STATIC (an archive, from which ld takes only the members
+# a program needs).
 function(add_dos_library TARGET KIND)
   add_library(${TARGET} ${KIND} ${ARGN})
   target_compile_options(${TARGET} PRIVATE ${DOS_COMPILE_OPTIONS})
@@ -33,17 +36,20 @@ function(add_dos_library TARGET KIND)
     INTERPROCEDURAL_OPTIMIZATION OFF)
 endfunction()
 
-# add_dos_program(NAME source... [LIBRARIES dos_library...])
 function(add_dos_program NAME)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "LIBRARIES")
-  set(objects ${NAME}_dos_objects)
-  add_dos_objects(${objects} ${arg_UNPARSED_ARGUMENTS})
-  set(extra_libraries)
-  set(extra_targets)
-  foreach(library IN LISTS arg_LIBRARIES)
-    list(APPEND extra_libraries $<TARGET_FILE:${library}>)
-    list(APPEND extra_targets ${library})
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "PARTS")
+  # ld lays the objects out in this order: the parts as listed, then the
+  # program's own sources.
+  set(objects)
+  set(object_targets ${arg_PARTS})
+  foreach(part IN LISTS arg_PARTS)
+    list(APPEND objects $<TARGET_OBJECTS:${part}>)
   endforeach()
+  if(arg_UNPARSED_ARGUMENTS)
+    add_dos_library(${NAME}_dos_objects OBJECT ${arg_UNPARSED_ARGUMENTS})
+    list(APPEND objects $<TARGET_OBJECTS:${NAME}_dos_objects>)
+    list(APPEND object_targets ${NAME}_dos_objects)
+  endif()
   set(exe ${DOS_OUTPUT_DIR}/${NAME}.EXE)
   # ld drops unused sections only for ELF output: link an ELF, then copy
   # its loaded bytes (header, code, data) out as the .EXE.
@@ -52,9 +58,10 @@ function(add_dos_program NAME)
     OUTPUT ${exe}
     COMMAND ${DOS_LD} -m elf_i386 -nostdlib --gc-sections --no-warn-rwx-segments -u _start
             -T ${DOS_LINKER_SCRIPT} -Map ${DOS_OUTPUT_DIR}/${NAME}.map -o ${elf}
-            $<TARGET_OBJECTS:${objects}> ${extra_libraries} $<TARGET_FILE:dos_runtime_dos>
+            ${objects} $<TARGET_FILE:dos_runtime_dos>
     COMMAND ${DOS_OBJCOPY} -O binary ${elf} ${exe}
-    DEPENDS ${objects} dos_runtime_dos ${extra_targets} $<TARGET_OBJECTS:${objects}> $<TARGET_FILE:dos_runtime_dos> ${DOS_LINKER_SCRIPT}
+    DEPENDS ${object_targets} dos_runtime_dos ${objects} $<TARGET_FILE:dos_runtime_dos>
+            ${DOS_LINKER_SCRIPT}
     COMMAND_EXPAND_LISTS
     VERBATIM
     COMMENT "Linking DOS program ${NAME}.EXE")
