@@ -4,12 +4,9 @@
 // code here and nowhere else.
 #include "raw.h"
 
+#include "raw_call.h"
+
 namespace {
-
-inline uint16_t offset_of(const void* p) { return uint16_t(reinterpret_cast<uintptr_t>(p)); }
-
-// Carry set: AX holds the DOS error code.
-inline uint16_t result(bool carry, uint16_t ax) { return carry ? (ax != 0 ? ax : 0xFFFF) : 0; }
 
 struct exec_parameters {
   uint16_t environment;

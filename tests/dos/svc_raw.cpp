@@ -1,11 +1,11 @@
 // The DOS calls of svc_raw.h, in the style of dos/raw_dos.cpp: every
 // register an interrupt uses is an operand or a clobber, and the carry flag
-// comes back as an output.
+// comes back as an output and through raw::result (dos/raw_call.h).
 #include "svc_raw.h"
 
-namespace {
-inline uint16_t offset_of(const void* p) { return uint16_t(reinterpret_cast<uintptr_t>(p)); }
-}  // namespace
+#include "dos/raw_call.h"
+
+using raw::offset_of;
 
 namespace svc_raw {
 
@@ -25,7 +25,7 @@ uint16_t current_dir(uint8_t drive, char* buffer) {
                : "memory");
   if (carry)
     buffer[0] = 0;
-  return carry ? (ax != 0 ? ax : 0xFFFF) : 0;
+  return raw::result(carry, ax);
 }
 
 }  // namespace svc_raw

@@ -1,17 +1,14 @@
 // The test helpers' own raw DOS calls (test_raw.h), in the style of
 // dos/raw_dos.cpp: every register an interrupt uses is an operand or a
-// clobber, and the carry flag comes back as an output.
+// clobber, and the carry flag comes back as an output and through
+// raw::result (dos/raw_call.h).
 #include "tests/dos/test_raw.h"
 
 #include "dos/raw.h"
+#include "dos/raw_call.h"
 
-namespace {
-
-inline uint16_t offset_of(const void* p) { return uint16_t(reinterpret_cast<uintptr_t>(p)); }
-
-inline uint16_t result(bool carry, uint16_t ax) { return carry ? (ax != 0 ? ax : 0xFFFF) : 0; }
-
-}  // namespace
+using raw::offset_of;
+using raw::result;
 
 // Read by the handler, which runs with whatever DS its caller had, so it
 // reaches them through CS, our segment.
