@@ -9,52 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "installer_fixture.h"
 #include "sim_dos.h"
 
 namespace {
 
-const char* const ROWS[] = {"NOW_WHAT", "BELLS", "HEY_YOU", "BUZZER", "BE_BACK"};
+using namespace installer_fixture;
+
 const std::string ABNORMAL = "Abnormal program termination\r\n";
-const std::string END_PROMPT = "Press any key to continue...";
-const std::string GAVE_UP = "\r\nNo directory was given: nothing was installed.\r\n";
-
-std::vector<std::string> commands_for(const std::string& drive, const std::string& dir) {
-  std::vector<std::string> commands;
-  for (const char* row : ROWS)
-    commands.push_back("EXPLODE " + drive + row + ".CMP " + dir + "\\" + row + ".WAV");
-  return commands;
-}
-
-std::string progress_lines() {
-  std::string lines;
-  for (const char* row : ROWS)
-    lines += std::string(row) + ".WAV\r\n";
-  return lines;
-}
-
-// The command carried by each 4B00h tail, whatever became of the call.
-std::vector<std::string> commands_tried() {
-  std::vector<std::string> commands;
-  for (const sim::exec_record& e : sim::dos().execs) {
-    EXPECT_GE(e.tail.size(), 5u);
-    EXPECT_EQ(size_t(uint8_t(e.tail[0])) + 2, e.tail.size()) << "count byte and tail disagree";
-    EXPECT_EQ(e.tail.back(), '\r');
-    commands.push_back(e.tail.substr(4, e.tail.size() - 5));
-  }
-  return commands;
-}
-
-void windows_exists(sim::machine& m) {
-  m.directories.insert("C:\\WINDOWS");
-  m.input = "a";
-}
-
-// C:\WINDOWS is missing and the user answers D:\WIN.
-void answer_needed(sim::machine& m) {
-  m.directories.insert("D:\\");
-  m.directories.insert("D:\\WIN");
-  m.input = "D:\\WIN\r\na";
-}
 
 struct fault_case {
   const char* name;
@@ -82,7 +44,7 @@ TEST_P(InstallerFault, EndsAsItMust) {
 }
 
 const std::string NORMAL = progress_lines() + END_PROMPT;
-const std::string ASKED = "\aDirectory C:\\WINDOWS does not exist\r\nEnter desired directory name: ";
+const std::string ASKED = missing("C:\\WINDOWS");
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, InstallerFault,
@@ -113,8 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
         fault_case{"change_dir_always_fails", answer_needed,
                    [](sim::machine& m) { m.failing.insert(sim::call::change_dir); }, 3, {},
                    [] {
-                     return ASKED + "\aDirectory D:\\WIN does not exist\r\nEnter desired directory name: " +
-                            "\aDirectory a does not exist\r\nEnter desired directory name: " + GAVE_UP;
+                     return ASKED + missing("D:\\WIN") + missing("a") + GAVE_UP;
                    },
                    ""},
         // The interpreter cannot be started: every row is still tried and the

@@ -5,40 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "installer_fixture.h"
 #include "sim_dos.h"
 
 namespace {
 
-const std::string PROMPT = "Enter desired directory name: ";
-const std::string END_PROMPT = "Press any key to continue...";
-const char* const ROWS[] = {"NOW_WHAT", "BELLS", "HEY_YOU", "BUZZER", "BE_BACK"};
+using namespace installer_fixture;
 
-std::string missing(const std::string& dir) { return "\aDirectory " + dir + " does not exist\r\n" + PROMPT; }
-
-std::string progress_lines() {
-  std::string lines;
-  for (const char* row : ROWS)
-    lines += std::string(row) + ".WAV\r\n";
-  return lines;
-}
-
-// The command each row hands the interpreter, as the tail carries it.
-std::vector<std::string> commands_for(const std::string& drive, const std::string& dir) {
-  std::vector<std::string> commands;
-  for (const char* row : ROWS)
-    commands.push_back("EXPLODE " + drive + row + ".CMP " + dir + "\\" + row + ".WAV");
-  return commands;
-}
-
+// The commands run, each through the interpreter COMSPEC names.
 std::vector<std::string> commands_run() {
-  std::vector<std::string> commands;
-  for (const sim::exec_record& e : sim::dos().execs) {
+  for (const sim::exec_record& e : sim::dos().execs)
     EXPECT_EQ(e.program, "Z:\\COMMAND.COM");
-    EXPECT_EQ(e.tail.substr(1, 3), "/c ");
-    EXPECT_EQ(size_t(uint8_t(e.tail[0])) + 2, e.tail.size());
-    commands.push_back(e.tail.substr(4, e.tail.size() - 5));
-  }
-  return commands;
+  return commands_tried();
 }
 
 struct install_case {
@@ -101,9 +79,9 @@ INSTANTIATE_TEST_SUITE_P(
         install_case{"path_without_drive", {"C:\\WINDOWS"}, "a", "WAVINST.EXE", progress_lines() + END_PROMPT,
                      commands_for("", "C:\\WINDOWS"), 97, ""},
         install_case{"end_of_input_in_the_dialogue", {}, "", "A:\\WAVINST.EXE",
-                     missing("C:\\WINDOWS") + "\r\nNo directory was given: nothing was installed.\r\n", {}, 3, ""},
+                     missing("C:\\WINDOWS") + GAVE_UP, {}, 3, ""},
         install_case{"end_of_input_after_a_wrong_answer", {}, "D:\\NOPE\r\n", "A:\\WAVINST.EXE",
-                     missing("C:\\WINDOWS") + missing("D:\\NOPE") + "\r\nNo directory was given: nothing was installed.\r\n",
+                     missing("C:\\WINDOWS") + missing("D:\\NOPE") + GAVE_UP,
                      {}, 3, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 

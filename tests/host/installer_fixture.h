@@ -1,0 +1,66 @@
+// What the installer tests share: the five rows of the sound table, the
+// texts of the dialogue, the commands a run should hand the interpreter,
+// and the commands it did hand over.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "sim_dos.h"
+
+namespace installer_fixture {
+
+const char* const ROWS[] = {"NOW_WHAT", "BELLS", "HEY_YOU", "BUZZER", "BE_BACK"};
+const std::string PROMPT = "Enter desired directory name: ";
+const std::string END_PROMPT = "Press any key to continue...";
+const std::string GAVE_UP = "\r\nNo directory was given: nothing was installed.\r\n";
+
+// The dialogue's message and prompt after dir failed the test.
+inline std::string missing(const std::string& dir) {
+  return "\aDirectory " + dir + " does not exist\r\n" + PROMPT;
+}
+
+inline std::string progress_lines() {
+  std::string lines;
+  for (const char* row : ROWS)
+    lines += std::string(row) + ".WAV\r\n";
+  return lines;
+}
+
+// The command each row hands the interpreter.
+inline std::vector<std::string> commands_for(const std::string& drive, const std::string& dir) {
+  std::vector<std::string> commands;
+  for (const char* row : ROWS)
+    commands.push_back("EXPLODE " + drive + row + ".CMP " + dir + "\\" + row + ".WAV");
+  return commands;
+}
+
+// The command carried by each 4B00h tail, whatever became of the call;
+// each tail must be a whole one: count byte, "/c ", the command, CR.
+inline std::vector<std::string> commands_tried() {
+  std::vector<std::string> commands;
+  for (const sim::exec_record& e : sim::dos().execs) {
+    EXPECT_GE(e.tail.size(), 5u);
+    EXPECT_EQ(size_t(uint8_t(e.tail[0])) + 2, e.tail.size()) << "count byte and tail disagree";
+    EXPECT_EQ(e.tail.substr(1, 3), "/c ");
+    EXPECT_EQ(e.tail.back(), '\r');
+    commands.push_back(e.tail.substr(4, e.tail.size() - 5));
+  }
+  return commands;
+}
+
+// C:\WINDOWS exists; the key is 'a'.
+inline void windows_exists(sim::machine& m) {
+  m.directories.insert("C:\\WINDOWS");
+  m.input = "a";
+}
+
+// C:\WINDOWS is missing and the user answers D:\WIN; the key is 'a'.
+inline void answer_needed(sim::machine& m) {
+  m.directories.insert("D:\\");
+  m.directories.insert("D:\\WIN");
+  m.input = "D:\\WIN\r\na";
+}
+
+}  // namespace installer_fixture
