@@ -17,9 +17,11 @@ struct exited {
   int status;
 };
 
-// The raw calls, for fault injection: one list, so that a sweep over every
-// call also covers one added later. Each raw function counts itself with
-// its name here.
+// The raw calls that make a DOS request, for fault injection: one list, so
+// that a sweep over every call also covers one added later. Each of them
+// counts itself under its name here; the memory copies, own_segment,
+// terminate and the Ctrl-C and critical-error handlers, poll and notes
+// cannot fail and are not in it.
 #define SIM_RAW_CALLS(X)                                                                                   \
   X(get_version) X(change_dir) X(read) X(write) X(seek) X(device_info) X(read_char) X(switch_char)         \
   X(allocate) X(release) X(resize) X(exec) X(child_status) X(mux_1600) X(open) X(create) X(create_new)     \
