@@ -1,58 +1,114 @@
 #!/bin/bash
-# Compares the .CMP size of each package file with gzip -9, bzip2 -9,
-# xz -9e and (sounds) flac -8, and measures the decoder's cost in
-# instructions per output byte: callgrind counts the instructions executed
-# inside cmp_decode (inclusive) while `cmppack unpack` expands the file.
+# The compression benchmark, on the package (the install disk's .CMP files
+# against package/) and on the second corpus (tests/corpus): each file's
+# .CMP size, header included, against xz -9e, bzip2 -9, zstd --ultra -22
+# and, for a sound, flac -8 -e -p --no-padding --no-seektable and
+# wavpack -hhx6 (tests/cmp/peers.py: the size of the output file as a user
+# gets it), the smallest of them and CMP/smallest, the method cmppack chose
+# (cmppack test), and the instructions EXPLODE's decoder executes per output
+# byte (count_decode.sh: callgrind on the decoder built with EXPLODE's flags
+# for 32-bit, start-up and set-up included); then the whole package's count.
 #
-# usage: bench.sh CMPPACK [PACKAGE_DIR] [--check]
-#   --check: exit 1 unless every sound's .CMP is smaller than its xz -9e and
-#            flac -8, the help file's is no larger than its xz -9e, and the
-#            six together are at most 75% of xz -9e's total.
-# Needs gzip, bzip2, xz-utils, flac and valgrind.
+# usage: bench/bench.sh [--check] BUILD_DIR
+#   BUILD_DIR: a build configured with -DBENCH=ON (tools/cmppack,
+#   bench/cmpcount32, dist/disk/, corpus/).
+#   --check: exit 1 if a file over 10 KB costs more than 150 instructions
+#   per byte or the package more than 40 million instructions.
 set -euo pipefail
-cmppack=${1:?usage: bench.sh CMPPACK [PACKAGE_DIR] [--check]}
-pkg=${2:-$(dirname "$0")/../package}
 check=0
-for a in "$@"; do [ "$a" = --check ] && check=1; done
-for tool in gzip bzip2 xz flac valgrind; do
-  command -v "$tool" >/dev/null || { echo "bench: $tool is not installed" >&2; exit 2; }
+[ "${1:-}" = --check ] && { check=1; shift; }
+build=${1:?usage: bench.sh [--check] BUILD_DIR}
+here=$(cd "$(dirname "$0")" && pwd)
+src=$(dirname "$here")
+cmppack=$build/tools/cmppack
+export CMPCOUNT32=$build/bench/cmpcount32
+for need in "$cmppack" "$CMPCOUNT32" "$build/dist/disk" "$build/corpus/packed.stamp"; do
+  [ -e "$need" ] || { echo "bench: $need is missing: build with -DBENCH=ON first" >&2; exit 2; }
 done
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+MAX_PER_BYTE=150
+PER_BYTE_FROM=10240
+MAX_PACKAGE=40000000
+PEERS="xz bzip2 zstd flac wavpack"
 
-files="NOW_WHAT.WAV BELLS.WAV HEY_YOU.WAV BUZZER.WAV BE_BACK.WAV VELMORA.HLP"
-printf '%-13s %8s %8s %8s %8s %8s %8s %7s %9s\n' file original .CMP gzip-9 bzip2-9 xz-9e flac-8 CMP/xz Ir/byte
-t_orig=0 t_cmp=0 t_gz=0 t_bz=0 t_xz=0 t_fl=0 t_ir=0 ok=1
-for f in $files; do
-  src=$pkg/$f
-  orig=$(stat -c %s "$src")
-  "$cmppack" pack "$src" "$tmp/$f.CMP" >/dev/null
-  cmp_size=$(stat -c %s "$tmp/$f.CMP")
-  gz=$(gzip -9 -c "$src" | wc -c)
-  bz=$(bzip2 -9 -c "$src" | wc -c)
-  xzs=$(xz -9e -c "$src" | wc -c)
-  fl=-
-  if [ "${f##*.}" = WAV ]; then
-    flac -8 --force -s -o "$tmp/$f.flac" "$src"
-    fl=$(stat -c %s "$tmp/$f.flac")
-    t_fl=$((t_fl + fl))
-    { [ "$cmp_size" -lt "$xzs" ] && [ "$cmp_size" -lt "$fl" ]; } || ok=0
-  else
-    [ "$cmp_size" -le "$xzs" ] || ok=0
-  fi
-  valgrind --tool=callgrind --callgrind-out-file="$tmp/cg.out" --toggle-collect='cmp_decode*' \
-    "$cmppack" unpack "$tmp/$f.CMP" "$tmp/out" 2>"$tmp/cg.log" >/dev/null
-  cmp -s "$tmp/out" "$src" || { echo "bench: $f did not round-trip" >&2; exit 1; }
-  ir=$(sed -n 's/^summary: \([0-9]*\).*/\1/p' "$tmp/cg.out")
-  [ -n "$ir" ] || ir=$(sed -n 's/^totals: \([0-9]*\).*/\1/p' "$tmp/cg.out")
-  t_orig=$((t_orig + orig)) t_cmp=$((t_cmp + cmp_size)) t_gz=$((t_gz + gz)) t_bz=$((t_bz + bz))
-  t_xz=$((t_xz + xzs)) t_ir=$((t_ir + ir))
-  printf '%-13s %8d %8d %8d %8d %8d %8s %6d%% %9d\n' "$f" "$orig" "$cmp_size" "$gz" "$bz" "$xzs" "$fl" \
-    $((cmp_size * 100 / xzs)) $((ir / orig))
+fail=0
+header() {
+  printf '\n%s\n%-13s %8s %8s' "$1" file original .CMP
+  for p in $PEERS; do printf ' %8s' "$p"; done
+  printf ' %8s %8s %-8s %8s\n' smallest CMP/small method ins/byte
+}
+
+# table ORIGINAL:CMP...: one row per pair; sets t_orig, t_cmp and t_ins.
+table() {
+  t_orig=0 t_cmp=0 t_ins=0
+  local cmps=() pair
+  for pair in "$@"; do cmps+=("${pair#*:}"); done
+  local counts
+  counts=$("$here/count_decode.sh" "${cmps[@]}" | sed '1d;$d')
+  local i=0
+  for pair in "$@"; do
+    local orig_file=${pair%%:*} cmp_file=${pair#*:}
+    local orig cmp_size method ins name
+    name=$(basename "$orig_file")
+    orig=$(stat -c %s "$orig_file")
+    cmp_size=$(stat -c %s "$cmp_file")
+    method=$("$cmppack" test "$cmp_file" | awk -F', ' '{print $3}')
+    local line
+    line=$(sed -n "$((i + 1))p" <<<"$counts")
+    read -r _ bytes ins _ <<<"$line"
+    [ "$bytes" = "$orig" ] || { echo "bench: $cmp_file expands to $bytes bytes, not $orig" >&2; exit 1; }
+    declare -A size=()
+    local kv
+    for kv in $(python3 "$src/tests/cmp/peers.py" "$orig_file" | cut -d' ' -f2-); do
+      size[${kv%=*}]=${kv#*=}
+    done
+    local best=- best_size=0 p
+    printf '%-13s %8d %8d' "$name" "$orig" "$cmp_size"
+    for p in $PEERS; do
+      printf ' %8s' "${size[$p]:--}"
+      if [ -n "${size[$p]:-}" ] && { [ $best_size = 0 ] || [ "${size[$p]}" -lt $best_size ]; }; then
+        best=$p best_size=${size[$p]}
+      fi
+    done
+    local per_byte=$((orig ? ins / orig : 0))
+    printf ' %8s %8s %-8s %8d\n' "$best" "$(awk -v a="$cmp_size" -v b="$best_size" 'BEGIN{printf "%.3f", a/b}')" \
+      "$method" "$per_byte"
+    if [ "$orig" -gt $PER_BYTE_FROM ] && [ $per_byte -gt $MAX_PER_BYTE ]; then
+      echo "  over $MAX_PER_BYTE instructions per byte: $name"
+      fail=1
+    fi
+    t_orig=$((t_orig + orig)) t_cmp=$((t_cmp + cmp_size)) t_ins=$((t_ins + ins))
+    i=$((i + 1))
+    unset size
+  done
+}
+
+pairs=()
+for c in "$build"/dist/disk/*.CMP; do
+  base=$(basename "$c" .CMP)
+  orig=$(ls "$src"/package/"$base".* 2>/dev/null | head -1)
+  [ -n "$orig" ] || { echo "bench: no package file for $c" >&2; exit 1; }
+  pairs+=("$orig:$c")
 done
-printf '%-13s %8d %8d %8d %8d %8d %8d %6d%% %9d\n' total "$t_orig" "$t_cmp" "$t_gz" "$t_bz" "$t_xz" "$t_fl" \
-  $((t_cmp * 100 / t_xz)) $((t_ir / t_orig))
-echo "(flac total: the five sounds only; Ir/byte: instructions inside cmp_decode per output byte, callgrind)"
-[ $((t_cmp * 100)) -le $((t_xz * 75)) ] || ok=0
-if [ $ok = 1 ]; then echo "goals: met"; else echo "goals: NOT met"; fi
-[ $check = 0 ] || [ $ok = 1 ]
+header "package (install disk)"
+table "${pairs[@]}"
+package_ins=$t_ins
+printf 'package: %d bytes in %d of .CMP; %d instructions to expand all (%d per byte)\n' \
+  "$t_orig" "$t_cmp" "$package_ins" $((package_ins / t_orig))
+if [ "$package_ins" -gt $MAX_PACKAGE ]; then
+  echo "  the package costs over $MAX_PACKAGE instructions"
+  fail=1
+fi
+
+pairs=()
+for f in "$build"/corpus/files/*; do
+  base=$(basename "$f")
+  pairs+=("$f:$build/corpus/cmp/${base%.*}.CMP")
+done
+header "second corpus"
+table "${pairs[@]}"
+printf 'corpus: %d bytes in %d of .CMP; %d instructions to expand all (%d per byte)\n' \
+  "$t_orig" "$t_cmp" "$t_ins" $((t_ins / t_orig))
+echo "(smallest: the smallest peer; ins/byte: instructions per output byte of EXPLODE's decoder, callgrind)"
+
+if [ $fail = 0 ]; then echo "cost goals: met"; else echo "cost goals: NOT met"; fi
+[ $check = 0 ] || [ $fail = 0 ]

@@ -3,7 +3,8 @@
 # packages. Only missing packages are installed; needs root (or sudo).
 set -eu
 PACKAGES="cmake make g++ binutils googletest libgtest-dev python3 util-linux dosbox mtools \
-clang libclang-rt-14-dev valgrind gzip bzip2 xz-utils flac"
+clang libclang-rt-14-dev valgrind gzip bzip2 xz-utils flac zstd wavpack \
+espeak-ng sox groff-base bsdextrautils"
 missing=""
 for p in $PACKAGES; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

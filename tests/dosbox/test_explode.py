@@ -1,6 +1,7 @@
 """EXPLODE.EXE and the install disk on DOS: a whole installation from the
-floppy image, and each way an expansion can fail, which must leave the old
-destination as it was and no temporary file."""
+floppy image, every file of the second corpus, and each way an expansion can
+fail, which must leave the old destination as it was and no temporary
+file."""
 
 import os
 import subprocess
@@ -63,6 +64,28 @@ class FromTheFloppy(unittest.TestCase):
         for name in FILES:
             self.assertEqual(r.read('C:\\WINDOWS\\' + name), package(name), name + '\n' + r.describe())
         self.assertEqual(r.stdout('BAT').count(b'Press any key to continue...'), 2)
+        self.assertEqual(leftovers(r, 'C'), [])
+
+
+class SecondCorpus(unittest.TestCase):
+    def test_every_corpus_file_expands_byte_for_byte(self):
+        # The build makes the corpus and packs it with cmppack (tests/corpus).
+        corpus = os.path.join(build_dir(), 'corpus')
+        if not os.path.exists(os.path.join(corpus, 'packed.stamp')):
+            raise AssertionError('%s was not made: install its tools with '
+                                 'scripts/install-deps.sh and build again' % corpus)
+        originals = sorted(os.listdir(os.path.join(corpus, 'files')))
+        self.assertGreaterEqual(len(originals), 10, originals)
+        script = [h.run_line('A:\\EXPLODE D:\\%s.CMP C:\\%s' % (name.split('.')[0], name), 'F%d' % i)
+                  for i, name in enumerate(originals)]
+        r = h.run_dos(drives={'A': {'EXPLODE.EXE': h.dos_exe('EXPLODE.EXE')},
+                              'C': None, 'D': os.path.join(corpus, 'cmp')},
+                      cwd='C:\\', script=script, timeout=300)
+        for i, name in enumerate(originals):
+            with self.subTest(name):
+                self.assertEqual(r.status('F%d' % i), 0, r.stdout('F%d' % i))
+                with open(os.path.join(corpus, 'files', name), 'rb') as f:
+                    self.assertTrue(r.read('C:\\' + name) == f.read(), name + ' differs')
         self.assertEqual(leftovers(r, 'C'), [])
 
 

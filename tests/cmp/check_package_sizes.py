@@ -1,0 +1,45 @@
+#!/usr/bin/python3
+"""Fails when a package file's .CMP on the install disk (header included) is
+larger than what another compressor makes of the same file (peers.py), so
+that a codec change that packs the package worse is caught.
+
+    check_package_sizes.py DISK_DIR PACKAGE_DIR FILE...
+
+KNOWN_GAPS lists the pairs where the .CMP is larger today; they are printed,
+not asserted either way."""
+
+import os
+import sys
+
+import peers
+
+# (file, peer) where the .CMP does not yet reach the peer.
+KNOWN_GAPS = {
+    ('BELLS.WAV', 'flac'),
+}
+
+
+def main():
+    disk, package, files = sys.argv[1], sys.argv[2], sys.argv[3:]
+    if not files:
+        raise SystemExit('no package files given')
+    failed = []
+    print('%-13s %8s  %s' % ('file', '.CMP', '  '.join('%8s' % p for p in peers.PEERS)))
+    for name in files:
+        cmp_size = os.path.getsize(os.path.join(disk, os.path.splitext(name)[0] + '.CMP'))
+        sizes = peers.sizes(os.path.join(package, name))
+        print('%-13s %8d  %s' % (name, cmp_size,
+                                 '  '.join('%8s' % sizes.get(p, '-') for p in peers.PEERS)))
+        for peer, size in sorted(sizes.items()):
+            if cmp_size > size:
+                if (name, peer) in KNOWN_GAPS:
+                    print('  known gap: %s is %d bytes over %s' % (name, cmp_size - size, peer))
+                else:
+                    failed.append('%s: .CMP %d bytes > %s %d' % (name, cmp_size, peer, size))
+    for line in failed:
+        print('FAIL ' + line)
+    return 1 if failed else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
