@@ -18,8 +18,6 @@ import tempfile
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, 'tests', 'dosbox'))
 
-FILES = ['NOW_WHAT.WAV', 'BELLS.WAV', 'HEY_YOU.WAV', 'BUZZER.WAV', 'BE_BACK.WAV', 'VELMORA.HLP']
-
 
 def window(image):
     scratch = tempfile.mkdtemp(prefix='install_demo_')
@@ -41,7 +39,7 @@ def headless(image):
     print(r.stdout('INSTALL').decode('ascii', 'replace').replace('\r\n', '\n'))
     print('---')
     bad = 0
-    for f in FILES:
+    for f in h.payload():
         with open(os.path.join(ROOT, 'package', f), 'rb') as expected:
             want = expected.read()
         path = 'C:\\WINDOWS\\' + f
@@ -62,6 +60,7 @@ def main():
     if not os.path.exists(image):
         sys.exit('no %s: build first' % image)
     os.environ.setdefault('DOS_BIN_DIR', os.path.join(a.build, 'dos'))
+    os.environ.setdefault('SOURCE_DIR', ROOT)
     return window(image) if a.window else headless(image)
 
 

@@ -43,7 +43,7 @@ add_test(NAME dosbox_scenarios_registered
           ${CMAKE_CURRENT_LIST_DIR} ${registrations})
 set_tests_properties(dosbox_scenarios_registered PROPERTIES
   LABELS dosbox TIMEOUT 60
-  ENVIRONMENT "PYTHONPATH=${CMAKE_CURRENT_LIST_DIR}")
+  ENVIRONMENT "PYTHONPATH=${CMAKE_CURRENT_LIST_DIR};SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 
 function(add_dosbox_test name script)
   cmake_parse_arguments(ARG "" "TIMEOUT" "CASES;LABELS" ${ARGN})

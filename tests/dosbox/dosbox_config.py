@@ -1,6 +1,7 @@
 """How the harness sets DOSBox up: the folders the build hands over through
-the environment, the configuration file every run gets, and the command
-line that starts DOSBox so that it never outlives the test."""
+the environment (and the payload list in the source tree), the configuration
+file every run gets, and the command line that starts DOSBox so that it
+never outlives the test."""
 
 import os
 import shutil
@@ -82,6 +83,24 @@ def dos_bin_dir():
 
 def source_dir():
     return _env_dir('SOURCE_DIR')
+
+
+def read_payload_list(path):
+    """package/files.txt as [(installer build, file name)], in its order."""
+    rows = []
+    with open(path) as f:
+        for line in f:
+            fields = line.split()
+            if fields and not fields[0].startswith('#'):
+                rows.append((fields[0], fields[1]))
+    return rows
+
+
+def payload(program=None):
+    """The payload's file names in list order: all, or those one installer
+    build (WAVINST, HLPINST) installs."""
+    rows = read_payload_list(os.path.join(source_dir(), 'package', 'files.txt'))
+    return [name for build, name in rows if program in (None, build)]
 
 
 def keep_run_folders():

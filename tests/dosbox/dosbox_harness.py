@@ -44,8 +44,9 @@ with the DOSBox log and the batch: a run past `timeout` seconds is killed, a
 batch that did not reach its end, a missing DOS program (dos_exe).
 
 Environment: DOS_BIN_DIR (the build's dos/ folder, for dos_exe), SOURCE_DIR
-(source_dir()), DOSBOX (the binary, default `dosbox`), KEEP_DOSBOX=1 keeps
-each run's folder and prints where it is.
+(source_dir(); payload(PROGRAM) reads the payload list, package/files.txt),
+DOSBOX (the binary, default `dosbox`), KEEP_DOSBOX=1 keeps each run's
+folder and prints where it is.
 
 The pieces: dosbox_config (the environment, DOSBox's configuration and
 command line), dosbox_disks (drive folders and floppy images), dosbox_run
@@ -53,12 +54,12 @@ command line), dosbox_disks (drive folders and floppy images), dosbox_run
 """
 
 from dosbox_config import (DEFAULT_TIMEOUT, WORK_DRIVE, DosboxError, DosboxTimeout,
-                           dos_bin_dir, dos_exe, source_dir)
+                           dos_bin_dir, dos_exe, payload, read_payload_list, source_dir)
 from dosbox_disks import Floppy, make_floppy_image, read_floppy_image
 from dosbox_run import (DosResult, crlf, record_status, run_dos, run_line, stdin_file,
                         stdout_file)
 
 __all__ = ['DEFAULT_TIMEOUT', 'WORK_DRIVE', 'DosboxError', 'DosboxTimeout', 'DosResult',
-           'Floppy', 'crlf', 'dos_bin_dir', 'dos_exe', 'make_floppy_image',
-           'read_floppy_image', 'record_status', 'run_dos', 'run_line', 'source_dir',
-           'stdin_file', 'stdout_file']
+           'Floppy', 'crlf', 'dos_bin_dir', 'dos_exe', 'make_floppy_image', 'payload',
+           'read_floppy_image', 'read_payload_list', 'record_status', 'run_dos', 'run_line',
+           'source_dir', 'stdin_file', 'stdout_file']

@@ -7,8 +7,8 @@ import os
 
 import dosbox_harness as h
 
-SOUNDS = ['NOW_WHAT.WAV', 'BELLS.WAV', 'HEY_YOU.WAV', 'BUZZER.WAV', 'BE_BACK.WAV']
-HELP = ['VELMORA.HLP']
+SOUNDS = h.payload('WAVINST')
+HELP = h.payload('HLPINST')
 END_PROMPT = b'Press any key to continue...'
 PROMPT = b'Enter desired directory name: '
 

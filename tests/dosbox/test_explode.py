@@ -10,7 +10,7 @@ import unittest
 
 import dosbox_harness as h
 
-FILES = ['NOW_WHAT.WAV', 'BELLS.WAV', 'HEY_YOU.WAV', 'BUZZER.WAV', 'BE_BACK.WAV', 'VELMORA.HLP']
+FILES = h.payload()
 OLD = b'the old file\r\n'
 
 

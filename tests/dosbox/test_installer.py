@@ -7,7 +7,7 @@ import unittest
 
 import dosbox_harness as h
 
-ROWS = ['NOW_WHAT', 'BELLS', 'HEY_YOU', 'BUZZER', 'BE_BACK']
+ROWS = [name[:-4] for name in h.payload('WAVINST')]  # the sound table's base names
 END_PROMPT = b'Press any key to continue...'
 PROMPT = b'Enter desired directory name: '
 

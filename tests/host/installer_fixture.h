@@ -1,17 +1,18 @@
-// What the installer tests share: the five rows of the sound table, the
-// texts of the dialogue, the commands a run should hand the interpreter,
-// and the commands it did hand over.
+// What the installer tests share: the rows of the sound table (from the
+// payload list), the texts of the dialogue, the commands a run should hand
+// the interpreter, and the commands it did hand over.
 #pragma once
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "payload_list.h"
 #include "sim_dos.h"
 
 namespace installer_fixture {
 
-const char* const ROWS[] = {"NOW_WHAT", "BELLS", "HEY_YOU", "BUZZER", "BE_BACK"};
+const std::vector<std::string> ROWS = payload_rows("WAVINST");
 const std::string PROMPT = "Enter desired directory name: ";
 const std::string END_PROMPT = "Press any key to continue...";
 const std::string GAVE_UP = "\r\nNo directory was given: nothing was installed.\r\n";
@@ -23,15 +24,15 @@ inline std::string missing(const std::string& dir) {
 
 inline std::string progress_lines() {
   std::string lines;
-  for (const char* row : ROWS)
-    lines += std::string(row) + ".WAV\r\n";
+  for (const std::string& row : ROWS)
+    lines += row + ".WAV\r\n";
   return lines;
 }
 
 // The command each row hands the interpreter.
 inline std::vector<std::string> commands_for(const std::string& drive, const std::string& dir) {
   std::vector<std::string> commands;
-  for (const char* row : ROWS)
+  for (const std::string& row : ROWS)
     commands.push_back("EXPLODE " + drive + row + ".CMP " + dir + "\\" + row + ".WAV");
   return commands;
 }

@@ -135,8 +135,8 @@ TEST(Install, ProgressLineComesBeforeWhatTheUnpackerWrites) {
   sim::dos().input = "a";
   sim::run_program();
   std::string expected;
-  for (const char* row : ROWS)
-    expected += std::string(row) + ".WAV\r\n[unpacked]\r\n";
+  for (const std::string& row : ROWS)
+    expected += row + ".WAV\r\n[unpacked]\r\n";
   EXPECT_EQ(sim::dos().output, expected + END_PROMPT);
 }
 
