@@ -33,6 +33,16 @@ uint16_t get_version();
 // INT 21h AH=3Bh: change the current directory of the drive the path names.
 uint16_t change_dir(const char* path);
 
+constexpr uint16_t CURRENT_DIR_SIZE = 64;  // what 47h writes at most, terminator included
+
+// INT 21h AH=19h: the current drive, 0 = A:.
+uint8_t current_drive();
+
+// INT 21h AH=47h: the current directory of a drive (0 the current one,
+// 1 = A:) into CURRENT_DIR_SIZE bytes, without drive and leading backslash
+// ("" for the root). 0 or the DOS error code (15: no such drive).
+uint16_t current_dir(uint8_t drive, char* buffer);
+
 // INT 21h AH=3Fh / 40h: read or write through a handle.
 uint16_t read(uint16_t handle, void* buffer, uint16_t count, uint16_t* done);
 uint16_t write(uint16_t handle, const void* buffer, uint16_t count, uint16_t* done);

@@ -67,6 +67,19 @@ uint16_t change_dir(const char* path) {
   return result(carry, ax);
 }
 
+uint8_t current_drive() {
+  uint16_t ax = 0x1900;
+  asm volatile("int $0x21" : "+a"(ax) : : "memory", "cc");
+  return uint8_t(ax);
+}
+
+uint16_t current_dir(uint8_t drive, char* buffer) {
+  uint16_t ax = 0x4700;
+  bool carry;
+  asm volatile("stc; int $0x21" : "+a"(ax), "=@ccc"(carry) : "d"(uint16_t(drive)), "S"(offset_of(buffer)) : "memory");
+  return result(carry, ax);
+}
+
 uint16_t read(uint16_t handle, void* buffer, uint16_t count, uint16_t* done) {
   uint16_t ax = 0x3F00;
   bool carry;

@@ -18,6 +18,16 @@ const char* program_path();
 // 0 on success, -1 when it cannot be made current (then nothing changed).
 int change_directory(const char* path);
 
+// "X:\" and the 64 bytes 47h writes at most: the longest full name DOS
+// keeps for a current directory (66 characters), and a terminator.
+constexpr uint16_t FULL_DIR_SIZE = 3 + 64;
+
+// The full name of the current directory of a drive ('C', or 0 for the
+// current drive) into FULL_DIR_SIZE characters: "C:\WIN31", "C:\" for the
+// root, the letter in upper case. 0 on success; -1 when DOS cannot say (no
+// such drive), full then empty.
+int current_directory(char drive, char* full);
+
 // Writes format to standard output with each "%s" replaced by the next text,
 // LF as CR LF. Shown at once on a character device; to a file it is held in
 // 512 bytes and written when full, before run_command and at end_program.

@@ -15,6 +15,7 @@ namespace {
 constexpr uint16_t ERROR_INVALID_FUNCTION = 1;
 constexpr uint16_t ERROR_INVALID_HANDLE = 6;
 constexpr uint16_t ERROR_INVALID_BLOCK = 9;
+constexpr uint16_t ERROR_INVALID_DRIVE = 15;
 constexpr uint16_t ERROR_NOT_SAME_DEVICE = 17;
 constexpr uint16_t ERROR_SEEK = 25;
 
@@ -144,7 +145,10 @@ std::string resolve(const std::string& name_in) {
     size_t end = path.find('\\', start);
     if (end == std::string::npos)
       end = path.size();
-    const std::string part = path.substr(start, end - start);
+    std::string part = path.substr(start, end - start);
+    // A name is blank-padded to 8.3 in the directory: trailing blanks do not count.
+    while (!part.empty() && part.back() == ' ')
+      part.pop_back();
     if (part == "..") {
       if (!parts.empty())
         parts.pop_back();
@@ -193,12 +197,32 @@ uint16_t change_dir(const char* path) {
   const std::string text = path;
   if (text.empty() && m.empty_dir_is_current)
     return 0;
-  if (text.empty() || text[0] == ' ' || !sim::valid_name(text))
+  if (text.empty() || text[0] == ' ' || (!m.lax_directory_names && !sim::valid_name(text)))
     return text.empty() || text[0] == ' ' ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
   const std::string full = sim::resolve(text);
   if (!sim::is_dir(full))
     return ERROR_PATH_NOT_FOUND;
   m.current_dir[full[0]] = full.substr(2);
+  return 0;
+}
+
+uint8_t current_drive() {
+  fails(call::current_drive);  // 19h cannot fail
+  return uint8_t(sim::dos().current_drive - 'A');
+}
+
+uint16_t current_dir(uint8_t drive, char* buffer) {
+  sim::machine& m = sim::dos();
+  if (fails(call::current_dir))
+    return m.fault_error;
+  const char letter = drive == 0 ? m.current_drive : char('A' + drive - 1);
+  if (drive > 26 || !sim::is_dir(std::string(1, letter) + ":\\"))
+    return ERROR_INVALID_DRIVE;
+  // Without drive and leading backslash; DOS keeps no longer name than fits.
+  const std::string dir = m.current_dir.count(letter) ? m.current_dir[letter].substr(1) : "";
+  const size_t n = std::min<size_t>(dir.size(), CURRENT_DIR_SIZE - 1);
+  std::memcpy(buffer, dir.data(), n);
+  buffer[n] = 0;
   return 0;
 }
 

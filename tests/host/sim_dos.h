@@ -23,7 +23,7 @@ struct exited {
 // terminate and the Ctrl-C and critical-error handlers, poll and notes
 // cannot fail and are not in it.
 #define SIM_RAW_CALLS(X)                                                                                   \
-  X(get_version) X(change_dir) X(read) X(write) X(seek) X(device_info) X(read_char) X(switch_char)         \
+  X(get_version) X(change_dir) X(current_drive) X(current_dir) X(read) X(write) X(seek) X(device_info) X(read_char) X(switch_char)         \
   X(allocate) X(release) X(resize) X(exec) X(child_status) X(mux_1600) X(open) X(create) X(create_new)     \
   X(close) X(remove) X(rename) X(get_attributes) X(set_file_time)
 
@@ -74,6 +74,7 @@ struct machine {
   std::map<char, long> free_space;           // bytes left on a drive (absent: no limit)
   std::set<char> write_protected;
   bool empty_dir_is_current = false;         // 3Bh takes "" as the current directory, as some DOS versions do
+  bool lax_directory_names = false;          // 3Bh takes names with any character, as a redirector might
 
   // The environment block the program starts with, laid out as DOS does.
   std::vector<uint8_t> environment;
