@@ -14,6 +14,7 @@ constexpr int NO_DIRECTORY_STATUS = 3;
 
 char target_dir[TARGET_DIR_SIZE];
 char source_drive[SOURCE_DRIVE_SIZE];
+char full_dir[dos::FULL_DIR_SIZE];
 
 void copy_text(char* to, const char* from) {
   while ((*to++ = *from++) != 0) {
@@ -29,8 +30,50 @@ bool has_command_characters(const char* dir) {
   return false;
 }
 
-bool directory_passes(const char* dir) {
-  return !has_command_characters(dir) && dos::change_directory(dir) == 0;
+bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// Drive letter, colon, backslash, then the rest, and no blank (nor any
+// other character up to the blank) anywhere.
+bool is_full_name(const char* dir) {
+  if (!is_letter(dir[0]) || dir[1] != ':' || dir[2] != '\\')
+    return false;
+  for (; *dir != 0; ++dir)
+    if (static_cast<unsigned char>(*dir) <= ' ')
+      return false;
+  return true;
+}
+
+// The directory the unpack commands name, for dir just made current. A full
+// name without blanks names the same directory for EXPLODE as for the test
+// and stays as typed. Any other name would go wrong there: EXPLODE resolves
+// a relative one (WIN31, C:WIN31, ..) again from inside the directory the
+// test has just made current, and the command interpreter splits a name
+// with blanks (which DOS ignores at the end of a name) into more arguments.
+// Such a name is replaced by the full name DOS gives for the current
+// directory of its drive. -1 when DOS cannot give it.
+int command_directory(const char* dir, const char** name) {
+  if (is_full_name(dir)) {
+    *name = dir;
+    return 0;
+  }
+  while (*dir == ' ')
+    ++dir;
+  const char drive = dir[0] != 0 && dir[1] == ':' ? dir[0] : 0;
+  if (dos::current_directory(drive, full_dir) != 0)
+    return -1;
+  // The root as "C:": the backslash in front of the file name completes it,
+  // where "C:\" would give C:\\NOW_WHAT.WAV.
+  if (full_dir[3] == 0)
+    full_dir[2] = 0;
+  *name = full_dir;
+  return 0;
+}
+
+// A DOS that makes a name current but then cannot name its directory fails
+// the test too (rather than the commands): that name is then current all the
+// same, and the next answer is tested from there.
+bool directory_passes(const char* dir, const char** command_dir) {
+  return !has_command_characters(dir) && dos::change_directory(dir) == 0 && command_directory(dir, command_dir) == 0;
 }
 
 }  // namespace
@@ -46,9 +89,9 @@ void take_source_drive(const char* path, char* source_drive) {
   }
 }
 
-int choose_target_dir(char* dir) {
+int choose_target_dir(char* dir, const char** command_dir) {
   copy_text(dir, DEFAULT_TARGET_DIR);
-  while (!directory_passes(dir)) {
+  while (!directory_passes(dir, command_dir)) {
     dos::write_text("\aDirectory %s does not exist\n", dir);
     dos::write_text("Enter desired directory name: ");
     // No answer can come any more: asking again would never end.
@@ -65,7 +108,8 @@ int choose_target_dir(char* dir) {
 
 int program_entry() {
   take_source_drive(dos::program_path(), source_drive);
-  if (choose_target_dir(target_dir) != 0) {
+  const char* command_dir = nullptr;
+  if (choose_target_dir(target_dir, &command_dir) != 0) {
     dos::write_text("\nNo directory was given: nothing was installed.\n");
     return NO_DIRECTORY_STATUS;
   }
@@ -73,7 +117,7 @@ int program_entry() {
     const char* name = install_table.names[i];
     if (name == nullptr || name[0] == 0)
       break;
-    unpack_file(source_drive, target_dir, name, install_table.extensions[i]);
+    unpack_file(source_drive, command_dir, name, install_table.extensions[i]);
   }
   dos::write_text("Press any key to continue...");
   return dos::read_key();

@@ -13,6 +13,10 @@ void take_source_drive(const char* path, char* source_drive);
 
 // Settles dir (TARGET_DIR_SIZE characters) with the user until a directory
 // can be made current; it then is the current directory of its drive and
-// the result is 0. At end of input no answer can come any more: -1, and
-// dir holds the last name that failed.
-int choose_target_dir(char* dir);
+// the result is 0. dir holds the name as typed, for the messages;
+// *command_dir the name the unpack commands give EXPLODE: dir itself when
+// it is a full name without blanks, else the full name DOS gives for the
+// directory just made current (at most FULL_DIR_SIZE - 1 characters). At
+// end of input no answer can come any more: -1, and dir holds the last name
+// that failed.
+int choose_target_dir(char* dir, const char** command_dir);

@@ -71,7 +71,7 @@ class Installer(unittest.TestCase):
         self.assertEqual(r.stdout('REL'), missing(b'C:\\WINDOWS') + progress(ROWS) + END_PROMPT, r.describe())
         self.assertEqual(r.stdout('BACK'), missing(b'C:\\WINDOWS') + progress(['VELMORA'], b'HLP') + END_PROMPT)
         self.assertEqual(r.read('C:\\EXPLODE.LOG'),
-                         commands('A:', 'WIN', ROWS) + b'A:VELMORA.CMP D:\\W\\\\VELMORA.HLP\r\n')
+                         commands('A:', 'C:\\WIN', ROWS) + b'A:VELMORA.CMP D:\\W\\\\VELMORA.HLP\r\n')
 
     def test_help_installer_one_row(self):
         r = h.run_dos(

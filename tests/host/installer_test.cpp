@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
                      missing("C:\\WINDOWS") + progress_lines() + END_PROMPT, commands_for("B:", "D:\\WIN\\"), 97,
                      "D:\\WIN"},
         install_case{"relative_answer", {"C:\\WIN"}, "WIN\r\na", "A:\\WAVINST.EXE",
-                     missing("C:\\WINDOWS") + progress_lines() + END_PROMPT, commands_for("A:", "WIN"), 97, "C:\\WIN"},
+                     missing("C:\\WINDOWS") + progress_lines() + END_PROMPT, commands_for("A:", "C:\\WIN"), 97, "C:\\WIN"},
         install_case{"long_answer_cut_to_127", {"C:\\WIN"}, LONG_ANSWER + "\r\nC:\\WIN\r\na", "A:\\WAVINST.EXE",
                      missing("C:\\WINDOWS") + missing(LONG_ANSWER.substr(0, 127)) + progress_lines() + END_PROMPT,
                      commands_for("A:", "C:\\WIN"), 97, "C:\\WIN"},
