@@ -9,22 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "installer_fixture.h"
 #include "sim_dos.h"
 
 namespace {
 
-const std::string PROMPT = "Enter desired directory name: ";
-const std::string END_PROMPT = "Press any key to continue...";
-const char* const ROWS[] = {"NOW_WHAT", "BELLS", "HEY_YOU", "BUZZER", "BE_BACK"};
-
-std::string missing(const std::string& dir) { return "\aDirectory " + dir + " does not exist\r\n" + PROMPT; }
-
-std::string progress_lines() {
-  std::string lines;
-  for (const char* row : ROWS)
-    lines += std::string(row) + ".WAV\r\n";
-  return lines;
-}
+using installer_fixture::END_PROMPT;
+using installer_fixture::missing;
+using installer_fixture::progress_lines;
+using installer_fixture::ROWS;
 
 std::vector<std::string> words_of(const std::string& command) {
   std::vector<std::string> words;
