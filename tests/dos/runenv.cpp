@@ -50,7 +50,7 @@ constexpr uint16_t READ_ONLY = 0;       // 3Dh access mode
 constexpr uint16_t NORMAL_FILE = 0;     // 3Ch attributes
 
 constexpr int DONE = 0;
-constexpr int BAD_SPEC = 1;
+constexpr int BAD_PLAN = 1;
 constexpr int DOS_REFUSED = 2;
 
 char own_tail[TAIL_SIZE + 1];
@@ -125,7 +125,7 @@ bool parse_hex(const char* text, uint16_t* value) {
 
 int fail(const char* why, const char* what) {
   dos::write_text("RUNENV: %s%s\n", why, what);
-  return BAD_SPEC;
+  return BAD_PLAN;
 }
 
 bool add_env_string(plan& p, const char* text) {
@@ -155,7 +155,7 @@ bool finish_env_block(plan& p) {
   return true;
 }
 
-int read_spec(const char* path, uint16_t* length) {
+int read_plan(const char* path, uint16_t* length) {
   uint16_t handle = 0;
   if (raw::open(path, READ_ONLY, &handle) != 0)
     return fail("cannot open ", path);
@@ -172,7 +172,7 @@ int read_spec(const char* path, uint16_t* length) {
 }
 
 // Cuts the plan_text into NUL-ended lines in place and fills the plan.
-int parse_spec(uint16_t length, plan& p) {
+int parse_plan(uint16_t length, plan& p) {
   char* line = plan_text;
   char* const end = plan_text + length;
   while (line < end) {
@@ -366,8 +366,8 @@ int program_entry() {
     return fail("usage: RUNENV plan-file", "");
   uint16_t length = 0;
   plan p;
-  if (read_spec(path, &length) != DONE || parse_spec(length, p) != DONE)
-    return BAD_SPEC;
+  if (read_plan(path, &length) != DONE || parse_plan(length, p) != DONE)
+    return BAD_PLAN;
   outcome o;
   if (run_child(p, o) != DONE)
     return DOS_REFUSED;
