@@ -30,7 +30,7 @@ PER_BYTE_FROM=10240
 MAX_PACKAGE=40000000
 PEERS="xz bzip2 zstd flac wavpack"
 
-fail=0
+problems=()
 header() {
   printf '\n%s\n%-13s %8s %8s' "$1" file original .CMP
   for p in $PEERS; do printf ' %8s' "$p"; done
@@ -73,8 +73,7 @@ table() {
     printf ' %8s %8s %-8s %8d\n' "$best" "$(awk -v a="$cmp_size" -v b="$best_size" 'BEGIN{printf "%.3f", a/b}')" \
       "$method" "$per_byte"
     if [ "$orig" -gt $PER_BYTE_FROM ] && [ $per_byte -gt $MAX_PER_BYTE ]; then
-      echo "  over $MAX_PER_BYTE instructions per byte: $name"
-      fail=1
+      problems+=("$name costs $per_byte instructions per byte (over $MAX_PER_BYTE)")
     fi
     t_orig=$((t_orig + orig)) t_cmp=$((t_cmp + cmp_size)) t_ins=$((t_ins + ins))
     i=$((i + 1))
@@ -95,8 +94,7 @@ package_ins=$t_ins
 printf 'package: %d bytes in %d of .CMP; %d instructions to expand all (%d per byte)\n' \
   "$t_orig" "$t_cmp" "$package_ins" $((package_ins / t_orig))
 if [ "$package_ins" -gt $MAX_PACKAGE ]; then
-  echo "  the package costs over $MAX_PACKAGE instructions"
-  fail=1
+  problems+=("the package costs $package_ins instructions (over $MAX_PACKAGE)")
 fi
 
 pairs=()
@@ -110,5 +108,10 @@ printf 'corpus: %d bytes in %d of .CMP; %d instructions to expand all (%d per by
   "$t_orig" "$t_cmp" "$t_ins" $((t_ins / t_orig))
 echo "(smallest: the smallest peer; ins/byte: instructions per output byte of EXPLODE's decoder, callgrind)"
 
-if [ $fail = 0 ]; then echo "cost goals: met"; else echo "cost goals: NOT met"; fi
-[ $check = 0 ] || [ $fail = 0 ]
+if [ ${#problems[@]} = 0 ]; then
+  echo "cost goals: met"
+else
+  echo "cost goals: NOT met:"
+  printf '  %s\n' "${problems[@]}"
+fi
+[ $check = 0 ] || [ ${#problems[@]} = 0 ]
