@@ -40,8 +40,10 @@ sox -R -D -V1 -n -r 22050 -b 16 -c 1 "$out/PINK.WAV" synth 1.5 pinknoise vol 0.5
 
 # A large manual page as a DOS text file: rendered for an ASCII terminal,
 # overstrikes removed, tabs expanded, lines ended with CR LF.
-man=$(dpkg -L sox | grep '/man1/sox\.1\.gz$')
+man=$(dpkg -L sox | grep '/man1/sox\.1\.gz$' || true)
+[ -f "$man" ] || { echo "make_corpus: sox's manual page is not installed" >&2; exit 2; }
 gzip -dc "$man" | groff -t -man -Tascii -P-c 2>/dev/null | col -bx | sed 's/$/\r/' >"$out/SOXMAN.TXT"
+[ "$(wc -c <"$out/SOXMAN.TXT")" -gt 100000 ] || { echo "make_corpus: the manual page did not render" >&2; exit 1; }
 
 # A small program and a file that does not compress again.
 cat "$(command -v espeak-ng)" >"$out/PROGRAM.BIN"
