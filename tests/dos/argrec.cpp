@@ -22,7 +22,6 @@
 // The exit status is the decimal value of ARGRC, 0 without it.
 #include "dos/raw.h"
 #include "dos/services.h"
-#include "svc_raw.h"
 #include "svc_text.h"
 
 namespace {
@@ -187,13 +186,10 @@ void record_environment() {
 }
 
 void record_current_directory() {
-  char where[4] = {char('A' + svc_raw::current_drive()), ':', '\\', 0};
-  char dir[svc_raw::DIR_SIZE + 1];
-  svc_raw::current_dir(0, dir);
-  dir[svc_raw::DIR_SIZE] = 0;
+  char where[dos::FULL_DIR_SIZE];
+  dos::current_directory(0, where);
   log_text("CWD ");
   log_text(where);
-  log_text(dir);
   log_end_line();
 }
 

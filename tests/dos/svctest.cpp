@@ -31,7 +31,6 @@
 // command reports "what [word]".
 #include "dos/raw.h"
 #include "dos/services.h"
-#include "svc_raw.h"
 #include "svc_text.h"
 
 namespace {
@@ -106,14 +105,9 @@ int32_t number_or(const char* word, int32_t fallback) {
 
 // "X:\DIR" of a drive (0 = current, 1 = A:).
 const char* directory_of(uint8_t drive) {
-  static char where[3 + svc_raw::DIR_SIZE + 1];
-  const uint8_t letter = drive == 0 ? svc_raw::current_drive() : uint8_t(drive - 1);
-  where[0] = char('A' + letter);
-  where[1] = ':';
-  where[2] = '\\';
-  if (svc_raw::current_dir(uint8_t(letter + 1), where + 3) != 0)
+  static char where[dos::FULL_DIR_SIZE];
+  if (dos::current_directory(drive == 0 ? 0 : char('A' + drive - 1), where) != 0)
     return "?";
-  where[3 + svc_raw::DIR_SIZE] = 0;
   return where;
 }
 
@@ -127,7 +121,7 @@ uint8_t drive_named(const char* path) {
 
 void do_cd(char* path) {
   const int result = dos::change_directory(path);
-  const char drive[3] = {char('A' + svc_raw::current_drive()), ':', 0};
+  const char drive[3] = {char('A' + raw::current_drive()), ':', 0};
   say("cd %s ", decimal(result));
   say("%s %s\n", drive, directory_of(drive_named(path)));
 }
