@@ -1,10 +1,12 @@
 #!/bin/sh
 # Installs what the build, the tests and the demo need, from Debian's
-# packages. Only missing packages are installed; needs root (or sudo).
+# packages, and any further packages named as arguments (what one script
+# alone needs, such as the screenshot's X tools). Only missing packages are
+# installed; needs root (or sudo).
 set -eu
 PACKAGES="cmake make g++ binutils googletest libgtest-dev python3 util-linux dosbox mtools \
 clang libclang-rt-14-dev valgrind gzip bzip2 xz-utils flac zstd wavpack \
-espeak-ng sox groff-base bsdextrautils"
+espeak-ng sox groff-base bsdextrautils $*"
 missing=""
 for p in $PACKAGES; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -1,16 +1,28 @@
 #!/usr/bin/env python3
 """Installs from the built floppy image in DOSBox and checks the result.
 
-Headless (default): A: is build/dist/install.img, C: a scratch drive with
-C:\\WINDOWS. It runs A:\\INSTALL.BAT from C:\\ with the key presses coming
-from redirected input, prints what it wrote on the console, and compares the
-installed files byte for byte with package/.
---window: opens DOSBox in a window with the same drives for a person to type
-A:\\INSTALL themselves; the scratch C: is left for inspection.
+Both modes start as a person would: drive A: holds build/dist/install.img,
+C: is a scratch drive, and the prompt is C:\\>, from where A:\\INSTALL runs.
+
+Headless (default): C: has C:\\WINDOWS. It runs A:\\INSTALL with the key
+presses coming from redirected input, prints what the installers wrote on
+the console, and compares the installed files byte for byte with package/.
+The last line says "installation checked: all files identical to package/"
+on success (exit status 0), "installation FAILED" otherwise (status 1).
+
+--ask: C: has no C:\\WINDOWS but an empty C:\\WIN31, so the installers ask
+for the Windows directory; headless, the answer C:\\WIN31 comes from the
+redirected input.
+
+--window: opens DOSBox in a window at the C:\\> prompt for a person to type
+A:\\INSTALL (and, with --ask, the answer) themselves, at a fixed speed of
+WINDOW_CYCLES cycles per millisecond; EXIT leaves DOSBox. The scratch C:
+is left for inspection and its place is printed.
 """
 
 import argparse
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -18,31 +30,84 @@ import tempfile
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, 'tests', 'dosbox'))
 
+import dosbox_config  # noqa: E402  (after the path is set)
 
-def window(image):
+# DOSBox's default for a real-mode program is about 3,000 cycles per
+# millisecond, at which the help file takes a minute to expand and looks
+# hung. At 50,000 the whole installation from the floppy takes some 9
+# seconds in a headless run.
+WINDOW_CYCLES = 50000
+ASK_DIR = 'C:\\WIN31'
+
+
+def target(ask):
+    return ASK_DIR if ask else 'C:\\WINDOWS'
+
+
+def scratch_drive(ask):
+    """A fresh host folder for C: and its Windows directory, the one the
+    installers find (C:\\WINDOWS) or the one the user names (--ask)."""
     scratch = tempfile.mkdtemp(prefix='install_demo_')
-    os.makedirs(os.path.join(scratch, 'WINDOWS'))
-    print('C: is %s' % scratch)
-    subprocess.call(['dosbox', '-c', 'mount c "%s"' % scratch, '-c', 'imgmount a "%s" -t floppy' % image,
-                     '-c', 'a:', '-c', 'echo Type INSTALL and press Enter.'])
+    windows = os.path.join(scratch, target(ask)[3:])
+    os.makedirs(windows)
+    if not ask:
+        with open(os.path.join(windows, 'WIN.INI'), 'wb') as f:
+            f.write(b'[windows]\r\n')
+    return scratch
+
+
+def window_command(image, scratch, conf, ask):
+    """DOSBox's command line for the window: drives, C:\\> and what to type."""
+    lines = ['mount c %s' % dosbox_config.quote_host(scratch),
+             'imgmount a %s -t floppy' % dosbox_config.quote_host(image), 'c:', 'cls',
+             '@echo The install disk is in drive A:. Type A:\\INSTALL and press Enter.']
+    if ask:
+        lines.append('@echo C: has no C:\\WINDOWS: when asked, type %s and press Enter.' % ASK_DIR)
+    # '@' keeps DOSBox from showing the command itself.
+    lines.append('@echo To leave DOSBox, type EXIT and press Enter.')
+    args = [os.environ.get('DOSBOX', 'dosbox'), '-conf', conf]
+    for line in lines:
+        args += ['-c', line]
+    return args
+
+
+def window_conf(folder):
+    conf = os.path.join(folder, 'dosbox.conf')
+    dosbox_config.write_conf(conf, 'fixed %d' % WINDOW_CYCLES, 16)
+    return conf
+
+
+def window(image, ask):
+    scratch = scratch_drive(ask)
+    print('C: is %s; DOSBox runs at a fixed %d cycles per millisecond.' % (scratch, WINDOW_CYCLES))
+    print('At C:\\> type A:\\INSTALL%s; type EXIT to leave DOSBox.'
+          % (' and, when asked, %s' % ASK_DIR if ask else ''))
+    subprocess.call(window_command(image, scratch, window_conf(scratch), ask))
+    print('The files are in %s' % os.path.join(scratch, target(ask)[3:]))
     return 0
 
 
-def headless(image):
+def headless(image, ask):
     import dosbox_harness as h
-    # The user at C:\ types A:\INSTALL; each installer's key comes from the
-    # redirected input that the batch's interpreter passes on to them.
-    script = [h.run_line('Z:\\COMMAND.COM /C A:\\INSTALL', 'INSTALL', stdin=b'\r\r')]
-    r = h.run_dos(drives={'A': image, 'C': {'WINDOWS\\WIN.INI': b'[windows]\r\n'}}, cwd='C:\\',
-                  script=script, timeout=600)
-    print('--- C:\\> A:\\INSTALL (Enter pressed at each "Press any key"), console output:')
+    # The user at C:\ types A:\INSTALL; each installer's answer and key come
+    # from the redirected input that the batch's interpreter passes on.
+    answer = (ASK_DIR + '\r\n').encode() if ask else b''
+    keys = answer + b'\r' + answer + b'\r'
+    script = [h.run_line('Z:\\COMMAND.COM /C A:\\INSTALL', 'INSTALL', stdin=keys)]
+    scratch = scratch_drive(ask)
+    try:
+        r = h.run_dos(drives={'A': image, 'C': scratch}, cwd='C:\\', script=script, timeout=600)
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+    typed = ('%s and Enter, then Enter' % ASK_DIR) if ask else 'Enter'
+    print('--- C:\\> A:\\INSTALL (typed for each installer: %s), console output:' % typed)
     print(r.stdout('INSTALL').decode('ascii', 'replace').replace('\r\n', '\n'))
     print('---')
     bad = 0
     for f in h.payload():
         with open(os.path.join(ROOT, 'package', f), 'rb') as expected:
             want = expected.read()
-        path = 'C:\\WINDOWS\\' + f
+        path = '%s\\%s' % (target(ask), f)
         got = r.read(path) if r.exists(path) else None
         ok = got == want
         bad += not ok
@@ -55,13 +120,15 @@ def main():
     p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     p.add_argument('--build', default=os.path.join(ROOT, 'build'))
     p.add_argument('--window', action='store_true', help='open DOSBox in a window to try it by hand')
+    p.add_argument('--ask', action='store_true',
+                   help='no C:\\WINDOWS, so that the installers ask for the directory (%s is there)' % ASK_DIR)
     a = p.parse_args()
     image = os.path.join(a.build, 'dist', 'install.img')
     if not os.path.exists(image):
         sys.exit('no %s: build first' % image)
     os.environ.setdefault('DOS_BIN_DIR', os.path.join(a.build, 'dos'))
     os.environ.setdefault('SOURCE_DIR', ROOT)
-    return window(image) if a.window else headless(image)
+    return window(image, a.ask) if a.window else headless(image, a.ask)
 
 
 if __name__ == '__main__':

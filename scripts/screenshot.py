@@ -1,0 +1,111 @@
+#!/usr/bin/env python3
+"""Makes docs/installer-screen.png: the installer's screen in a real DOSBox
+window, as a person sees it after typing A:\\INSTALL and the Windows
+directory at the C:\\> prompt.
+
+It runs the window demo (install_demo.py --window --ask) on a virtual X
+display (Xvfb), types the keys with xdotool, waits until EXPLODE has
+written the five sounds into C:\\WIN31 and WAVINST shows its key prompt,
+and takes a picture of the DOSBox window with ImageMagick's import. Every
+process it starts is ended before it returns.
+
+    screenshot.py [--build DIR] [--out PNG]
+"""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, 'scripts'))
+
+import install_demo  # noqa: E402
+
+SOUNDS = ['NOW_WHAT.WAV', 'BELLS.WAV', 'HEY_YOU.WAV', 'BUZZER.WAV', 'BE_BACK.WAV']
+WAIT = 120      # seconds for any one step
+KEY_DELAY = 120  # milliseconds between typed keys: DOSBox reads the keyboard in its own time
+
+
+def start_xvfb():
+    """A virtual display of its own: Xvfb picks a free number and says it."""
+    read_end, write_end = os.pipe()
+    proc = subprocess.Popen(['Xvfb', '-displayfd', str(write_end), '-screen', '0', '1024x768x24', '-nolisten', 'tcp'],
+                            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as f:
+        number = f.readline().strip()
+    if not number:
+        proc.kill()
+        sys.exit('Xvfb did not start')
+    return proc, ':' + number
+
+
+def until(what, test):
+    deadline = time.monotonic() + WAIT
+    while time.monotonic() < deadline:
+        value = test()
+        if value:
+            return value
+        time.sleep(0.5)
+    raise SystemExit('gave up waiting for %s' % what)
+
+
+def dosbox_window(env):
+    def find():
+        out = subprocess.run(['xdotool', 'search', '--name', 'DOSBox'], env=env,
+                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout.split()
+        return out[0] if out else None
+    return until('the DOSBox window', find)
+
+
+def type_line(env, window, text):
+    subprocess.check_call(['xdotool', 'windowfocus', '--sync', window], env=env)
+    subprocess.check_call(['xdotool', 'type', '--delay', str(KEY_DELAY), text], env=env)
+    subprocess.check_call(['xdotool', 'key', 'Return'], env=env)
+
+
+def main():
+    p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    p.add_argument('--build', default=os.path.join(ROOT, 'build'))
+    p.add_argument('--out', default=os.path.join(ROOT, 'docs', 'installer-screen.png'))
+    a = p.parse_args()
+    image = os.path.join(a.build, 'dist', 'install.img')
+    if not os.path.exists(image):
+        sys.exit('no %s: build first' % image)
+    scratch = install_demo.scratch_drive(ask=True)
+    xvfb, display = start_xvfb()
+    dosbox = None
+    try:
+        env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER='dummy', HOME=scratch)
+        env.pop('SDL_VIDEODRIVER', None)
+        conf = install_demo.window_conf(tempfile.mkdtemp(prefix='screenshot_', dir=scratch))
+        dosbox = subprocess.Popen(install_demo.window_command(image, scratch, conf, ask=True), env=env,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        window = dosbox_window(env)
+        time.sleep(2)  # the autoexec lines and the C:\> prompt
+        type_line(env, window, 'A:\\INSTALL')
+        # WAVINST starts, finds no C:\WINDOWS and asks.
+        time.sleep(3)
+        type_line(env, window, install_demo.ASK_DIR)
+        windows = os.path.join(scratch, install_demo.ASK_DIR[3:])
+        until('the five sounds in %s' % windows,
+              lambda: all(os.path.exists(os.path.join(windows, s)) for s in SOUNDS))
+        time.sleep(2)  # the last "Expanded" line and the key prompt
+        os.makedirs(os.path.dirname(os.path.abspath(a.out)), exist_ok=True)
+        subprocess.check_call(['import', '-window', window, a.out], env=env)
+        print('wrote %s' % a.out)
+    finally:
+        for proc in (dosbox, xvfb):
+            if proc is not None and proc.poll() is None:
+                proc.kill()
+                proc.wait()
+        shutil.rmtree(scratch, ignore_errors=True)
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
