@@ -82,7 +82,12 @@ def window(image, ask):
     print('C: is %s; DOSBox runs at a fixed %d cycles per millisecond.' % (scratch, WINDOW_CYCLES))
     print('At C:\\> type A:\\INSTALL%s; type EXIT to leave DOSBox.'
           % (' and, when asked, %s' % ASK_DIR if ask else ''))
-    subprocess.call(window_command(image, scratch, window_conf(scratch), ask))
+    # The configuration lives apart from C:, which holds only what DOS wrote.
+    conf_dir = tempfile.mkdtemp(prefix='install_demo_conf_')
+    try:
+        subprocess.call(window_command(image, scratch, window_conf(conf_dir), ask))
+    finally:
+        shutil.rmtree(conf_dir, ignore_errors=True)
     print('The files are in %s' % os.path.join(scratch, target(ask)[3:]))
     return 0
 

@@ -77,12 +77,14 @@ def main():
     if not os.path.exists(image):
         sys.exit('no %s: build first' % image)
     scratch = install_demo.scratch_drive(ask=True)
+    home = tempfile.mkdtemp(prefix='screenshot_')
     xvfb, display = start_xvfb()
     dosbox = None
     try:
-        env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER='dummy', HOME=scratch)
+        # DOSBox keeps its own files under HOME: a folder of this run, apart from C:.
+        env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER='dummy', HOME=home)
         env.pop('SDL_VIDEODRIVER', None)
-        conf = install_demo.window_conf(tempfile.mkdtemp(prefix='screenshot_', dir=scratch))
+        conf = install_demo.window_conf(home)
         dosbox = subprocess.Popen(install_demo.window_command(image, scratch, conf, ask=True), env=env,
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         window = dosbox_window(env)
@@ -104,6 +106,7 @@ def main():
                 proc.kill()
                 proc.wait()
         shutil.rmtree(scratch, ignore_errors=True)
+        shutil.rmtree(home, ignore_errors=True)
     return 0
 
 
