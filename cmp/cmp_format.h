@@ -22,7 +22,7 @@ const uint16_t CMP_HEADER_SIZE = 20;
 
 enum cmp_method : uint8_t {
   CMP_METHOD_STORED = 0,
-  CMP_METHOD_GENERAL = 1,  // bitwise context mixing over bytes
+  CMP_METHOD_GENERAL = 1,  // LZ77 + adaptive binary range coder, any data
   CMP_METHOD_AUDIO = 2,    // RIFF PCM: sample predictor + residual coder
   CMP_METHOD_COUNT = 3
 };

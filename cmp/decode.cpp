@@ -10,7 +10,15 @@ namespace cmpdec {
 
 stream st;
 
+static bool read_more();
+
 bool refill() {
+  bool more = read_more();
+  cmpwin::attach();
+  return more;
+}
+
+static bool read_more() {
   if (st.at_end || st.failure != CMP_OK) return false;
   uint16_t got = 0;
   if (st.src->read(st.src->ctx, st.in, IN_BUFFER_SIZE, &got) != 0) {
@@ -33,10 +41,18 @@ bool refill() {
 cmp_result flush_out() {
   uint16_t n = (uint16_t)(st.out_pos - st.out_done);
   if (n == 0) return CMP_OK;
-  const uint8_t* p = st.ring + (st.out_done & RING_MASK);
-  st.crc = crc32_update(st.crc, p, n);
+  uint16_t from = (uint16_t)st.out_done;
+  uint32_t crc = st.crc;
+  for (uint16_t i = 0; i < n; i++) {
+    uint8_t b = cmpwin::get((uint16_t)(from + i));
+    st.out[i] = b;
+    crc = crc32_byte(crc, b);
+  }
+  st.crc = crc;
   st.out_done = st.out_pos;
-  return st.sink->write(st.sink->ctx, p, n) != 0 ? CMP_WRITE_FAILED : CMP_OK;
+  int failed = st.sink->write(st.sink->ctx, st.out, n);
+  cmpwin::attach();
+  return failed != 0 ? CMP_WRITE_FAILED : CMP_OK;
 }
 
 cmp_result range_start() {
@@ -51,6 +67,8 @@ cmp_result range_start() {
 }  // namespace cmpdec
 
 using namespace cmpdec;
+
+void cmp_place_window(uint16_t segment) { cmpwin::place(segment); }
 
 uint16_t cmp_decoder_state_size() { return (uint16_t)sizeof(st); }
 
@@ -77,6 +95,7 @@ cmp_result cmp_decode(const cmp_source& in, const cmp_sink& out, cmp_header* hea
   st.failure = CMP_OK;
   st.out_pos = st.out_done = 0;
   st.crc = CRC32_INIT;
+  cmpwin::attach();
 
   uint8_t raw[CMP_HEADER_SIZE];
   uint16_t have = 0;
@@ -104,7 +123,7 @@ cmp_result cmp_decode(const cmp_source& in, const cmp_sink& out, cmp_header* hea
       r = decode_stored(h.length);
       break;
     case CMP_METHOD_GENERAL:
-      r = cmp_decode_general(h.length);
+      r = cmp_decode_lz(h.length);
       break;
     default:
       r = cmp_decode_audio(h.length);

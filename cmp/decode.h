@@ -22,5 +22,12 @@ struct cmp_sink {
 // reentrant: the decoder's state is one static block (see cmp_decoder_state_size).
 cmp_result cmp_decode(const cmp_source& in, const cmp_sink& out, cmp_header* header_out);
 
+// The window of the last 64 KB of output, which the decoder needs besides
+// its static state. On DOS the caller gets these paragraphs from DOS and
+// names the block's segment before cmp_decode; on the host it is a static
+// array and the call does nothing.
+const uint16_t CMP_WINDOW_PARAGRAPHS = 0x1000;
+void cmp_place_window(uint16_t segment);
+
 // Bytes of static state the decoder uses, for the memory budget.
 uint16_t cmp_decoder_state_size();

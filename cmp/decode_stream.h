@@ -9,22 +9,22 @@
 #include "cmp/decode.h"
 #include "cmp/mix.h"
 #include "cmp/model_audio.h"
-#include "cmp/model_general.h"
+#include "cmp/model_lz.h"
+#include "cmp/window.h"
 
 namespace cmpdec {
 
 const uint16_t IN_BUFFER_SIZE = 256;  // one source read per 256 bytes is cheap next to decoding them
-// Output goes to the sink in chunks of the ring the methods write into
-// (and the general method reads its repeats from), so the window costs no
-// second buffer.
+// The methods write into the 64 KB window (cmp/window.h), which the LZ
+// method also copies its matches from; every OUT_CHUNK bytes the new part
+// is copied into a near buffer for the sink, which a far window cannot
+// reach, and its CRC-32 taken on the way.
 const uint16_t OUT_CHUNK = 1024;
-const uint16_t RING_SIZE = WINDOW_SIZE;
-const uint16_t RING_MASK = RING_SIZE - 1;
 const uint32_t RANGE_TOP = 1u << 24;
 
 // State of one method at a time: a method's decoder uses its own member.
 union method_state {
-  general_model general;
+  lz_model lz;
   audio_model audio;
 };
 
@@ -35,7 +35,7 @@ struct stream {
   uint16_t in_pos, in_len;
   bool at_end;         // the source said end of input
   cmp_result failure;  // first input failure, CMP_OK while there is none
-  uint8_t ring[RING_SIZE];
+  uint8_t out[OUT_CHUNK];
   uint32_t out_pos;   // bytes produced
   uint32_t out_done;  // bytes handed to the sink
   uint32_t crc;
@@ -52,7 +52,7 @@ cmp_result flush_out();
 
 // After the end of input or a failed read it returns 0 and records the
 // failure; callers look at st.failure once per output symbol.
-inline uint8_t next_byte() {
+__attribute__((always_inline)) inline uint8_t next_byte() {
   if (st.in_pos == st.in_len && !refill()) {
     if (st.failure == CMP_OK) st.failure = CMP_TRUNCATED;
     return 0;
@@ -61,7 +61,7 @@ inline uint8_t next_byte() {
 }
 
 inline cmp_result put_byte(uint8_t b) {
-  st.ring[st.out_pos & RING_MASK] = b;
+  cmpwin::put((uint16_t)st.out_pos, b);
   st.out_pos++;
   return (st.out_pos & (OUT_CHUNK - 1)) == 0 ? flush_out() : CMP_OK;
 }
@@ -95,5 +95,5 @@ cmp_result range_start();
 }  // namespace cmpdec
 
 // The methods' decoders: each produces `length` bytes through put_byte.
-cmp_result cmp_decode_general(uint32_t length);
+cmp_result cmp_decode_lz(uint32_t length);
 cmp_result cmp_decode_audio(uint32_t length);

@@ -5,8 +5,15 @@
 #include "cmp/crc32.h"
 #include "cmp/encode_methods.h"
 
+// Stored data costs a read and a copy per byte (bench/count_decode.sh on
+// 5 KB and 50 KB of noise: 31 instructions per byte and 1,600 for set-up).
+uint64_t stored_cost(size_t size) { return 2000 + 35 * (uint64_t)size; }
+
 bool cmp_encode_method(const uint8_t* data, size_t size, uint8_t method, uint16_t dos_date,
-                       uint16_t dos_time, std::vector<uint8_t>* out) {
+                       uint16_t dos_time, std::vector<uint8_t>* out, uint64_t* cost) {
+  uint64_t ignored;
+  if (!cost) cost = &ignored;
+  *cost = CMP_COST_UNKNOWN;
   if (size > 0xFFFFFFFFu) return false;
   if (method >= CMP_METHOD_COUNT) return false;
 
@@ -26,22 +33,32 @@ bool cmp_encode_method(const uint8_t* data, size_t size, uint8_t method, uint16_
   switch (method) {
     case CMP_METHOD_STORED:
       out->insert(out->end(), data, data + size);
+      *cost = stored_cost(size);
       return true;
     case CMP_METHOD_GENERAL:
-      cmp_encode_general(data, size, out);
+      *cost = cmp_encode_lz(data, size, out);
       return true;
     default:
       return cmp_encode_audio(data, size, out);
   }
 }
 
+// A method without an estimate (the first audio method, on its way out)
+// is taken at its word.
 bool cmp_encode_best(const uint8_t* data, size_t size, uint16_t dos_date, uint16_t dos_time,
-                     std::vector<uint8_t>* out) {
+                     std::vector<uint8_t>* out, uint64_t* cost) {
   bool any = false;
+  uint64_t budget = (uint64_t)CMP_SPEED_BUDGET * (size > CMP_BUDGET_FLOOR ? size : CMP_BUDGET_FLOOR);
   for (uint8_t m = 0; m < CMP_METHOD_COUNT; m++) {
     std::vector<uint8_t> candidate;
-    if (!cmp_encode_method(data, size, m, dos_date, dos_time, &candidate)) continue;
-    if (!any || candidate.size() < out->size()) *out = std::move(candidate);
+    uint64_t c = CMP_COST_UNKNOWN;
+    if (!cmp_encode_method(data, size, m, dos_date, dos_time, &candidate, &c)) continue;
+    // Stored is the fallback whatever the budget says.
+    if (m != CMP_METHOD_STORED && c > budget) continue;
+    if (!any || candidate.size() < out->size()) {
+      *out = std::move(candidate);
+      if (cost) *cost = c;
+    }
     any = true;
   }
   return any;

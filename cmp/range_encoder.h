@@ -42,6 +42,15 @@ struct range_encoder {
     }
     return b;
   }
+  // A bit at one half, the way the decoder's direct bits halve the range.
+  void direct(int b) {
+    range >>= 1;
+    if (!b) low += range;
+    while (range < (1u << 24)) {
+      range <<= 8;
+      shift_low();
+    }
+  }
   // After it the decoder's code register is exactly 0 once it has read the
   // last byte.
   void finish() {

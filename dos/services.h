@@ -56,6 +56,13 @@ const char* lookup_env(const char* name);
 // cannot start the interpreter.
 int run_command(const char* command);
 
+// A block of paragraphs * 16 bytes outside the program's segment (DOS
+// memory, INT 21h AH=48h): 0 with its segment, -1 when DOS has not that
+// much free. DOS frees it when the program ends; release_block gives it
+// back earlier.
+int allocate_block(uint16_t paragraphs, uint16_t* segment);
+void release_block(uint16_t segment);
+
 // The program's arguments: the command tail DOS gives it, without its CR.
 const char* command_tail();
 

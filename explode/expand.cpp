@@ -4,6 +4,7 @@
 
 #include "cmp/decode.h"
 #include "dos/files.h"
+#include "dos/services.h"
 
 namespace {
 
@@ -154,10 +155,7 @@ explode_status replace_destination(const char* temp, const char* destination, ch
   return EXPLODE_OK;
 }
 
-}  // namespace
-
-explode_status expand_file(const char* source, const char* destination, uint32_t* length) {
-  *length = 0;
+explode_status expand_into(const char* source, const char* destination, uint32_t* length) {
   transfer in = {0, EXPLODE_SOURCE_UNREADABLE, 0};
   dos::file_result result = dos::open_file(source, &in.handle);
   if (result != dos::FILE_OK)
@@ -196,6 +194,19 @@ explode_status expand_file(const char* source, const char* destination, uint32_t
   return EXPLODE_OK;
 }
 
+}  // namespace
+
+explode_status expand_file(const char* source, const char* destination, uint32_t* length) {
+  *length = 0;
+  uint16_t window = 0;
+  if (dos::allocate_block(CMP_WINDOW_PARAGRAPHS, &window) != 0)
+    return EXPLODE_NO_MEMORY;
+  cmp_place_window(window);
+  const explode_status status = expand_into(source, destination, length);
+  dos::release_block(window);
+  return status;
+}
+
 const char* explode_reason(explode_status status) {
   switch (status) {
     case EXPLODE_OK:
@@ -222,6 +233,8 @@ const char* explode_reason(explode_status status) {
       return "the destination cannot be written";
     case EXPLODE_INTERRUPTED:
       return "interrupted";
+    case EXPLODE_NO_MEMORY:
+      return "not enough memory (it needs 64 KB more)";
   }
   return "failed";
 }

@@ -17,11 +17,13 @@ enum explode_status : uint8_t {
   EXPLODE_NOT_READY = 9,         // drive not ready or another critical error
   EXPLODE_ACCESS_DENIED = 10,    // the destination is read-only, a directory, or cannot be written
   EXPLODE_INTERRUPTED = 11,      // Ctrl-C or Ctrl-Break
+  EXPLODE_NO_MEMORY = 12,        // DOS cannot give the decoder's 64 KB window
 };
 
 constexpr uint16_t EXPLODE_PATH_SIZE = 128;
 
-// Expands source into destination. On failure the temporary file is gone
+// Expands source into destination; first asks DOS for the decoder's window
+// (CMP_WINDOW_PARAGRAPHS), and touches no file without it. On failure the temporary file is gone
 // and an existing destination is as it was. *length gets the bytes written.
 explode_status expand_file(const char* source, const char* destination, uint32_t* length);
 

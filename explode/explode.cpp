@@ -32,7 +32,7 @@ char arguments[ARGUMENTS + 1][EXPLODE_PATH_SIZE];
 
 bool names_source(explode_status status) {
   return status == EXPLODE_SOURCE_MISSING || status == EXPLODE_SOURCE_UNREADABLE || status == EXPLODE_NOT_CMP ||
-         status == EXPLODE_DAMAGED;
+         status == EXPLODE_DAMAGED || status == EXPLODE_NO_MEMORY;
 }
 
 }  // namespace

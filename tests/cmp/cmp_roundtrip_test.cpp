@@ -100,15 +100,18 @@ TEST(cmp_roundtrip, every_input_every_method) {
     if (std::string(row.name).find(".WAV") != std::string::npos ||
         std::string(row.name) == "VELMORA.HLP")
       ASSERT_GT(input.size(), 1000u) << "package file missing";
+    // The smallest of the methods that expand within the speed budget.
     size_t smallest = SIZE_MAX;
+    const uint64_t budget = (uint64_t)CMP_SPEED_BUDGET * std::max<size_t>(input.size(), CMP_BUDGET_FLOOR);
     for (uint8_t method = 0; method < CMP_METHOD_COUNT; method++) {
       SCOPED_TRACE(int(method));
       std::vector<uint8_t> packed;
-      bool took = cmp_encode_method(input.data(), input.size(), method, DATE, TIME, &packed);
+      uint64_t cost = CMP_COST_UNKNOWN;
+      bool took = cmp_encode_method(input.data(), input.size(), method, DATE, TIME, &packed, &cost);
       if (method == CMP_METHOD_AUDIO) ASSERT_EQ(took, row.audio);
       else ASSERT_TRUE(took);
       if (!took) continue;
-      smallest = std::min(smallest, packed.size());
+      if (method == CMP_METHOD_STORED || cost <= budget) smallest = std::min(smallest, packed.size());
       std::vector<uint8_t> out;
       cmp_header h{};
       ASSERT_EQ(decode(packed, &out, {}, &h), CMP_OK);

@@ -13,9 +13,10 @@
 namespace {
 
 // Stops a hostile header from making the sink take gigabytes (the decoder
-// must then report the write failure). Two turns of the 8 KB output ring
-// reach every path; more only slows the search.
-constexpr size_t OUTPUT_CAP = 16u << 10;
+// must then report the write failure). Two turns of the 64 KB window reach
+// every path (a match from beyond the start of the window, the ring
+// wrapping); more only slows the search.
+constexpr size_t OUTPUT_CAP = 130u << 10;
 
 struct input {
   const uint8_t* data;

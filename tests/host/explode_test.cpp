@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cmp/decode.h"
 #include "cmp/encode.h"
 #include "explode_fixture.h"
 #include "sim_dos.h"
@@ -41,6 +42,17 @@ TEST(Explode, RelativeDestinationGoesIntoTheCurrentDirectory) {
   EXPECT_EQ(sim::run_program(), 0);
   EXPECT_EQ(sim::dos().files[DESTINATION].data, original());
   EXPECT_TRUE(temporary_files().empty());
+}
+
+// The window takes exactly CMP_WINDOW_PARAGRAPHS of DOS memory, and it is
+// given back before EXPLODE ends.
+TEST(Explode, ExpandsInExactlyTheMemoryItAsksFor) {
+  set_up(packed(original()), true);
+  sim::dos().free_paragraphs = CMP_WINDOW_PARAGRAPHS;
+  EXPECT_EQ(sim::run_program(), 0) << sim::dos().output;
+  EXPECT_EQ(sim::dos().files[DESTINATION].data, original());
+  EXPECT_TRUE(sim::dos().blocks.empty());
+  EXPECT_EQ(sim::dos().free_paragraphs, CMP_WINDOW_PARAGRAPHS);
 }
 
 // DOS hands the tail over as typed: blanks and tabs both separate words.
@@ -98,6 +110,11 @@ INSTANTIATE_TEST_SUITE_P(
                      "not a .CMP file this program can expand"},
         failure_case{"older_format_version", [](sim::machine& m) { m.files[SOURCE].data[4] = 1; }, 4, SOURCE,
                      "not a .CMP file this program can expand"},
+        failure_case{"no_memory_for_the_window",
+                     [](sim::machine& m) { m.free_paragraphs = CMP_WINDOW_PARAGRAPHS - 1; }, 12, SOURCE,
+                     "not enough memory (it needs 64 KB more)"},
+        failure_case{"window_request_refused", [](sim::machine& m) { m.failing.insert(sim::call::allocate); }, 12,
+                     SOURCE, "not enough memory (it needs 64 KB more)"},
         failure_case{"empty_source", [](sim::machine& m) { m.files[SOURCE].data.clear(); }, 4, SOURCE,
                      "not a .CMP file this program can expand"},
         failure_case{"truncated", [](sim::machine& m) { m.files[SOURCE].data.resize(m.files[SOURCE].data.size() / 2); },

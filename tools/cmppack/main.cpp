@@ -1,5 +1,8 @@
 // cmppack: the host packer for .CMP files.
-//   cmppack pack INPUT OUTPUT    compress (smallest method), keep the date
+//   cmppack pack [-m METHOD] INPUT OUTPUT
+//                                compress with the smallest method that
+//                                expands fast enough (or the one named:
+//                                stored, general, audio), keep the date
 //   cmppack test FILE            check a .CMP: decodes it, checks length and CRC
 //   cmppack unpack FILE OUTPUT   expand, with the decoder EXPLODE.EXE uses
 // Outputs are written to a temporary file and renamed, so a failure never
@@ -110,7 +113,14 @@ struct temp_output {
   }
 };
 
-int do_pack(const std::string& in, const std::string& out) {
+int method_of(const std::string& name) {
+  for (int m = 0; m < CMP_METHOD_COUNT; m++)
+    if (name == method_name((uint8_t)m)) return m;
+  return -1;
+}
+
+// method: -1 for the packer's choice.
+int do_pack(const std::string& in, const std::string& out, int method) {
   std::vector<uint8_t> data;
   std::string why;
   if (!read_all(in, &data, &why)) return fail(in, why);
@@ -119,14 +129,19 @@ int do_pack(const std::string& in, const std::string& out) {
   uint16_t date, time;
   dos_time_from_unix(sb.st_mtime, &date, &time);
   std::vector<uint8_t> packed;
-  if (!cmp_encode_best(data.data(), data.size(), date, time, &packed))
-    return fail(in, "too large for a .CMP (4 GB or more)");
+  uint64_t cost = CMP_COST_UNKNOWN;
+  if (method < 0 ? !cmp_encode_best(data.data(), data.size(), date, time, &packed, &cost)
+                 : !cmp_encode_method(data.data(), data.size(), (uint8_t)method, date, time, &packed, &cost))
+    return fail(in, method < 0 || data.size() > 0xFFFFFFFFu ? "too large for a .CMP (4 GB or more)"
+                                                             : "the method cannot take this file");
   temp_output t;
   if (!t.open(out, &why)) return fail(out, why);
   if (std::fwrite(packed.data(), 1, packed.size(), t.f) != packed.size()) return fail(out, "write error");
   if (!t.commit(&why)) return fail(out, why);
-  std::printf("%s: %zu -> %zu bytes (%s)\n", in.c_str(), data.size(), packed.size(),
-              method_name(packed[5]));
+  std::printf("%s: %zu -> %zu bytes (%s", in.c_str(), data.size(), packed.size(), method_name(packed[5]));
+  if (cost != CMP_COST_UNKNOWN && !data.empty())
+    std::printf(", about %llu instructions per byte to expand", (unsigned long long)(cost / data.size()));
+  std::printf(")\n");
   return 0;
 }
 
@@ -160,7 +175,7 @@ int do_unpack(const std::string& in, const std::string* out) {
 
 int usage() {
   std::fprintf(stderr,
-               "usage: cmppack pack INPUT OUTPUT\n"
+               "usage: cmppack pack [-m stored|general|audio] INPUT OUTPUT\n"
                "       cmppack test FILE\n"
                "       cmppack unpack FILE OUTPUT\n");
   return 2;
@@ -171,7 +186,12 @@ int usage() {
 int main(int argc, char** argv) {
   if (argc < 2) return usage();
   std::string cmd = argv[1];
-  if (cmd == "pack" && argc == 4) return do_pack(argv[2], argv[3]);
+  if (cmd == "pack" && argc == 4) return do_pack(argv[2], argv[3], -1);
+  if (cmd == "pack" && argc == 6 && std::string(argv[2]) == "-m") {
+    int method = method_of(argv[3]);
+    if (method < 0) return usage();
+    return do_pack(argv[4], argv[5], method);
+  }
   if (cmd == "test" && argc == 3) return do_unpack(argv[2], nullptr);
   if (cmd == "unpack" && argc == 4) {
     std::string out = argv[3];
