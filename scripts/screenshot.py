@@ -25,7 +25,9 @@ sys.path.insert(0, os.path.join(ROOT, 'scripts'))
 
 import install_demo  # noqa: E402
 
-SOUNDS = ['NOW_WHAT.WAV', 'BELLS.WAV', 'HEY_YOU.WAV', 'BUZZER.WAV', 'BE_BACK.WAV']
+# What WAVINST installs, from the payload list.
+SOUNDS = [name for build, name in install_demo.dosbox_config.read_payload_list(
+    os.path.join(ROOT, 'package', 'files.txt')) if build == 'WAVINST']
 WAIT = 120      # seconds for any one step
 KEY_DELAY = 120  # milliseconds between typed keys: DOSBox reads the keyboard in its own time
 
