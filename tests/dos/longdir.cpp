@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr uint16_t LONG_NAME = 80;           // DOSBox refuses 80 characters and more
+constexpr uint16_t LONG_NAME = 80;            // DOSBox refuses 80 characters and more
 constexpr uint16_t KEEP_PARAGRAPHS = 0x1000;  // the program's whole 64 KB segment, PSP included
 
 }  // namespace
