@@ -65,7 +65,7 @@ table() {
     printf '%-13s %8d %8d' "$name" "$orig" "$cmp_size"
     for p in $PEERS; do
       printf ' %8s' "${size[$p]:--}"
-      if [ -n "${size[$p]:-}" ] && { [ $best_size = 0 ] || [ "${size[$p]}" -lt $best_size ]; }; then
+      if [ -n "${size[$p]:-}" ] && { [ "$best_size" = 0 ] || [ "${size[$p]}" -lt "$best_size" ]; }; then
         best=$p best_size=${size[$p]}
       fi
     done

@@ -3,12 +3,12 @@
 // the decoder compiled with EXPLODE's flags (for 32-bit instead of 16-bit
 // mode), so that callgrind can count the instructions EXPLODE spends on a
 // file. No libc: its own _start, and the four Linux system calls it needs
-// (open, read, write, exit through int 80h), so that everything callgrind counts is
-// the decoder and this driver.
+// (open, read, write, exit through int 80h) and a fifth for the window,
+// so that everything callgrind counts is the decoder and this driver.
 //
 // usage: cmpcount32 FILE.CMP   prints the bytes expanded; exit status: the
 // cmp_result (0: expanded, length and CRC-32 right), 100 when the file
-// cannot be opened.
+// cannot be opened, 101 when Linux refuses the window's descriptor.
 #include <stdint.h>
 #include "cmp/decode.h"
 
@@ -18,8 +18,11 @@ const int SYS_EXIT = 1;
 const int SYS_READ = 3;
 const int SYS_WRITE = 4;
 const int SYS_OPEN = 5;
+const int SYS_MODIFY_LDT = 123;
+const long LDT_WRITE = 1;
 const int STDOUT = 1;
 const int EXIT_CANNOT_OPEN = 100;
+const int EXIT_NO_WINDOW = 101;
 
 // The same thing the DOS read call is to EXPLODE: one kernel call per
 // decoder request, its cost inside the kernel, which callgrind does not see.
@@ -55,11 +58,45 @@ void print_count(uint32_t n) {
   linux_call(SYS_WRITE, STDOUT, long(p), text + sizeof text - p);
 }
 
+// EXPLODE gets the decoder's window from DOS as a block outside its own
+// segment and names its segment to the decoder, which reaches it through a
+// segment register. Here the block is this array and the segment a
+// descriptor of the process's local descriptor table whose base is the
+// array, so that the decoder's own far accesses run unchanged.
+uint8_t window[uint32_t(CMP_WINDOW_PARAGRAPHS) * 16];
+
+struct linux_user_desc {
+  uint32_t entry_number;
+  uint32_t base_addr;
+  uint32_t limit;
+  uint32_t seg_32bit : 1, contents : 2, read_exec_only : 1, limit_in_pages : 1, seg_not_present : 1, useable : 1;
+};
+
+// 0 when Linux refuses the descriptor. The limit is the whole 4 GB in pages:
+// valgrind checks an offset plus the base against the limit, so a 64 KB
+// limit would fault there; the decoder's offsets are 16 bits anyway.
+uint16_t window_selector() {
+  linux_user_desc d = {};
+  d.entry_number = 0;
+  d.base_addr = uint32_t(window);
+  d.limit = 0xFFFFF;
+  d.limit_in_pages = 1;
+  d.seg_32bit = 1;
+  if (linux_call(SYS_MODIFY_LDT, LDT_WRITE, long(&d), sizeof d) != 0)
+    return 0;
+  const uint16_t LDT_BIT = 4, USER_PRIVILEGE = 3;
+  return uint16_t(d.entry_number << 3 | LDT_BIT | USER_PRIVILEGE);
+}
+
 }  // namespace
 
 extern "C" [[noreturn]] void count_main(char** argv) {
   int status = EXIT_CANNOT_OPEN;
-  if (argv[1] != nullptr) {
+  const uint16_t selector = window_selector();
+  if (selector == 0) {
+    status = EXIT_NO_WINDOW;
+  } else if (argv[1] != nullptr) {
+    cmp_place_window(selector);
     long handle = linux_call(SYS_OPEN, long(argv[1]), 0, 0);
     if (handle >= 0) {
       const cmp_source in = {&handle, read_file};
