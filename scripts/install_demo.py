@@ -32,9 +32,9 @@ sys.path.insert(0, os.path.join(ROOT, 'tests', 'dosbox'))
 
 import dosbox_config  # noqa: E402  (after the path is set)
 
-# DOSBox's default for a real-mode program is about 3,000 cycles per
-# millisecond, at which the whole installation took 130 seconds and one file
-# looks hung; at 50,000 it took 8.5 seconds (headless runs, README).
+# A fixed speed, the same on every machine. DOSBox's default for a
+# real-mode program is about 3,000 cycles per millisecond, at which the whole
+# installation took 43 seconds; at 50,000 it took 3.2 (headless runs, README).
 WINDOW_CYCLES = 50000
 ASK_DIR = 'C:\\WIN31'
 
