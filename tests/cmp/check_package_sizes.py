@@ -5,8 +5,9 @@ that a codec change that packs the package worse is caught.
 
     check_package_sizes.py DISK_DIR PACKAGE_DIR FILE...
 
-KNOWN_GAPS lists the pairs where the .CMP is larger today; they are printed,
-not asserted either way."""
+KNOWN_GAPS lists the pairs where the .CMP was larger when the check was
+written; they are printed, not asserted either way, and one that has closed
+is pointed out."""
 
 import os
 import sys
@@ -24,6 +25,7 @@ def main():
     if not files:
         raise SystemExit('no package files given')
     failed = []
+    seen_gaps = set()
     print('%-13s %8s  %s' % ('file', '.CMP', '  '.join('%8s' % p for p in peers.PEERS)))
     for name in files:
         cmp_size = os.path.getsize(os.path.join(disk, os.path.splitext(name)[0] + '.CMP'))
@@ -33,9 +35,13 @@ def main():
         for peer, size in sorted(sizes.items()):
             if cmp_size > size:
                 if (name, peer) in KNOWN_GAPS:
+                    seen_gaps.add((name, peer))
                     print('  known gap: %s is %d bytes over %s' % (name, cmp_size - size, peer))
                 else:
                     failed.append('%s: .CMP %d bytes > %s %d' % (name, cmp_size, peer, size))
+    for name, peer in sorted(KNOWN_GAPS):
+        if name in files and (name, peer) not in seen_gaps:
+            print('  known gap closed: %s is no larger than %s now; take it off KNOWN_GAPS' % (name, peer))
     for line in failed:
         print('FAIL ' + line)
     return 1 if failed else 0
