@@ -145,3 +145,43 @@ TEST_F(cmppack_cli, pack_unpack_keeps_bytes_and_date) {
 }
 
 }  // namespace
+
+namespace {
+
+// pack says which method it picked and what expanding will cost, test says
+// the method; -m takes a method by name.
+TEST_F(cmppack_cli, pack_and_test_show_the_method) {
+  auto help = cmptest::read_file(std::string(CMP_PACKAGE_DIR) + "/VELMORA.HLP");
+  ASSERT_GT(help.size(), 10000u);
+  write("help.hlp", help);
+  struct row {
+    const char* name;
+    std::string args;
+    int status;
+    std::string said;  // in the one line on standard output (pack) or in test's
+  };
+  const row rows[] = {
+      {"picked_general", "pack " + path("help.hlp") + " " + path("a.cmp"), 0, "(general, about "},
+      {"test_says_general", "test " + path("a.cmp"), 0, ": ok, 26193 bytes, general, CRC "},
+      {"forced_stored", "pack -m stored " + path("help.hlp") + " " + path("b.cmp"), 0,
+       ": 26193 -> 26213 bytes (stored, about 3"},
+      {"test_says_stored", "test " + path("b.cmp"), 0, ", stored, "},
+      {"forced_audio_refused", "pack -m audio " + path("help.hlp") + " " + path("c.cmp"), 1, ""},
+      {"unknown_method", "pack -m fastest " + path("help.hlp") + " " + path("c.cmp"), 2, ""},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    run_result res = run(r.args);
+    EXPECT_EQ(res.status, r.status) << res.err;
+    if (r.status == 0) EXPECT_NE(res.out.find(r.said), std::string::npos) << res.out;
+    else EXPECT_EQ(res.out, "");
+  }
+  EXPECT_FALSE(exists("c.cmp"));
+  // The estimate shown is the packer's, within the budget it keeps to.
+  run_result res = run("pack " + path("help.hlp") + " " + path("a.cmp"));
+  size_t at = res.out.find("about ");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_LE(std::stoul(res.out.substr(at + 6)), 150u) << res.out;
+}
+
+}  // namespace
