@@ -112,10 +112,11 @@ struct range_coder_counting {
   const uint8_t* data;
   uint32_t pos;
   uint64_t decisions = 0;
+  unsigned rate;
   unsigned code(uint16_t* p, unsigned bit) {
     rc.bit(*p, (int)bit);
     if (counts) (*counts)[2 * (p - base) + bit]++;
-    lz_adapt(p, bit);
+    lz_adapt(p, bit, rate);
     decisions++;
     return bit;
   }
@@ -128,18 +129,21 @@ struct range_coder_counting {
 };
 
 struct params {
-  uint8_t lc, lp, pb;
+  uint8_t lc, lp, pb, rate;
 };
 
 // What the decoder will spend on a parse, in instructions of EXPLODE's
-// build: a linear fit (weighted least squares, within 2.2% on every file) to
-// the counts of bench/count_decode.sh over the package and the second
-// corpus, each coefficient rounded up. A change to the decoder or its flags
-// needs a new fit.
+// build: per rate (each has its own decoding loop) a linear fit, weighted
+// least squares, to the counts of bench/count_decode.sh over the package,
+// the second corpus and a few small files, each coefficient rounded up; it
+// comes out 1.5-5.6% over the count on every one of them. A change to the
+// decoder or its flags needs a new fit.
 struct decode_work {
   uint64_t decisions = 0, literals = 0, copies = 0, copied = 0, bytes = 0, input = 0;
+  unsigned rate = LZ_MAX_RATE;
   uint64_t instructions() const {
-    return 10500 + 21 * decisions + 90 * literals + 135 * copies + 21 * copied + 11 * input;
+    if (rate == LZ_MIN_RATE) return 34000 + 31 * decisions + 62 * literals + 29 * copies + 20 * copied;
+    return 34000 + 25 * decisions + 81 * literals + 83 * copies + 20 * copied;
   }
 };
 
@@ -148,15 +152,17 @@ struct decode_work {
 decode_work encode_ops(const uint8_t* d, const std::vector<lz_op>& ops, params p, std::vector<uint8_t>* out,
                 std::vector<uint32_t>* counts) {
   decode_work w;
+  w.rate = p.rate;
   size_t start = out->size();
   auto m = std::make_unique<lz_model>();
-  lz_init(m.get(), (uint8_t)(p.lc | p.lp << 4), p.pb);
+  lz_init(m.get(), (uint8_t)(p.lc | p.lp << 4), (uint8_t)(p.pb | p.rate << 4));
   out->push_back((uint8_t)(p.lc | p.lp << 4));
-  out->push_back(p.pb);
+  out->push_back((uint8_t)(p.pb | p.rate << 4));
   range_coder_counting c;
   c.rc.out = out;
   c.base = (const uint16_t*)m.get();
   c.counts = counts;
+  c.rate = m->rate;
   if (counts) counts->assign(2 * PROB_SLOTS, 0);
   c.data = d;
   uint32_t pos = 0;
@@ -201,7 +207,7 @@ struct node {
 // from it are priced with.
 std::vector<lz_op> parse(const uint8_t* d, uint32_t n, const match_table& mt, params p, const price_table& pt) {
   auto layout = std::make_unique<lz_model>();
-  lz_init(layout.get(), (uint8_t)(p.lc | p.lp << 4), p.pb);
+  lz_init(layout.get(), (uint8_t)(p.lc | p.lp << 4), (uint8_t)(p.pb | p.rate << 4));
   lz_model* m = layout.get();
   const uint16_t* base = (const uint16_t*)m;
   auto price = [&](const uint16_t* slot, unsigned bit) { return (double)pt.bit[bit][slot - base]; };
@@ -328,17 +334,18 @@ std::vector<lz_op> parse(const uint8_t* d, uint32_t n, const match_table& mt, pa
   return ops;
 }
 
-// lc + lp at most LZ_MAX_LCLP.
+// lc + lp at most LZ_MAX_LCLP; each with every rate.
 const params PARAMS_TRIED[] = {
-    {3, 0, 0}, {0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 2}, {0, 1, 1}, {0, 2, 2}, {1, 1, 1},
-    {2, 1, 1}, {0, 1, 0}, {2, 0, 1}, {1, 2, 2}, {0, 0, 2}, {1, 0, 1}, {0, 3, 3}, {0, 0, 1},
+    {3, 0, 0, 5}, {0, 0, 0, 5}, {1, 0, 0, 5}, {2, 0, 0, 5}, {3, 0, 2, 5}, {0, 1, 1, 5}, {0, 2, 2, 5}, {1, 1, 1, 5},
+    {2, 1, 1, 5}, {0, 1, 0, 5}, {2, 0, 1, 5}, {1, 2, 2, 5}, {0, 0, 2, 5}, {1, 0, 1, 5}, {0, 3, 3, 5}, {0, 0, 1, 5},
 };
 
 }  // namespace
 
-void cmp_encode_lz_ops(const uint8_t* data, const std::vector<lz_op>& ops, uint8_t lclp, uint8_t pb,
+void cmp_encode_lz_ops(const uint8_t* data, const std::vector<lz_op>& ops, uint8_t lclp, uint8_t pb_rate,
                        std::vector<uint8_t>* out) {
-  encode_ops(data, ops, params{(uint8_t)(lclp & 15), (uint8_t)(lclp >> 4), pb}, out, nullptr);
+  encode_ops(data, ops, params{(uint8_t)(lclp & 15), (uint8_t)(lclp >> 4), (uint8_t)(pb_rate & 15), (uint8_t)(pb_rate >> 4)},
+             out, nullptr);
 }
 
 uint64_t cmp_encode_lz(const uint8_t* data, size_t size, std::vector<uint8_t>* out) {
@@ -372,8 +379,9 @@ uint64_t cmp_encode_lz(const uint8_t* data, size_t size, std::vector<uint8_t>* o
   // under the winner's prices.
   std::vector<lz_op> ops = best_ops;
   params start = p;
-  for (params q : PARAMS_TRIED) consider(ops, q);
-  if (p.lc != start.lc || p.lp != start.lp || p.pb != start.pb) {
+  for (params q : PARAMS_TRIED)
+    for (q.rate = LZ_MIN_RATE; q.rate <= LZ_MAX_RATE; q.rate++) consider(ops, q);
+  if (p.lc != start.lc || p.lp != start.lp || p.pb != start.pb || p.rate != start.rate) {
     for (int pass = 0; pass < 2; pass++) {
       std::vector<uint8_t> coded;
       encode_ops(data, best_ops, p, &coded, &counts);

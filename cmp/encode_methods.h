@@ -9,10 +9,10 @@
 // Returns an estimate of the instructions EXPLODE spends decoding it.
 uint64_t cmp_encode_lz(const uint8_t* data, size_t size, std::vector<uint8_t>* out);
 // Codes the given symbols as they are, after the two parameter bytes (lc |
-// lp << 4, pb): tests make streams with it that no encoder would. data is
+// lp << 4, pb | rate << 4): tests make streams with it that no encoder would. data is
 // the output the symbols stand for, as far as they are sound.
 struct lz_op;
-void cmp_encode_lz_ops(const uint8_t* data, const std::vector<lz_op>& ops, uint8_t lclp, uint8_t pb,
+void cmp_encode_lz_ops(const uint8_t* data, const std::vector<lz_op>& ops, uint8_t lclp, uint8_t pb_rate,
                        std::vector<uint8_t>* out);
 // false if the audio method cannot take the input (not a WAV it knows).
 bool cmp_encode_audio(const uint8_t* data, size_t size, std::vector<uint8_t>* out);

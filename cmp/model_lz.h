@@ -23,7 +23,9 @@ const int LZ_END_SPECIAL = 14;    // slots 4..13: all low bits modelled
 const int LZ_FULL_DISTANCES = 128;
 const int LZ_ALIGN_BITS = 4;
 const uint32_t LZ_WINDOW = 0x10000;  // the farthest a match reaches back
-const int LZ_RATE = 5;            // adaptation shift of every probability
+// Adaptation shift of every probability, chosen per file: fast for small
+// files, slower for large ones.
+const int LZ_MIN_RATE = 4, LZ_MAX_RATE = 5;
 const uint16_t LZ_PROB_INIT = PROB_ONE / 2;
 
 struct lz_length_model {
@@ -46,17 +48,18 @@ struct lz_model {
   uint16_t align[1 << LZ_ALIGN_BITS];
   lz_length_model len, rep_len;
   uint16_t literal[0x300 << LZ_MAX_LCLP];
-  // Parameters: literal context bits, literal and match position masks.
-  uint8_t lc;
+  // Parameters: literal context bits, adaptation shift, literal and match
+  // position masks.
+  uint8_t lc, rate;
   uint16_t lp_mask, pb_mask;
   // Coding state.
   uint8_t state;
   uint32_t rep[4];
 };
 
-// The two parameter bytes after the header: lc | lp << 4, then pb.
-// false if they are out of range.
-bool lz_init(lz_model* m, uint8_t lclp, uint8_t pb);
+// The two parameter bytes after the header: lc | lp << 4, then pb | rate
+// << 4. false if they are out of range.
+bool lz_init(lz_model* m, uint8_t lclp, uint8_t pb_rate);
 
 // One symbol: what the encoder passes and the decoder gets back.
 enum lz_kind : uint8_t { LZ_LITERAL, LZ_MATCH, LZ_SHORT_REP, LZ_REP };
@@ -71,11 +74,11 @@ struct lz_op {
 #define LZ_INLINE inline __attribute__((always_inline))
 
 // The adaptation of every probability after its bit.
-LZ_INLINE void lz_adapt_one(uint16_t* p) { *p = (uint16_t)(*p + ((PROB_ONE - *p) >> LZ_RATE)); }
-LZ_INLINE void lz_adapt_zero(uint16_t* p) { *p = (uint16_t)(*p - (*p >> LZ_RATE)); }
-LZ_INLINE void lz_adapt(uint16_t* p, unsigned bit) {
-  if (bit) lz_adapt_one(p);
-  else lz_adapt_zero(p);
+LZ_INLINE void lz_adapt_one(uint16_t* p, unsigned rate) { *p = (uint16_t)(*p + ((PROB_ONE - *p) >> rate)); }
+LZ_INLINE void lz_adapt_zero(uint16_t* p, unsigned rate) { *p = (uint16_t)(*p - (*p >> rate)); }
+LZ_INLINE void lz_adapt(uint16_t* p, unsigned bit, unsigned rate) {
+  if (bit) lz_adapt_one(p, rate);
+  else lz_adapt_zero(p, rate);
 }
 
 // C::code(p, bit) codes one bit with probability *p of a one, adapts *p and

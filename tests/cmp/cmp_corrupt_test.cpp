@@ -86,7 +86,12 @@ TEST(cmp_corrupt, header_errors) {
       {"range_coder_first_byte", [&] { auto v = good; v[CMP_HEADER_SIZE + 2] = 1; return v; }, CMP_CORRUPT},
       {"general_lc_lp_over_3", [&] { auto v = good; v[CMP_HEADER_SIZE] = 0x22; return v; }, CMP_CORRUPT},
       {"general_lc_over_3", [&] { auto v = good; v[CMP_HEADER_SIZE] = 4; return v; }, CMP_CORRUPT},
-      {"general_pb_over_4", [&] { auto v = good; v[CMP_HEADER_SIZE + 1] = 5; return v; }, CMP_CORRUPT},
+      {"general_pb_over_4", [&] { auto v = good; v[CMP_HEADER_SIZE + 1] = (v[CMP_HEADER_SIZE + 1] & 0xF0) | 5; return v; },
+       CMP_CORRUPT},
+      {"general_rate_3", [&] { auto v = good; v[CMP_HEADER_SIZE + 1] = (v[CMP_HEADER_SIZE + 1] & 15) | 3 << 4; return v; },
+       CMP_CORRUPT},
+      {"general_rate_6", [&] { auto v = good; v[CMP_HEADER_SIZE + 1] = (v[CMP_HEADER_SIZE + 1] & 15) | 6 << 4; return v; },
+       CMP_CORRUPT},
       {"general_cut_in_parameters", [&] { return std::vector<uint8_t>(good.begin(), good.begin() + CMP_HEADER_SIZE + 1); },
        CMP_TRUNCATED},
   };

@@ -131,7 +131,7 @@ TEST(cmp_lz, crafted_symbols) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     std::vector<uint8_t> body;
-    cmp_encode_lz_ops(row.original.data(), row.ops, 3, 0, &body);
+    cmp_encode_lz_ops(row.original.data(), row.ops, 3, 5 << 4, &body);
     std::vector<uint8_t> out;
     EXPECT_EQ(decode(with_header(row.original, body), &out), row.want);
     EXPECT_LE(out.size(), row.original.size());
