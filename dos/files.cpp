@@ -18,7 +18,7 @@ struct error_meaning {
 const error_meaning MEANINGS[] = {
     {raw::ERROR_FILE_NOT_FOUND, FILE_NOT_FOUND}, {raw::ERROR_PATH_NOT_FOUND, FILE_PATH_NOT_FOUND},
     {raw::ERROR_FILE_EXISTS, FILE_EXISTS},       {raw::ERROR_WRITE_PROTECT, FILE_WRITE_PROTECTED},
-    {raw::ERROR_NOT_READY, FILE_NOT_READY},
+    {raw::ERROR_NOT_READY, FILE_NOT_READY},      {raw::ERROR_NO_MORE_FILES, FILE_NOT_FOUND},
 };
 
 // The one mapping of a DOS error. After INT 24h answered "fail" the call
@@ -84,6 +84,33 @@ file_result remove_file(const char* path) { return result_of(raw::remove(path));
 
 file_result file_attributes(const char* path, uint16_t* attributes) {
   return result_of(raw::get_attributes(path, attributes));
+}
+
+namespace {
+static_assert(sizeof(raw::find_data) == sizeof(file_search::dos_area), "the search area is DOS's transfer area");
+
+file_result found(uint16_t error, file_search* search) {
+  const file_result result = result_of(error);
+  const raw::find_data* area = reinterpret_cast<const raw::find_data*>(search->dos_area);
+  search->name[0] = 0;
+  if (result != FILE_OK)
+    return result;
+  for (uint16_t i = 0; i < FOUND_NAME_SIZE; ++i)
+    search->name[i] = area->name[i];
+  search->name[FOUND_NAME_SIZE - 1] = 0;
+  search->attributes = area->attributes;
+  search->size = area->size;
+  return FILE_OK;
+}
+}  // namespace
+
+file_result find_first_file(const char* pattern, uint16_t attributes, file_search* search) {
+  raw::find_data* area = reinterpret_cast<raw::find_data*>(search->dos_area);
+  return found(raw::find_first(pattern, attributes, area), search);
+}
+
+file_result find_next_file(file_search* search) {
+  return found(raw::find_next(reinterpret_cast<raw::find_data*>(search->dos_area)), search);
 }
 
 }  // namespace dos

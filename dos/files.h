@@ -22,9 +22,21 @@ enum file_result : uint8_t {
   FILE_INTERRUPTED,      // Ctrl-C or Ctrl-Break was pressed (once catch_interrupts ran)
 };
 
-// Attribute bits of file_attributes (INT 21h AX=4300h, CX).
+// Attribute bits of file_attributes (INT 21h AX=4300h, CX) and of a search.
 constexpr uint16_t ATTRIBUTE_READ_ONLY = 0x01;
+constexpr uint16_t ATTRIBUTE_HIDDEN = 0x02;
+constexpr uint16_t ATTRIBUTE_SYSTEM = 0x04;
 constexpr uint16_t ATTRIBUTE_DIRECTORY = 0x10;
+
+// A directory search: the entry last found, and the area in which DOS keeps
+// the state of the search between two calls.
+constexpr uint16_t FOUND_NAME_SIZE = 13;  // "NAME.EXT" and its NUL
+struct file_search {
+  char name[FOUND_NAME_SIZE];
+  uint8_t attributes;
+  uint32_t size;
+  uint8_t dos_area[43];
+};
 
 // From now on Ctrl-C / Ctrl-Break (INT 23h) and critical errors (INT 24h)
 // only leave a note: DOS does not end the program behind its back, and a
@@ -67,5 +79,13 @@ file_result remove_file(const char* path);
 
 // INT 21h AX=4300h: a file's or directory's attribute bits.
 file_result file_attributes(const char* path, uint16_t* attributes);
+
+// INT 21h AH=4Eh: the first entry matching pattern (wildcards in its last
+// part) among plain files and those with the given attribute bits (hidden,
+// system, directory). FILE_NOT_FOUND when none matches.
+file_result find_first_file(const char* pattern, uint16_t attributes, file_search* search);
+
+// INT 21h AH=4Fh: the next entry of the same search; FILE_NOT_FOUND at the end.
+file_result find_next_file(file_search* search);
 
 }  // namespace dos

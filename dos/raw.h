@@ -21,6 +21,7 @@ constexpr uint16_t ERROR_ACCESS_DENIED = 5;
 constexpr uint16_t ERROR_NO_MEMORY = 8;
 constexpr uint16_t ERROR_WRITE_PROTECT = 19;
 constexpr uint16_t ERROR_NOT_READY = 21;
+constexpr uint16_t ERROR_NO_MORE_FILES = 18;
 constexpr uint16_t ERROR_FILE_EXISTS = 80;
 constexpr uint16_t ERROR_FAIL_ON_INT24 = 83;
 
@@ -95,6 +96,23 @@ uint16_t remove(const char* path);                                     // 41h
 uint16_t rename(const char* from, const char* to);                     // 56h
 uint16_t get_attributes(const char* path, uint16_t* attributes);       // 4300h
 uint16_t set_file_time(uint16_t handle, uint16_t time, uint16_t date);    // 5701h
+
+// The disk transfer area as INT 21h AH=4Eh / 4Fh fill it: DOS keeps the
+// state of the search in its first 21 bytes, so find_next takes the same one.
+struct find_data {
+  uint8_t search[21];
+  uint8_t attributes;
+  uint16_t time, date;
+  uint32_t size;
+  char name[13];  // "NAME.EXT", NUL-terminated
+} __attribute__((packed));
+
+// INT 21h AH=1Ah then 4Eh: the first directory entry matching the pattern
+// (wildcards in the last part) among plain files and those with the given
+// attribute bits (hidden, system, directory). 18 when there is none.
+uint16_t find_first(const char* pattern, uint16_t attributes, find_data* found);
+// INT 21h AH=1Ah then 4Fh: the next one of the same search.
+uint16_t find_next(find_data* found);
 
 // INT 23h (Ctrl-C / Ctrl-Break) and INT 24h (critical error) handlers that
 // only note what happened: Ctrl-C is then ignored by DOS and a critical error

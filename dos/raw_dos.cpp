@@ -283,6 +283,29 @@ uint16_t set_file_time(uint16_t handle, uint16_t time, uint16_t date) {
   return result(carry, ax);
 }
 
+namespace {
+void set_transfer_area(find_data* found) {
+  uint16_t ax = 0x1A00;
+  asm volatile("int $0x21" : "+a"(ax) : "d"(offset_of(found)) : "memory");
+}
+}  // namespace
+
+uint16_t find_first(const char* pattern, uint16_t attributes, find_data* found) {
+  set_transfer_area(found);
+  uint16_t ax = 0x4E00;
+  bool carry;
+  asm volatile("stc; int $0x21" : "+a"(ax), "=@ccc"(carry) : "c"(attributes), "d"(offset_of(pattern)) : "memory");
+  return result(carry, ax);
+}
+
+uint16_t find_next(find_data* found) {
+  set_transfer_area(found);
+  uint16_t ax = 0x4F00;
+  bool carry;
+  asm volatile("stc; int $0x21" : "+a"(ax), "=@ccc"(carry) : : "memory");
+  return result(carry, ax);
+}
+
 void install_break_handlers() {
   // INT 21h AH=25h: set vector AL to DS:DX.
   asm volatile("movw $0x2523, %%ax; movw $raw_break_handler, %%dx; int $0x21\n\t"

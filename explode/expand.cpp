@@ -5,12 +5,9 @@
 #include "cmp/decode.h"
 #include "dos/files.h"
 #include "dos/services.h"
+#include "explode/leftovers.h"
 
 namespace {
-
-constexpr int TEMP_NAME_TRIES = 256;
-const char TEMP_STEM[] = "EXPL";
-const char TEMP_EXTENSION[] = ".$$$";
 
 // What went wrong inside a read or write callback, for the decoder's caller.
 struct transfer {
@@ -58,55 +55,55 @@ int write_temp(void* ctx, const uint8_t* buffer, uint16_t count) {
   return 0;
 }
 
-// "C:\WINDOWS\NOW_WHAT.WAV" -> length of "C:\WINDOWS\"; "C:X" -> 2; "X" -> 0.
-uint16_t directory_length(const char* path) {
-  uint16_t length = 0;
-  for (uint16_t i = 0; path[i] != 0; ++i)
-    if (path[i] == '\\' || path[i] == ':')
-      length = i + 1;
-  return length;
+// The names of one set of leftovers.h beside the destination.
+struct set_names {
+  char new_file[EXPLODE_PATH_SIZE];
+  char note[EXPLODE_PATH_SIZE];
+  char old_file[EXPLODE_PATH_SIZE];
+};
+
+bool taken(const char* path) {
+  uint16_t attributes = 0;
+  return dos::file_attributes(path, &attributes) == dos::FILE_OK;
 }
 
-// Writes the n-th name EXPLnnnn.$$$ beside the destination into name;
-// false when the path would not fit.
-bool temp_name(const char* destination, int n, char* name) {
-  const uint16_t prefix = directory_length(destination);
-  if (prefix + sizeof TEMP_STEM - 1 + 4 + sizeof TEMP_EXTENSION > EXPLODE_PATH_SIZE)
-    return false;
-  for (uint16_t i = 0; i < prefix; ++i)
-    name[i] = destination[i];
-  char* p = name + prefix;
-  for (const char* s = TEMP_STEM; *s != 0; ++s)
-    *p++ = *s;
-  const char HEX[] = "0123456789ABCDEF";
-  for (int shift = 12; shift >= 0; shift -= 4)
-    *p++ = HEX[(n >> shift) & 0xF];
-  for (const char* s = TEMP_EXTENSION; *s != 0; ++s)
-    *p++ = *s;
-  *p = 0;
-  return true;
-}
-
-// A new temporary file beside the destination; create_new_file never takes
-// over a file that is already there.
-dos::file_result create_temp(const char* destination, char* temp, uint16_t* handle) {
+// The new file of the first set none of whose names is taken; create_new_file
+// never takes over a file that is already there.
+dos::file_result create_temp(const char* destination, set_names* names, uint16_t* handle) {
   dos::file_result result = dos::FILE_PATH_NOT_FOUND;
-  for (int n = 0; n < TEMP_NAME_TRIES && temp_name(destination, n, temp); ++n) {
-    result = dos::create_new_file(temp, handle);
+  for (int n = 0; n < LEFTOVER_SETS; ++n) {
+    if (!leftover_name(destination, n, LEFTOVER_NEW, names->new_file) ||
+        !leftover_name(destination, n, LEFTOVER_NOTE, names->note) ||
+        !leftover_name(destination, n, LEFTOVER_OLD, names->old_file))
+      return dos::FILE_PATH_NOT_FOUND;
+    if (taken(names->note) || taken(names->old_file)) {
+      result = dos::FILE_EXISTS;
+      continue;
+    }
+    result = dos::create_new_file(names->new_file, handle);
     if (result != dos::FILE_EXISTS)
       return result;
   }
   return result;
 }
 
-// A name beside the destination that no file has, for the old destination.
-bool free_name(const char* destination, char* name) {
-  for (int n = TEMP_NAME_TRIES; n < 2 * TEMP_NAME_TRIES && temp_name(destination, n, name); ++n) {
-    uint16_t attributes = 0;
-    if (dos::file_attributes(name, &attributes) == dos::FILE_NOT_FOUND)
-      return true;
-  }
-  return false;
+// The note: the destination's name and CR LF, complete on the disk (closed)
+// before the old destination is set aside, so that a later run knows where
+// the old file belongs.
+dos::file_result write_note(const char* note, const char* destination) {
+  uint16_t handle = 0;
+  dos::file_result result = dos::create_new_file(note, &handle);
+  if (result != dos::FILE_OK)
+    return result;
+  const char* name = destination + directory_length(destination);
+  uint16_t length = 0;
+  while (name[length] != 0)
+    ++length;
+  result = dos::write_file(handle, name, length);
+  if (result == dos::FILE_OK)
+    result = dos::write_file(handle, "\r\n", 2);
+  const dos::file_result closed = dos::close_file(handle);
+  return result != dos::FILE_OK ? result : closed;
 }
 
 explode_status status_of_result(cmp_result result, const transfer& in, const transfer& out) {
@@ -126,32 +123,38 @@ explode_status status_of_result(cmp_result result, const transfer& in, const tra
   }
 }
 
-// Puts temp in the destination's place. An old destination is first renamed
-// aside and only removed once the new file has its name, so a failure at any
-// point leaves one complete file under the destination name.
-explode_status replace_destination(const char* temp, const char* destination, char* aside) {
+// Puts the new file in the destination's place. An old destination is
+// first renamed aside, after the note that names it, and only removed once
+// the new file has its name, so that at every moment the destination holds
+// the old file or the new one, or, between the two renames, the old file
+// waits under its set's name for this run or the next to finish.
+explode_status replace_destination(const set_names& names, const char* destination) {
   uint16_t attributes = 0;
   const dos::file_result found = dos::file_attributes(destination, &attributes);
   const bool old_destination = found == dos::FILE_OK;
   if (old_destination) {
     if (attributes & (dos::ATTRIBUTE_READ_ONLY | dos::ATTRIBUTE_DIRECTORY))
       return EXPLODE_ACCESS_DENIED;
-    if (!free_name(destination, aside))
-      return EXPLODE_ACCESS_DENIED;
-    const dos::file_result result = dos::rename_file(destination, aside);
-    if (result != dos::FILE_OK)
+    dos::file_result result = write_note(names.note, destination);
+    if (result == dos::FILE_OK)
+      result = dos::rename_file(destination, names.old_file);
+    if (result != dos::FILE_OK) {
+      dos::remove_file(names.note);
       return status_of(result, EXPLODE_ACCESS_DENIED);
+    }
   } else if (found != dos::FILE_NOT_FOUND) {
     return status_of(found, EXPLODE_NO_DIRECTORY);
   }
-  const dos::file_result result = dos::rename_file(temp, destination);
+  const dos::file_result result = dos::rename_file(names.new_file, destination);
   if (result != dos::FILE_OK) {
-    if (old_destination)
-      dos::rename_file(aside, destination);
+    // The note goes only with the old file back in place; else it tells
+    // the next run where the old file belongs.
+    if (old_destination && dos::rename_file(names.old_file, destination) == dos::FILE_OK)
+      dos::remove_file(names.note);
     return status_of(result, EXPLODE_ACCESS_DENIED);
   }
-  if (old_destination)
-    dos::remove_file(aside);
+  if (old_destination && dos::remove_file(names.old_file) == dos::FILE_OK)
+    dos::remove_file(names.note);
   return EXPLODE_OK;
 }
 
@@ -161,9 +164,9 @@ explode_status expand_into(const char* source, const char* destination, uint32_t
   if (result != dos::FILE_OK)
     return status_of(result, EXPLODE_SOURCE_MISSING);
 
-  char temp[EXPLODE_PATH_SIZE];
+  set_names names;
   transfer out = {0, EXPLODE_ACCESS_DENIED, 0};
-  result = create_temp(destination, temp, &out.handle);
+  result = create_temp(destination, &names, &out.handle);
   if (result != dos::FILE_OK) {
     dos::close_file(in.handle);
     return status_of(result, result == dos::FILE_PATH_NOT_FOUND ? EXPLODE_NO_DIRECTORY : EXPLODE_ACCESS_DENIED);
@@ -182,12 +185,10 @@ explode_status expand_into(const char* source, const char* destination, uint32_t
     status = status_of(result, EXPLODE_DISK_FULL);
   if (status == EXPLODE_OK && dos::break_pressed())
     status = EXPLODE_INTERRUPTED;
-  if (status == EXPLODE_OK) {
-    char aside[EXPLODE_PATH_SIZE];
-    status = replace_destination(temp, destination, aside);
-  }
+  if (status == EXPLODE_OK)
+    status = replace_destination(names, destination);
   if (status != EXPLODE_OK) {
-    dos::remove_file(temp);
+    dos::remove_file(names.new_file);
     return status;
   }
   *length = out.written;

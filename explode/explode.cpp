@@ -4,6 +4,7 @@
 #include "dos/files.h"
 #include "dos/services.h"
 #include "explode/expand.h"
+#include "explode/leftovers.h"
 
 namespace {
 
@@ -51,6 +52,8 @@ int program_entry() {
   }
   const char* source = arguments[0];
   const char* destination = arguments[1];
+  // What an interrupted run left beside the destination is settled first.
+  clear_leftovers(destination);
   uint32_t length = 0;
   const explode_status status = expand_file(source, destination, &length);
   if (status == EXPLODE_OK)

@@ -34,10 +34,19 @@ inline void set_up(const std::vector<uint8_t>& cmp, bool old_destination) {
   sim::dos().output_is_device = false;
 }
 
+// Every file of EXPLODE's own pattern (EXPL00nn.$$$, .$$N, .$$O) anywhere.
+inline bool of_explode_pattern(const std::string& path) {
+  const std::string name = path.substr(path.rfind('\\') + 1);
+  const std::string HEX = "0123456789ABCDEF";
+  return name.size() == 12 && name.compare(0, 6, "EXPL00") == 0 && HEX.find(name[6]) != std::string::npos &&
+         HEX.find(name[7]) != std::string::npos && name.compare(8, 3, ".$$") == 0 &&
+         std::string("$NO").find(name[11]) != std::string::npos;
+}
+
 inline std::vector<std::string> temporary_files() {
   std::vector<std::string> names;
   for (const auto& f : sim::dos().files)
-    if (f.first.find(".$$$") != std::string::npos)
+    if (of_explode_pattern(f.first))
       names.push_back(f.first);
   return names;
 }

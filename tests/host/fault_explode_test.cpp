@@ -79,18 +79,21 @@ INSTANTIATE_TEST_SUITE_P(Cases, ExplodeSweep,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The disk fills at each size around the decoder's 1024-byte chunks and
-// around the file's own length.
+// around the file's own length; replacing an old file also takes the note
+// that names it ("NOW_WHAT.WAV" and CR LF) while the old file is set aside.
 TEST(ExplodeDiskFull, AtEveryBoundary) {
   const std::vector<uint8_t> cmp = packed(CMP_METHOD_GENERAL);
   const long size = long(original().size());
-  const long rooms[] = {0, 1, 1023, 1024, 1025, 2048, 4095, size - 1, size, size + 1};
+  const long NOTE = 14;
   for (bool old_destination : {true, false}) {
+    const long needed = size + (old_destination ? NOTE : 0);
+    const long rooms[] = {0, 1, 1023, 1024, 1025, 2048, 4095, size - 1, size, size + 1, needed - 1, needed, needed + 1};
     for (long room : rooms) {
       SCOPED_TRACE("room " + std::to_string(room) + (old_destination ? " over an old file" : " new file"));
       set_up(cmp, old_destination);
       sim::dos().free_space['C'] = room;
       const int status = sim::run_program();
-      EXPECT_EQ(status, room >= size ? 0 : EXPLODE_DISK_FULL);
+      EXPECT_EQ(status, room >= needed ? 0 : EXPLODE_DISK_FULL);
       expect_nothing_half_written(status, old_destination);
       EXPECT_TRUE(temporary_files().empty());
     }

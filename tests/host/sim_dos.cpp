@@ -43,9 +43,25 @@ struct open_file {
 };
 std::map<uint16_t, open_file> handles;
 
+// The directory entry of each file open for writing as DOS last wrote it:
+// what the file falls back to when the power goes before it is closed.
+std::map<std::string, file> entries_on_disk;
+
+// The searches of find_first, by the number kept in the caller's area.
+struct search {
+  std::vector<std::pair<std::string, file>> found;  // name and entry of each match
+  size_t next = 0;
+};
+std::vector<search> searches;
+
 bool fails(call c) {
   machine& m = the_machine;
   ++m.calls;
+  if (m.calls == m.cut_at_call)
+    throw power_cut{};
+  m.made.push_back(c);
+  if (m.calls == m.break_at_call)
+    m.break_pressed = true;
   const bool fail = m.calls == m.fail_at_call || m.failing.count(c) != 0;
   if (fail)
     m.failed.push_back(c);
@@ -90,7 +106,35 @@ void reset() {
   the_machine.current_dir['C'] = "\\";
   the_machine.environment = environment_block({"PATH=Z:\\", "COMSPEC=Z:\\COMMAND.COM"});
   handles.clear();
+  entries_on_disk.clear();
+  searches.clear();
 }
+
+void reboot() {
+  const machine before = the_machine;
+  reset();
+  machine& m = the_machine;
+  m.directories = before.directories;
+  m.files = before.files;
+  m.free_space = before.free_space;
+  m.write_protected = before.write_protected;
+  m.empty_dir_is_current = before.empty_dir_is_current;
+  m.version = before.version;
+  m.environment = before.environment;
+}
+
+namespace {
+// The power went: open files fall back to their directory entries.
+void cut_power() {
+  for (const auto& entry : entries_on_disk) {
+    auto f = the_machine.files.find(entry.first);
+    if (f != the_machine.files.end())
+      f->second = entry.second;
+  }
+  entries_on_disk.clear();
+  handles.clear();
+}
+}  // namespace
 
 std::vector<uint8_t> environment_block(const std::vector<std::string>& strings, const char* path) {
   std::vector<uint8_t> block;
@@ -173,6 +217,9 @@ int run_program() {
     dos::run_program();
   } catch (const exited& e) {
     return e.status;
+  } catch (const power_cut&) {
+    cut_power();
+    return CUT;
   }
   throw std::logic_error("the program returned without ending through DOS");
 }
@@ -464,8 +511,17 @@ uint16_t new_handle(const std::string& path, bool writable, uint16_t* handle) {
   while (sim::handles.count(h))
     ++h;
   sim::handles[h] = sim::open_file{path, 0, writable};
+  if (writable && !sim::entries_on_disk.count(path))
+    sim::entries_on_disk[path] = sim::dos().files[path];
   *handle = h;
   return 0;
+}
+
+bool open_for_writing(const std::string& path) {
+  for (const auto& h : sim::handles)
+    if (h.second.path == path && h.second.writable)
+      return true;
+  return false;
 }
 }  // namespace
 
@@ -501,8 +557,10 @@ static uint16_t create_file(const char* path, uint16_t attributes, uint16_t* han
   if (sim::is_dir(full))
     return ERROR_ACCESS_DENIED;
   sim::file& created = m.files[full];
-  created.data.clear();
+  created = sim::file{};
   created.attributes = attributes;
+  // Creating writes the directory entry: an empty file.
+  sim::entries_on_disk[full] = created;
   return new_handle(full, true, handle);
 }
 
@@ -521,7 +579,15 @@ uint16_t create_new(const char* path, uint16_t attributes, uint16_t* handle) {
 uint16_t close(uint16_t handle) {
   if (fails(call::close))
     return sim::dos().fault_error;
-  return sim::handles.erase(handle) ? 0 : 6;
+  auto h = sim::handles.find(handle);
+  if (h == sim::handles.end())
+    return ERROR_INVALID_HANDLE;
+  const std::string path = h->second.path;
+  sim::handles.erase(h);
+  // Closing the last handle that wrote brings the directory entry up to date.
+  if (!open_for_writing(path))
+    sim::entries_on_disk.erase(path);
+  return 0;
 }
 
 uint16_t remove(const char* path) {
@@ -559,6 +625,14 @@ uint16_t rename(const char* from, const char* to) {
     return ERROR_PATH_NOT_FOUND;
   m.files[b] = f->second;
   m.files.erase(a);
+  auto entry = sim::entries_on_disk.find(a);
+  if (entry != sim::entries_on_disk.end()) {
+    sim::entries_on_disk[b] = entry->second;
+    sim::entries_on_disk.erase(entry);
+    for (auto& h : sim::handles)
+      if (h.second.path == a)
+        h.second.path = b;
+  }
   return 0;
 }
 
@@ -589,6 +663,89 @@ uint16_t set_file_time(uint16_t handle, uint16_t time, uint16_t date) {
   m.files[h->second.path].time = time;
   m.files[h->second.path].date = date;
   return 0;
+}
+
+namespace {
+// "NAME.EXT" as the 11 characters of a directory entry, blank-padded; in a
+// pattern, '*' fills the rest of its part with '?'.
+std::string entry_form(const std::string& name) {
+  const size_t dot = name.find('.');
+  std::string base = name.substr(0, dot), ext = dot == std::string::npos ? "" : name.substr(dot + 1);
+  auto field = [](std::string part, size_t width) {
+    const size_t star = part.find('*');
+    if (star != std::string::npos)
+      part = part.substr(0, star) + std::string(width, '?');
+    part.resize(width, ' ');
+    return part.substr(0, width);
+  };
+  return field(base, 8) + field(ext, 3);
+}
+
+bool matches(const std::string& pattern, const std::string& name) {
+  const std::string p = entry_form(sim::upper(pattern)), n = entry_form(name);
+  for (size_t i = 0; i < p.size(); ++i)
+    if (p[i] != '?' && p[i] != n[i])
+      return false;
+  return true;
+}
+
+uint16_t next_found(find_data* found) {
+  uint32_t id = 0;
+  std::memcpy(&id, found->search, sizeof id);
+  if (id == 0 || id > sim::searches.size())
+    return ERROR_NO_MORE_FILES;
+  sim::search& s = sim::searches[id - 1];
+  if (s.next == s.found.size())
+    return ERROR_NO_MORE_FILES;
+  const auto& entry = s.found[s.next++];
+  found->attributes = uint8_t(entry.second.attributes);
+  found->time = entry.second.time;
+  found->date = entry.second.date;
+  found->size = uint32_t(entry.second.data.size());
+  std::memset(found->name, 0, sizeof found->name);
+  std::memcpy(found->name, entry.first.data(), std::min(entry.first.size(), sizeof found->name - 1));
+  return 0;
+}
+}  // namespace
+
+uint16_t find_first(const char* pattern, uint16_t attributes, find_data* found) {
+  sim::machine& m = sim::dos();
+  std::memset(found, 0, sizeof *found);
+  if (fails(call::find_first))
+    return m.fault_error;
+  const std::string text = pattern;
+  const size_t cut = text.find_last_of("\\:");
+  const std::string where = cut == std::string::npos ? "" : text.substr(0, cut + 1);
+  const std::string last = text.substr(where.size());
+  const std::string dir = sim::resolve(where);
+  if (!sim::is_dir(dir) || last.empty())
+    return ERROR_PATH_NOT_FOUND;
+  const uint16_t OPTIONAL = dos::ATTRIBUTE_HIDDEN | dos::ATTRIBUTE_SYSTEM | dos::ATTRIBUTE_DIRECTORY;
+  sim::search s;
+  auto consider = [&](const std::string& path, const sim::file& f) {
+    if (path.size() <= 3 || sim::parent_of(path) != dir || (f.attributes & OPTIONAL & ~attributes) != 0)
+      return;
+    const std::string name = path.substr(path.rfind('\\') + 1);
+    if (matches(last, name))
+      s.found.push_back({name, f});
+  };
+  for (const auto& f : m.files)
+    consider(f.first, f.second);
+  for (const std::string& d : m.directories) {
+    sim::file entry;
+    entry.attributes = dos::ATTRIBUTE_DIRECTORY;
+    consider(d, entry);
+  }
+  sim::searches.push_back(s);
+  const uint32_t id = uint32_t(sim::searches.size());
+  std::memcpy(found->search, &id, sizeof id);
+  return next_found(found);
+}
+
+uint16_t find_next(find_data* found) {
+  if (fails(call::find_next))
+    return sim::dos().fault_error;
+  return next_found(found);
 }
 
 void install_break_handlers() { sim::dos().handlers_installed = true; }

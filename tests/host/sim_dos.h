@@ -17,6 +17,12 @@ struct exited {
   int status;
 };
 
+// Thrown when the power goes (cut_at_call): nothing of the program runs on.
+struct power_cut {};
+
+// What run_program returns when the power went during the run.
+constexpr int CUT = -1;
+
 // The raw calls that make a DOS request, for fault injection: one list, so
 // that a sweep over every call also covers one added later. Each of them
 // counts itself under its name here; the memory copies, own_segment,
@@ -25,7 +31,8 @@ struct exited {
 #define SIM_RAW_CALLS(X)                                                                                   \
   X(get_version) X(change_dir) X(current_drive) X(current_dir) X(read) X(write) X(seek) X(device_info)     \
   X(read_char) X(switch_char) X(allocate) X(release) X(resize) X(exec) X(child_status) X(mux_1600) X(open) \
-  X(create) X(create_new) X(close) X(remove) X(rename) X(get_attributes) X(set_file_time)
+  X(create) X(create_new) X(close) X(remove) X(rename) X(get_attributes) X(set_file_time) \
+  X(find_first) X(find_next)
 
 #define SIM_CALL_ENUMERATOR(name) name,
 enum class call { SIM_RAW_CALLS(SIM_CALL_ENUMERATOR) };
@@ -100,7 +107,15 @@ struct machine {
   std::set<call> failing;
   uint16_t fault_error = 5;          // the DOS error a failed call gives: access denied
   std::vector<call> failed;          // the calls that were made to fail
+  std::vector<call> made;            // every call made, in order (made[n - 1] is call n)
+  // The power goes as the n-th raw call begins: that call and nothing after
+  // it happens. The disk keeps what DOS had written: a file closed before
+  // keeps its bytes, a file still open only what its directory entry held
+  // when it was created or opened (or last closed), and a rename or removal
+  // that completed stays. reboot() then starts a fresh program on that disk.
+  long cut_at_call = 0;
   bool break_pressed = false;        // Ctrl-C seen by the INT 23h handler
+  long break_at_call = 0;            // Ctrl-C pressed as the n-th raw call begins
   int break_polls = 0;               // times the program let DOS look for Ctrl-C
   bool critical_error = false;       // INT 24h answered "fail"
   uint8_t critical_code = 0;         // its DI: 0 write-protected, 2 not ready
@@ -113,12 +128,18 @@ machine& dos();
 // A fresh machine: C:\ current on drive C:, nothing else.
 void reset();
 
+// The machine switched on again after a cut or an end: the disks as they
+// were left (directories, files, free space, write protection) and DOS's
+// version and environment; everything else as after reset().
+void reboot();
+
 // Builds the environment block: the strings in order, then, when path is
 // given, the word 1 and the program path.
 std::vector<uint8_t> environment_block(const std::vector<std::string>& strings, const char* path = "A:\\WAVINST.EXE");
 
 // Runs the program the test binary links (program_entry) through the same
-// start-up and end as on DOS; returns its exit status.
+// start-up and end as on DOS; returns its exit status, or CUT when the
+// power went during the run.
 int run_program();
 
 // The strings of an environment block as given to a child, for checks.

@@ -1,0 +1,168 @@
+// The names of a set of EXPLODE's files beside a destination, and the
+// settling of sets an interrupted run left (leftovers.h).
+#include "explode/leftovers.h"
+
+#include "dos/files.h"
+#include "explode/expand.h"
+
+namespace {
+
+const char STEM[] = "EXPL00";          // then two hex digits
+const char EXTENSION[] = ".$$";        // then the kind
+const char PATTERN[] = "EXPL00??.$$?";
+const char HEX[] = "0123456789ABCDEF";
+constexpr uint16_t NOT_OURS = dos::ATTRIBUTE_READ_ONLY | dos::ATTRIBUTE_HIDDEN | dos::ATTRIBUTE_SYSTEM;
+constexpr uint16_t NOTE_SIZE = EXPLODE_PATH_SIZE + 2;  // a name and CR LF
+
+// Which sets have which of their files: one bit per set and kind.
+struct found_sets {
+  uint8_t bits[3][LEFTOVER_SETS / 8];
+};
+
+int kind_index(char kind) { return kind == LEFTOVER_NEW ? 0 : kind == LEFTOVER_NOTE ? 1 : 2; }
+
+bool has(const found_sets& sets, int n, leftover_kind kind) {
+  return (sets.bits[kind_index(kind)][n / 8] >> (n % 8)) & 1;
+}
+
+int hex_digit(char c) {
+  for (int i = 0; i < 16; ++i)
+    if (HEX[i] == c)
+      return i;
+  return -1;
+}
+
+// Set number and kind of a found name, when it is exactly one of ours.
+bool parse(const char* name, int* n, char* kind) {
+  for (int i = 0; STEM[i] != 0; ++i)
+    if (name[i] != STEM[i])
+      return false;
+  const int high = hex_digit(name[6]), low = hex_digit(name[7]);
+  if (high < 0 || low < 0)
+    return false;
+  for (int i = 0; EXTENSION[i] != 0; ++i)
+    if (name[8 + i] != EXTENSION[i])
+      return false;
+  *kind = name[11];
+  if (name[12] != 0 || (*kind != LEFTOVER_NEW && *kind != LEFTOVER_NOTE && *kind != LEFTOVER_OLD))
+    return false;
+  *n = high * 16 + low;
+  return true;
+}
+
+// Copies the directory part of destination and then text into path.
+bool beside(const char* destination, const char* text, char* path) {
+  const uint16_t prefix = directory_length(destination);
+  uint16_t i = 0;
+  for (; i < prefix; ++i)
+    path[i] = destination[i];
+  for (; *text != 0; ++text) {
+    if (i == EXPLODE_PATH_SIZE - 1)
+      return false;
+    path[i++] = *text;
+  }
+  path[i] = 0;
+  return true;
+}
+
+bool name_character(char c) {
+  return uint8_t(c) > ' ' && c != '\\' && c != '/' && c != ':' && c != '*' && c != '?';
+}
+
+// The destination a note names, as a path beside it; false when the note
+// cannot be read or is not exactly a name and CR LF.
+bool read_note(const char* note, const char* destination, char* named) {
+  uint16_t handle = 0;
+  if (dos::open_file(note, &handle) != dos::FILE_OK)
+    return false;
+  char text[NOTE_SIZE + 1];
+  uint16_t length = 0, got = 0;
+  dos::file_result result = dos::FILE_OK;
+  do {
+    result = dos::read_file(handle, text + length, uint16_t(NOTE_SIZE + 1 - length), &got);
+    length = uint16_t(length + got);
+  } while (result == dos::FILE_OK && got != 0 && length <= NOTE_SIZE);
+  dos::close_file(handle);
+  if (result != dos::FILE_OK || length < 3 || length > NOTE_SIZE || text[length - 2] != '\r' ||
+      text[length - 1] != '\n')
+    return false;
+  text[length - 2] = 0;
+  for (uint16_t i = 0; i + 2 < length; ++i)
+    if (!name_character(text[i]))
+      return false;
+  return beside(destination, text, named);
+}
+
+// The old file of a set whose note names a destination: back under that
+// name if it is missing, removed if the new file has taken it.
+bool settle_old(const char* destination, const char* note, const char* old_file) {
+  char named[EXPLODE_PATH_SIZE];
+  if (!read_note(note, destination, named))
+    return false;
+  uint16_t attributes = 0;
+  const dos::file_result there = dos::file_attributes(named, &attributes);
+  if (there == dos::FILE_NOT_FOUND)
+    return dos::rename_file(old_file, named) == dos::FILE_OK;
+  return there == dos::FILE_OK && !(attributes & dos::ATTRIBUTE_DIRECTORY) &&
+         dos::remove_file(old_file) == dos::FILE_OK;
+}
+
+// One set: the old file first, so that the destination is missing no
+// longer than it must; then what only served the run. The new file never
+// holds anything that is not somewhere else too; the note goes only with
+// its old file settled, and an old file without a note is not known to be
+// ours.
+void settle(const char* destination, const found_sets& sets, int n) {
+  char new_file[EXPLODE_PATH_SIZE], note[EXPLODE_PATH_SIZE], old_file[EXPLODE_PATH_SIZE];
+  if (!leftover_name(destination, n, LEFTOVER_NEW, new_file) || !leftover_name(destination, n, LEFTOVER_NOTE, note) ||
+      !leftover_name(destination, n, LEFTOVER_OLD, old_file))
+    return;
+  const bool has_note = has(sets, n, LEFTOVER_NOTE);
+  const bool settled = !has(sets, n, LEFTOVER_OLD) || (has_note && settle_old(destination, note, old_file));
+  if (has(sets, n, LEFTOVER_NEW))
+    dos::remove_file(new_file);
+  if (has_note && settled)
+    dos::remove_file(note);
+}
+
+}  // namespace
+
+uint16_t directory_length(const char* path) {
+  uint16_t length = 0;
+  for (uint16_t i = 0; path[i] != 0; ++i)
+    if (path[i] == '\\' || path[i] == ':')
+      length = uint16_t(i + 1);
+  return length;
+}
+
+bool leftover_name(const char* destination, int n, leftover_kind kind, char* name) {
+  char text[sizeof PATTERN];
+  for (uint16_t i = 0; i < sizeof PATTERN; ++i)
+    text[i] = PATTERN[i];
+  text[6] = HEX[(n >> 4) & 0xF];
+  text[7] = HEX[n & 0xF];
+  text[11] = kind;
+  return beside(destination, text, name);
+}
+
+void clear_leftovers(const char* destination) {
+  char pattern[EXPLODE_PATH_SIZE];
+  if (!beside(destination, PATTERN, pattern))
+    return;
+  // Gather first, act after: a search does not promise to survive changes
+  // to the directory it walks.
+  found_sets sets = {};
+  bool any = false;
+  dos::file_search search;
+  dos::file_result result = dos::find_first_file(pattern, dos::ATTRIBUTE_HIDDEN | dos::ATTRIBUTE_SYSTEM, &search);
+  for (; result == dos::FILE_OK; result = dos::find_next_file(&search)) {
+    int n = 0;
+    char kind = 0;
+    if (!parse(search.name, &n, &kind) || (kind != LEFTOVER_OLD && (search.attributes & NOT_OURS)))
+      continue;
+    sets.bits[kind_index(kind)][n / 8] = uint8_t(sets.bits[kind_index(kind)][n / 8] | 1 << (n % 8));
+    any = true;
+  }
+  for (int n = 0; any && n < LEFTOVER_SETS; ++n)
+    settle(destination, sets, n);
+}

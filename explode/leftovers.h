@@ -1,0 +1,37 @@
+// The files EXPLODE keeps beside a destination while it puts a new file in
+// its place, and what it does with those an interrupted run left there.
+//
+// Set n (00h to FFh) is three names in the destination's directory:
+//   EXPL00nn.$$$  the new file while it is written and checked
+//   EXPL00nn.$$N  a note holding the destination's name and CR LF, written
+//                 and closed before the old destination is set aside
+//   EXPL00nn.$$O  the old destination, set aside until the new file has
+//                 the destination's name
+// EXPLODE makes the new file and the note as plain files (no read-only,
+// hidden or system bit); the old one keeps the destination's attributes.
+#pragma once
+#include <stdint.h>
+
+constexpr int LEFTOVER_SETS = 256;
+
+enum leftover_kind : char {
+  LEFTOVER_NEW = '$',
+  LEFTOVER_NOTE = 'N',
+  LEFTOVER_OLD = 'O',
+};
+
+// Writes the path of set n's file of a kind beside destination into name;
+// false when it would not fit EXPLODE_PATH_SIZE.
+bool leftover_name(const char* destination, int n, leftover_kind kind, char* name);
+
+// Length of the directory part of a path: "C:\WINDOWS\X.WAV" 11, "C:X" 2, "X" 0.
+uint16_t directory_length(const char* path);
+
+// Settles every set an interrupted run left in destination's directory:
+// an old file whose note names a destination that is missing gets that
+// name back; one whose destination exists (the new file took its place) is
+// removed; then the set's new file and its note are removed. An old file
+// without a readable note, and any name outside the pattern or with bits
+// EXPLODE never gives, are left alone. Whatever DOS refuses stays for the
+// next run.
+void clear_leftovers(const char* destination);

@@ -1,0 +1,244 @@
+// EXPLODE with the power going at every DOS call in turn, and what the
+// next run makes of what was left: the destination holds the old file or
+// the new one (or, between the two renames, the old one waits under its
+// set's name), and after the same command again the new file is in place
+// and nothing of EXPLODE's pattern is left. Also the settling of leftovers
+// one situation at a time.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "cmp/encode.h"
+#include "explode_fixture.h"
+#include "sim_dos.h"
+
+namespace {
+
+using namespace explode_fixture;
+
+const std::string WINDOWS = "C:\\WINDOWS\\";
+
+std::vector<uint8_t> packed() {
+  std::vector<uint8_t> out;
+  EXPECT_TRUE(cmp_encode_best(original().data(), original().size(), DATE, TIME, &out));
+  return out;
+}
+
+std::vector<uint8_t> bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+
+// Names beside the destination that look like EXPLODE's but are not its
+// pattern: they must come through every run untouched.
+const std::map<std::string, std::vector<uint8_t>> STRANGERS = {
+    {WINDOWS + "WIN.INI", bytes("[windows]\r\n")},  {WINDOWS + "EXPL0000.TXT", bytes("a")},
+    {WINDOWS + "EXPLORER.$$$", bytes("b")},        {WINDOWS + "EXPL00G0.$$$", bytes("c")},
+    {WINDOWS + "EXPL0100.$$$", bytes("d")},        {WINDOWS + "XPL00000.$$$", bytes("e")},
+    {WINDOWS + "EXPL000.$$$", bytes("f")},         {WINDOWS + "EXPL0000.$$X", bytes("g")},
+};
+
+void set_up_run(const std::vector<uint8_t>& cmp, bool old_destination) {
+  set_up(cmp, old_destination);
+  for (const auto& f : STRANGERS)
+    sim::dos().files[f.first].data = f.second;
+}
+
+// The same command on the machine switched on again.
+int run_again() {
+  const std::string tail = sim::dos().command_tail;
+  sim::reboot();
+  sim::dos().command_tail = tail;
+  sim::dos().output_is_device = false;
+  return sim::run_program();
+}
+
+// Right after a cut: the old file (what the destination held before the
+// run, if anything) or the new one under the destination's name; or none,
+// with the old file under a set's name and that set's new file complete:
+// the moment between the two renames.
+void expect_old_or_new(const std::vector<uint8_t>* old) {
+  auto& files = sim::dos().files;
+  auto d = files.find(DESTINATION);
+  if (d != files.end()) {
+    EXPECT_TRUE(d->second.data == original() || (old && d->second.data == *old)) << "half-written";
+    return;
+  }
+  if (!old)
+    return;
+  bool waiting = false;
+  for (int n = 0; n < 256 && !waiting; ++n) {
+    char set[16];
+    snprintf(set, sizeof set, "EXPL00%02X.$$", n);
+    auto old_file = files.find(WINDOWS + set + "O");
+    auto new_file = files.find(WINDOWS + set + "$");
+    waiting = old_file != files.end() && old_file->second.data == *old && new_file != files.end() &&
+              new_file->second.data == original();
+  }
+  EXPECT_TRUE(waiting) << "the destination is gone and its old file is not waiting beside the new one";
+}
+
+void expect_settled() {
+  ASSERT_TRUE(sim::dos().files.count(DESTINATION));
+  EXPECT_EQ(sim::dos().files[DESTINATION].data, original());
+  EXPECT_EQ(sim::dos().files[DESTINATION].date, DATE);
+  EXPECT_TRUE(temporary_files().empty()) << temporary_files().front();
+  for (const auto& f : STRANGERS) {
+    SCOPED_TRACE(f.first);
+    ASSERT_TRUE(sim::dos().files.count(f.first));
+    EXPECT_EQ(sim::dos().files[f.first].data, f.second);
+  }
+}
+
+long calls_of_a_whole_run(const std::vector<uint8_t>& cmp, bool old_destination) {
+  set_up_run(cmp, old_destination);
+  EXPECT_EQ(sim::run_program(), 0);
+  return sim::dos().calls;
+}
+
+class ExplodeCut : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ExplodeCut, AtEveryCallThenTheSameCommandFinishes) {
+  const bool old_destination = GetParam();
+  const std::vector<uint8_t> cmp = packed();
+  const long calls = calls_of_a_whole_run(cmp, old_destination);
+  ASSERT_GT(calls, 10);
+  for (long n = 1; n <= calls; ++n) {
+    SCOPED_TRACE("cut at call " + std::to_string(n));
+    set_up_run(cmp, old_destination);
+    sim::dos().cut_at_call = n;
+    ASSERT_EQ(sim::run_program(), sim::CUT);
+    expect_old_or_new(old_destination ? &OLD : nullptr);
+    EXPECT_EQ(run_again(), 0) << sim::dos().output;
+    EXPECT_EQ(sim::dos().output, "Expanded " + SOURCE + " to " + DESTINATION + "\r\n");
+    expect_settled();
+  }
+}
+
+// The run that settles the leftovers can be cut too; the one after it
+// still ends with the new file and nothing left over.
+TEST_P(ExplodeCut, TheRunAfterACutCutAgain) {
+  const bool old_destination = GetParam();
+  const std::vector<uint8_t> cmp = packed();
+  const long calls = calls_of_a_whole_run(cmp, old_destination);
+  for (long first = 1; first <= calls; ++first) {
+    set_up_run(cmp, old_destination);
+    sim::dos().cut_at_call = first;
+    ASSERT_EQ(sim::run_program(), sim::CUT);
+    const sim::machine after_first = sim::dos();
+    // What the destination holds for the second run: the old file may wait
+    // under its set's name.
+    const bool present = after_first.files.count(DESTINATION) != 0;
+    const std::vector<uint8_t> before = present ? after_first.files.at(DESTINATION).data : OLD;
+    ASSERT_EQ(run_again(), 0);
+    const long second_calls = sim::dos().calls;
+    for (long second = 1; second <= second_calls; ++second) {
+      SCOPED_TRACE("cut at call " + std::to_string(first) + ", then at call " + std::to_string(second));
+      sim::dos() = after_first;
+      sim::dos().cut_at_call = 0;
+      const std::string tail = sim::dos().command_tail;
+      sim::reboot();
+      sim::dos().command_tail = tail;
+      sim::dos().cut_at_call = second;
+      ASSERT_EQ(sim::run_program(), sim::CUT);
+      expect_old_or_new(old_destination || present ? &before : nullptr);
+      EXPECT_EQ(run_again(), 0);
+      expect_settled();
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ExplodeCut, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "over_an_old_file" : "new_file"; });
+
+// One leftover situation at a time: what the directory holds before a run
+// that expands another file (C:\WINDOWS\OTHER.WAV) there, and what it must
+// hold after.
+struct leftover_case {
+  const char* name;
+  std::map<std::string, sim::file> before;  // names in C:\WINDOWS
+  std::map<std::string, std::vector<uint8_t>> after;
+};
+
+sim::file plain(const std::string& text, uint16_t attributes = 0) {
+  sim::file f;
+  f.data = bytes(text);
+  f.attributes = attributes;
+  return f;
+}
+
+const std::string NOTE_X = "X.WAV\r\n";
+
+std::vector<leftover_case> leftover_cases() {
+  return {
+      {"new_file_alone_is_removed", {{"EXPL0000.$$$", plain("half")}}, {}},
+      {"every_set_number", {{"EXPL0000.$$$", plain("a")}, {"EXPL007F.$$$", plain("b")}, {"EXPL00FF.$$$", plain("c")}}, {}},
+      {"old_back_when_the_new_never_came",
+       {{"EXPL0003.$$N", plain(NOTE_X)}, {"EXPL0003.$$O", plain("old x")}, {"EXPL0003.$$$", plain("new x")}},
+       {{"X.WAV", bytes("old x")}}},
+      {"old_back_with_its_hidden_bit", {{"EXPL0003.$$N", plain(NOTE_X)}, {"EXPL0003.$$O", plain("old x", 2)}},
+       {{"X.WAV", bytes("old x")}}},
+      {"old_removed_once_the_new_is_in_place",
+       {{"EXPL0004.$$N", plain(NOTE_X)}, {"EXPL0004.$$O", plain("old x")}, {"X.WAV", plain("new x")}},
+       {{"X.WAV", bytes("new x")}}},
+      {"note_alone_is_removed", {{"EXPL0005.$$N", plain(NOTE_X)}, {"X.WAV", plain("x")}}, {{"X.WAV", bytes("x")}}},
+      {"empty_note_alone_is_removed", {{"EXPL0005.$$N", plain("")}, {"EXPL0005.$$$", plain("")}}, {}},
+      {"old_without_a_note_stays", {{"EXPL0006.$$O", plain("whose?")}}, {{"EXPL0006.$$O", bytes("whose?")}}},
+      {"old_with_an_empty_note_stays",
+       {{"EXPL0007.$$N", plain("")}, {"EXPL0007.$$O", plain("whose?")}, {"EXPL0007.$$$", plain("new")}},
+       {{"EXPL0007.$$N", {}}, {"EXPL0007.$$O", bytes("whose?")}}},
+      {"note_without_line_end", {{"EXPL0008.$$N", plain("X.WAV")}, {"EXPL0008.$$O", plain("old")}},
+       {{"EXPL0008.$$N", bytes("X.WAV")}, {"EXPL0008.$$O", bytes("old")}}},
+      {"note_naming_another_directory",
+       {{"EXPL0009.$$N", plain("..\\X.WAV\r\n")}, {"EXPL0009.$$O", plain("old")}},
+       {{"EXPL0009.$$N", bytes("..\\X.WAV\r\n")}, {"EXPL0009.$$O", bytes("old")}}},
+      {"note_naming_a_drive", {{"EXPL000A.$$N", plain("A:X.WAV\r\n")}, {"EXPL000A.$$O", plain("old")}},
+       {{"EXPL000A.$$N", bytes("A:X.WAV\r\n")}, {"EXPL000A.$$O", bytes("old")}}},
+      {"note_with_more_behind", {{"EXPL000B.$$N", plain(NOTE_X + "Y")}, {"EXPL000B.$$O", plain("old")}},
+       {{"EXPL000B.$$N", bytes(NOTE_X + "Y")}, {"EXPL000B.$$O", bytes("old")}}},
+      {"read_only_new_is_not_ours", {{"EXPL0000.$$$", plain("ro", 1)}}, {{"EXPL0000.$$$", bytes("ro")}}},
+      {"hidden_new_is_not_ours", {{"EXPL0000.$$$", plain("h", 2)}}, {{"EXPL0000.$$$", bytes("h")}}},
+      {"system_note_is_not_ours", {{"EXPL0001.$$N", plain(NOTE_X, 4)}, {"EXPL0001.$$O", plain("old")}},
+       {{"EXPL0001.$$N", bytes(NOTE_X)}, {"EXPL0001.$$O", bytes("old")}}},
+  };
+}
+
+class Leftovers : public ::testing::TestWithParam<leftover_case> {};
+
+TEST_P(Leftovers, SettledBesideTheDestination) {
+  const leftover_case& c = GetParam();
+  set_up(packed(), false);
+  const std::string other = WINDOWS + "OTHER.WAV";
+  sim::dos().command_tail = " " + SOURCE + " " + other;
+  for (const auto& f : c.before)
+    sim::dos().files[sim::resolve(WINDOWS + f.first)] = f.second;
+  // The same names in another directory are not beside the destination.
+  sim::dos().directories.insert("C:\\ELSE");
+  for (const auto& f : c.before)
+    sim::dos().files["C:\\ELSE\\" + f.first] = f.second;
+  EXPECT_EQ(sim::run_program(), 0) << sim::dos().output;
+  EXPECT_EQ(sim::dos().files[other].data, original());
+  std::map<std::string, std::vector<uint8_t>> now;
+  for (const auto& f : sim::dos().files)
+    if (f.first.rfind(WINDOWS, 0) == 0 && f.first != other)
+      now[f.first.substr(WINDOWS.size())] = f.second.data;
+  std::map<std::string, std::vector<uint8_t>> expected;
+  for (const auto& f : c.after)
+    expected[f.first] = f.second;
+  EXPECT_EQ(now, expected);
+  for (const auto& f : c.before)
+    EXPECT_EQ(sim::dos().files["C:\\ELSE\\" + f.first].data, f.second.data) << "touched C:\\ELSE\\" << f.first;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Leftovers, ::testing::ValuesIn(leftover_cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A directory that cannot be searched (it does not exist) is no reason to
+// fail differently: the run says what the expansion says.
+TEST(Leftovers, NoDirectoryStillSaysSo) {
+  set_up(packed(), false);
+  sim::dos().directories.erase("C:\\WINDOWS");
+  EXPECT_EQ(sim::run_program(), 6);
+  EXPECT_EQ(sim::dos().output, "EXPLODE: " + DESTINATION + ": the destination directory does not exist\r\n");
+}
+
+}  // namespace
