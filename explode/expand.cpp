@@ -132,20 +132,23 @@ explode_status replace_destination(const set_names& names, const char* destinati
   uint16_t attributes = 0;
   const dos::file_result found = dos::file_attributes(destination, &attributes);
   const bool old_destination = found == dos::FILE_OK;
-  if (old_destination) {
-    if (attributes & (dos::ATTRIBUTE_READ_ONLY | dos::ATTRIBUTE_DIRECTORY))
-      return EXPLODE_ACCESS_DENIED;
-    dos::file_result result = write_note(names.note, destination);
-    if (result == dos::FILE_OK)
-      result = dos::rename_file(destination, names.old_file);
-    if (result != dos::FILE_OK) {
-      dos::remove_file(names.note);
-      return status_of(result, EXPLODE_ACCESS_DENIED);
-    }
-  } else if (found != dos::FILE_NOT_FOUND) {
+  if (found != dos::FILE_OK && found != dos::FILE_NOT_FOUND)
     return status_of(found, EXPLODE_NO_DIRECTORY);
+  if (old_destination && (attributes & (dos::ATTRIBUTE_READ_ONLY | dos::ATTRIBUTE_DIRECTORY)))
+    return EXPLODE_ACCESS_DENIED;
+  dos::file_result result = old_destination ? write_note(names.note, destination) : dos::FILE_OK;
+  // Ctrl-C counts until the first rename: also when it came after the last
+  // write, during a close or while the note was written.
+  if (result == dos::FILE_OK && dos::break_pressed())
+    result = dos::FILE_INTERRUPTED;
+  if (result == dos::FILE_OK && old_destination)
+    result = dos::rename_file(destination, names.old_file);
+  if (result != dos::FILE_OK) {
+    if (old_destination)
+      dos::remove_file(names.note);
+    return status_of(result, EXPLODE_ACCESS_DENIED);
   }
-  const dos::file_result result = dos::rename_file(names.new_file, destination);
+  result = dos::rename_file(names.new_file, destination);
   if (result != dos::FILE_OK) {
     // The note goes only with the old file back in place; else it tells
     // the next run where the old file belongs.
@@ -183,8 +186,6 @@ explode_status expand_into(const char* source, const char* destination, uint32_t
   result = dos::close_file(out.handle);
   if (status == EXPLODE_OK)
     status = status_of(result, EXPLODE_DISK_FULL);
-  if (status == EXPLODE_OK && dos::break_pressed())
-    status = EXPLODE_INTERRUPTED;
   if (status == EXPLODE_OK)
     status = replace_destination(names, destination);
   if (status != EXPLODE_OK) {

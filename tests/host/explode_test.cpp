@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -158,6 +159,128 @@ TEST(Explode, EveryFailedCallLosesNothing) {
     const bool remove_failed = !sim::dos().failed.empty() && sim::dos().failed[0] == sim::call::remove;
     if (!remove_failed)
       EXPECT_TRUE(temporary_files().empty()) << (sim::dos().failed.empty() ? "no call failed" : sim::name_of(sim::dos().failed[0]));
+  }
+}
+
+// The call number of the first call of a kind in an undisturbed run, after
+// the call number `after` (0: from the start).
+long first_call(sim::call kind, long after = 0) {
+  const std::vector<sim::call>& made = sim::dos().made;
+  for (size_t i = size_t(after); i < made.size(); ++i)
+    if (made[i] == kind)
+      return long(i) + 1;
+  return 0;
+}
+
+// An undisturbed run over the old file: the calls that close the new file
+// (the one after 5701h) and that start the swap (the first rename).
+struct landmarks {
+  long close_new, first_rename, calls;
+};
+
+landmarks landmarks_of_a_run() {
+  set_up(packed(original()), true);
+  EXPECT_EQ(sim::run_program(), 0);
+  landmarks l;
+  l.close_new = first_call(sim::call::close, first_call(sim::call::set_file_time));
+  l.first_rename = first_call(sim::call::rename);
+  l.calls = sim::dos().calls;
+  EXPECT_GT(l.close_new, 0);
+  EXPECT_GT(l.first_rename, l.close_new);
+  return l;
+}
+
+void expect_old_kept_and_nothing_left(const std::string& reason) {
+  EXPECT_EQ(sim::dos().output, "EXPLODE: " + DESTINATION + ": " + reason + "\r\n");
+  ASSERT_TRUE(sim::dos().files.count(DESTINATION));
+  EXPECT_EQ(sim::dos().files[DESTINATION].data, OLD);
+  EXPECT_TRUE(temporary_files().empty()) << temporary_files().front();
+}
+
+// Closing the new file writes its directory entry; when that fails the
+// file may not hold what was written, so it must not take the old one's place.
+TEST(Explode, FailedCloseOfTheNewFileKeepsTheOldOne) {
+  const landmarks l = landmarks_of_a_run();
+  for (uint16_t error : {uint16_t(5), uint16_t(6), uint16_t(0x1D)}) {
+    SCOPED_TRACE("close fails with error " + std::to_string(error));
+    set_up(packed(original()), true);
+    sim::dos().fail_at_call = l.close_new;
+    sim::dos().fault_error = error;
+    EXPECT_NE(sim::run_program(), 0);
+    ASSERT_EQ(sim::dos().failed, std::vector<sim::call>{sim::call::close});
+    expect_old_kept_and_nothing_left("the disk is full");
+  }
+}
+
+// Ctrl-C pressed at any call before the swap begins (also after the last
+// write, during the closes, while the note is written) interrupts: status
+// 11, the old file kept. From the first rename on the swap is finished.
+TEST(Explode, CtrlCUntilTheSwapBeginsInterrupts) {
+  const landmarks l = landmarks_of_a_run();
+  for (long n = 1; n <= l.calls; ++n) {
+    SCOPED_TRACE("Ctrl-C at call " + std::to_string(n) + ", first rename at " + std::to_string(l.first_rename));
+    set_up(packed(original()), true);
+    sim::dos().handlers_installed = true;
+    sim::dos().break_at_call = n;
+    const int status = sim::run_program();
+    if (n < l.first_rename) {
+      EXPECT_EQ(status, 11);
+      expect_old_kept_and_nothing_left("interrupted");
+    } else {
+      EXPECT_EQ(status, 0);
+      EXPECT_EQ(sim::dos().files[DESTINATION].data, original());
+      EXPECT_TRUE(temporary_files().empty());
+    }
+  }
+}
+
+// "C:NEW.WAV" names the current directory of C:, which need not be the
+// current drive: every file of the swap must be made there too.
+TEST(Explode, DriveRelativeDestinationKeepsItsDrive) {
+  for (bool old_destination : {false, true}) {
+    SCOPED_TRACE(old_destination ? "over an old file" : "new file");
+    set_up(packed(original()), false);
+    sim::dos().current_drive = 'A';
+    sim::dos().current_dir['C'] = "\\WINDOWS";
+    if (old_destination)
+      sim::dos().files["C:\\WINDOWS\\NEW.WAV"].data = OLD;
+    sim::dos().command_tail = " " + SOURCE + " C:NEW.WAV";
+    EXPECT_EQ(sim::run_program(), 0) << sim::dos().output;
+    EXPECT_EQ(sim::dos().files["C:\\WINDOWS\\NEW.WAV"].data, original());
+    EXPECT_TRUE(temporary_files().empty()) << temporary_files().front();
+  }
+}
+
+// Names of a set that are taken by files EXPLODE did not leave (read-only,
+// hidden, an old file without its note): the next set is used, and they
+// stay as they were.
+TEST(Explode, TakenNamesAreSkippedAndLeftAlone) {
+  struct row {
+    const char* name;
+    std::map<std::string, uint16_t> taken;  // name in C:\WINDOWS, attributes
+  };
+  const row rows[] = {
+      {"new_name_read_only", {{"EXPL0000.$$$", 1}}},
+      {"two_new_names", {{"EXPL0000.$$$", 1}, {"EXPL0001.$$$", 2}}},
+      {"note_name_read_only", {{"EXPL0000.$$N", 1}}},
+      {"old_name_without_a_note", {{"EXPL0000.$$O", 0}}},
+      {"first_three_sets", {{"EXPL0000.$$$", 1}, {"EXPL0001.$$N", 4}, {"EXPL0002.$$O", 0}}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    set_up(packed(original()), true);
+    for (const auto& t : r.taken) {
+      sim::file& f = sim::dos().files["C:\\WINDOWS\\" + t.first];
+      f.data = {'x'};
+      f.attributes = t.second;
+    }
+    EXPECT_EQ(sim::run_program(), 0) << sim::dos().output;
+    EXPECT_EQ(sim::dos().files[DESTINATION].data, original());
+    for (const auto& t : r.taken) {
+      ASSERT_TRUE(sim::dos().files.count("C:\\WINDOWS\\" + t.first)) << t.first;
+      EXPECT_EQ(sim::dos().files["C:\\WINDOWS\\" + t.first].data, std::vector<uint8_t>{'x'});
+    }
+    EXPECT_EQ(temporary_files().size(), r.taken.size());
   }
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cmp/encode.h"
+#include "dos/files.h"
 #include "explode_fixture.h"
 #include "sim_dos.h"
 
@@ -108,6 +109,16 @@ TEST_P(ExplodeCut, AtEveryCallThenTheSameCommandFinishes) {
     sim::dos().cut_at_call = n;
     ASSERT_EQ(sim::run_program(), sim::CUT);
     expect_old_or_new(old_destination ? &OLD : nullptr);
+    // A run that cannot expand (the floppy is out) still settles what was
+    // left: the old file is back in its place, or the new one is there.
+    const std::vector<uint8_t> source = sim::dos().files[SOURCE].data;
+    sim::dos().files.erase(SOURCE);
+    EXPECT_EQ(run_again(), 2);
+    EXPECT_TRUE(temporary_files().empty()) << temporary_files().front();
+    if (old_destination)
+      ASSERT_TRUE(sim::dos().files.count(DESTINATION)) << "the old file was not put back";
+    expect_old_or_new(old_destination ? &OLD : nullptr);
+    sim::dos().files[SOURCE].data = source;
     EXPECT_EQ(run_again(), 0) << sim::dos().output;
     EXPECT_EQ(sim::dos().output, "Expanded " + SOURCE + " to " + DESTINATION + "\r\n");
     expect_settled();
@@ -197,6 +208,8 @@ std::vector<leftover_case> leftover_cases() {
        {{"EXPL000B.$$N", bytes(NOTE_X + "Y")}, {"EXPL000B.$$O", bytes("old")}}},
       {"read_only_new_is_not_ours", {{"EXPL0000.$$$", plain("ro", 1)}}, {{"EXPL0000.$$$", bytes("ro")}}},
       {"hidden_new_is_not_ours", {{"EXPL0000.$$$", plain("h", 2)}}, {{"EXPL0000.$$$", bytes("h")}}},
+      {"read_only_note_is_not_ours", {{"EXPL000C.$$N", plain(NOTE_X, 1)}, {"EXPL000C.$$O", plain("old")}},
+       {{"EXPL000C.$$N", bytes(NOTE_X)}, {"EXPL000C.$$O", bytes("old")}}},
       {"system_note_is_not_ours", {{"EXPL0001.$$N", plain(NOTE_X, 4)}, {"EXPL0001.$$O", plain("old")}},
        {{"EXPL0001.$$N", bytes(NOTE_X)}, {"EXPL0001.$$O", bytes("old")}}},
   };
@@ -239,6 +252,39 @@ TEST(Leftovers, NoDirectoryStillSaysSo) {
   sim::dos().directories.erase("C:\\WINDOWS");
   EXPECT_EQ(sim::run_program(), 6);
   EXPECT_EQ(sim::dos().output, "EXPLODE: " + DESTINATION + ": the destination directory does not exist\r\n");
+}
+
+// The knob itself: what the disk keeps when the power goes at a call.
+TEST(SimulatedPowerCut, KeepsWhatDosHadWritten) {
+  sim::reset();
+  sim::dos().files["C:\\KEPT.TXT"].data = bytes("kept");
+  sim::dos().cut_at_call = 9;
+  uint16_t a = 0, b = 0, c = 0;
+  try {
+    dos::create_new_file("C:\\CLOSED.TXT", &a);                      // 1
+    dos::write_file(a, "closed", 6);                                 // 2
+    dos::close_file(a);                                              // 3
+    dos::create_new_file("C:\\OPEN.TXT", &b);                        // 4
+    dos::write_file(b, "open", 4);                                   // 5
+    dos::rename_file("C:\\CLOSED.TXT", "C:\\RENAMED.TXT");           // 6
+    dos::open_file("C:\\KEPT.TXT", &c);                              // 7
+    dos::remove_file("C:\\RENAMED.TXT");                             // 8
+    dos::write_file(b, "never", 5);                                  // 9: the power goes
+    FAIL() << "the program ran on after the cut";
+  } catch (const sim::power_cut&) {
+    sim::power_off();
+  }
+  auto& files = sim::dos().files;
+  EXPECT_FALSE(files.count("C:\\CLOSED.TXT"));
+  EXPECT_FALSE(files.count("C:\\RENAMED.TXT")) << "a completed removal was undone";
+  ASSERT_TRUE(files.count("C:\\OPEN.TXT"));
+  EXPECT_TRUE(files["C:\\OPEN.TXT"].data.empty()) << "an open file kept more than its directory entry";
+  EXPECT_EQ(files["C:\\KEPT.TXT"].data, bytes("kept"));
+  EXPECT_EQ(sim::dos().made.size(), 8u);
+  sim::reboot();
+  EXPECT_TRUE(files.count("C:\\OPEN.TXT")) << "the reboot lost the disk";
+  EXPECT_EQ(sim::dos().calls, 0);
+  EXPECT_EQ(sim::dos().cut_at_call, 0);
 }
 
 }  // namespace

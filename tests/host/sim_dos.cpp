@@ -123,9 +123,7 @@ void reboot() {
   m.environment = before.environment;
 }
 
-namespace {
-// The power went: open files fall back to their directory entries.
-void cut_power() {
+void power_off() {
   for (const auto& entry : entries_on_disk) {
     auto f = the_machine.files.find(entry.first);
     if (f != the_machine.files.end())
@@ -134,7 +132,6 @@ void cut_power() {
   entries_on_disk.clear();
   handles.clear();
 }
-}  // namespace
 
 std::vector<uint8_t> environment_block(const std::vector<std::string>& strings, const char* path) {
   std::vector<uint8_t> block;
@@ -218,7 +215,7 @@ int run_program() {
   } catch (const exited& e) {
     return e.status;
   } catch (const power_cut&) {
-    cut_power();
+    power_off();
     return CUT;
   }
   throw std::logic_error("the program returned without ending through DOS");

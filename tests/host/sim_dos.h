@@ -137,6 +137,10 @@ void reboot();
 // given, the word 1 and the program path.
 std::vector<uint8_t> environment_block(const std::vector<std::string>& strings, const char* path = "A:\\WAVINST.EXE");
 
+// What the power going does to the disk (run_program calls it on a cut):
+// each open file falls back to its directory entry, no handle is left.
+void power_off();
+
 // Runs the program the test binary links (program_entry) through the same
 // start-up and end as on DOS; returns its exit status, or CUT when the
 // power went during the run.
