@@ -7,8 +7,8 @@
 
 namespace {
 
-const char STEM[] = "EXPL00";          // then two hex digits
-const char EXTENSION[] = ".$$";        // then the kind
+const char STEM[] = "EXPL00";    // then two hex digits
+const char EXTENSION[] = ".$$";  // then the kind
 const char PATTERN[] = "EXPL00??.$$?";
 const char HEX[] = "0123456789ABCDEF";
 constexpr uint16_t NOT_OURS = dos::ATTRIBUTE_READ_ONLY | dos::ATTRIBUTE_HIDDEN | dos::ATTRIBUTE_SYSTEM;
@@ -65,9 +65,7 @@ bool beside(const char* destination, const char* text, char* path) {
   return true;
 }
 
-bool name_character(char c) {
-  return uint8_t(c) > ' ' && c != '\\' && c != '/' && c != ':' && c != '*' && c != '?';
-}
+bool name_character(char c) { return uint8_t(c) > ' ' && c != '\\' && c != '/' && c != ':' && c != '*' && c != '?'; }
 
 // The destination a note names, as a path beside it; false when the note
 // cannot be read or is not exactly a name and CR LF.

@@ -58,7 +58,7 @@ TEST(Explode, ExpandsInExactlyTheMemoryItAsksFor) {
 
 // DOS hands the tail over as typed: blanks and tabs both separate words.
 TEST(Explode, BlanksAndTabsSeparateTheArguments) {
-  const char* const tails[] = {"\t" , "\t\t", " \t ", "\t "};
+  const char* const tails[] = {"\t", "\t\t", " \t ", "\t "};
   for (const char* gap : tails) {
     SCOPED_TRACE(testing::PrintToString(std::string(gap)));
     set_up(packed(original()), true);

@@ -32,7 +32,7 @@ std::vector<uint8_t> bytes(const std::string& text) { return std::vector<uint8_t
 // Names beside the destination that look like EXPLODE's but are not its
 // pattern: they must come through every run untouched.
 const std::map<std::string, std::vector<uint8_t>> STRANGERS = {
-    {WINDOWS + "WIN.INI", bytes("[windows]\r\n")},  {WINDOWS + "EXPL0000.TXT", bytes("a")},
+    {WINDOWS + "WIN.INI", bytes("[windows]\r\n")}, {WINDOWS + "EXPL0000.TXT", bytes("a")},
     {WINDOWS + "EXPLORER.$$$", bytes("b")},        {WINDOWS + "EXPL00G0.$$$", bytes("c")},
     {WINDOWS + "EXPL0100.$$$", bytes("d")},        {WINDOWS + "XPL00000.$$$", bytes("e")},
     {WINDOWS + "EXPL000.$$$", bytes("f")},         {WINDOWS + "EXPL0000.$$X", bytes("g")},
@@ -182,11 +182,14 @@ const std::string NOTE_X = "X.WAV\r\n";
 std::vector<leftover_case> leftover_cases() {
   return {
       {"new_file_alone_is_removed", {{"EXPL0000.$$$", plain("half")}}, {}},
-      {"every_set_number", {{"EXPL0000.$$$", plain("a")}, {"EXPL007F.$$$", plain("b")}, {"EXPL00FF.$$$", plain("c")}}, {}},
+      {"every_set_number",
+       {{"EXPL0000.$$$", plain("a")}, {"EXPL007F.$$$", plain("b")}, {"EXPL00FF.$$$", plain("c")}},
+       {}},
       {"old_back_when_the_new_never_came",
        {{"EXPL0003.$$N", plain(NOTE_X)}, {"EXPL0003.$$O", plain("old x")}, {"EXPL0003.$$$", plain("new x")}},
        {{"X.WAV", bytes("old x")}}},
-      {"old_back_with_its_hidden_bit", {{"EXPL0003.$$N", plain(NOTE_X)}, {"EXPL0003.$$O", plain("old x", 2)}},
+      {"old_back_with_its_hidden_bit",
+       {{"EXPL0003.$$N", plain(NOTE_X)}, {"EXPL0003.$$O", plain("old x", 2)}},
        {{"X.WAV", bytes("old x")}}},
       {"old_removed_once_the_new_is_in_place",
        {{"EXPL0004.$$N", plain(NOTE_X)}, {"EXPL0004.$$O", plain("old x")}, {"X.WAV", plain("new x")}},
@@ -197,20 +200,25 @@ std::vector<leftover_case> leftover_cases() {
       {"old_with_an_empty_note_stays",
        {{"EXPL0007.$$N", plain("")}, {"EXPL0007.$$O", plain("whose?")}, {"EXPL0007.$$$", plain("new")}},
        {{"EXPL0007.$$N", {}}, {"EXPL0007.$$O", bytes("whose?")}}},
-      {"note_without_line_end", {{"EXPL0008.$$N", plain("X.WAV")}, {"EXPL0008.$$O", plain("old")}},
+      {"note_without_line_end",
+       {{"EXPL0008.$$N", plain("X.WAV")}, {"EXPL0008.$$O", plain("old")}},
        {{"EXPL0008.$$N", bytes("X.WAV")}, {"EXPL0008.$$O", bytes("old")}}},
       {"note_naming_another_directory",
        {{"EXPL0009.$$N", plain("..\\X.WAV\r\n")}, {"EXPL0009.$$O", plain("old")}},
        {{"EXPL0009.$$N", bytes("..\\X.WAV\r\n")}, {"EXPL0009.$$O", bytes("old")}}},
-      {"note_naming_a_drive", {{"EXPL000A.$$N", plain("A:X.WAV\r\n")}, {"EXPL000A.$$O", plain("old")}},
+      {"note_naming_a_drive",
+       {{"EXPL000A.$$N", plain("A:X.WAV\r\n")}, {"EXPL000A.$$O", plain("old")}},
        {{"EXPL000A.$$N", bytes("A:X.WAV\r\n")}, {"EXPL000A.$$O", bytes("old")}}},
-      {"note_with_more_behind", {{"EXPL000B.$$N", plain(NOTE_X + "Y")}, {"EXPL000B.$$O", plain("old")}},
+      {"note_with_more_behind",
+       {{"EXPL000B.$$N", plain(NOTE_X + "Y")}, {"EXPL000B.$$O", plain("old")}},
        {{"EXPL000B.$$N", bytes(NOTE_X + "Y")}, {"EXPL000B.$$O", bytes("old")}}},
       {"read_only_new_is_not_ours", {{"EXPL0000.$$$", plain("ro", 1)}}, {{"EXPL0000.$$$", bytes("ro")}}},
       {"hidden_new_is_not_ours", {{"EXPL0000.$$$", plain("h", 2)}}, {{"EXPL0000.$$$", bytes("h")}}},
-      {"read_only_note_is_not_ours", {{"EXPL000C.$$N", plain(NOTE_X, 1)}, {"EXPL000C.$$O", plain("old")}},
+      {"read_only_note_is_not_ours",
+       {{"EXPL000C.$$N", plain(NOTE_X, 1)}, {"EXPL000C.$$O", plain("old")}},
        {{"EXPL000C.$$N", bytes(NOTE_X)}, {"EXPL000C.$$O", bytes("old")}}},
-      {"system_note_is_not_ours", {{"EXPL0001.$$N", plain(NOTE_X, 4)}, {"EXPL0001.$$O", plain("old")}},
+      {"system_note_is_not_ours",
+       {{"EXPL0001.$$N", plain(NOTE_X, 4)}, {"EXPL0001.$$O", plain("old")}},
        {{"EXPL0001.$$N", bytes(NOTE_X)}, {"EXPL0001.$$O", bytes("old")}}},
   };
 }
@@ -261,15 +269,15 @@ TEST(SimulatedPowerCut, KeepsWhatDosHadWritten) {
   sim::dos().cut_at_call = 9;
   uint16_t a = 0, b = 0, c = 0;
   try {
-    dos::create_new_file("C:\\CLOSED.TXT", &a);                      // 1
-    dos::write_file(a, "closed", 6);                                 // 2
-    dos::close_file(a);                                              // 3
-    dos::create_new_file("C:\\OPEN.TXT", &b);                        // 4
-    dos::write_file(b, "open", 4);                                   // 5
-    dos::rename_file("C:\\CLOSED.TXT", "C:\\RENAMED.TXT");           // 6
-    dos::open_file("C:\\KEPT.TXT", &c);                              // 7
-    dos::remove_file("C:\\RENAMED.TXT");                             // 8
-    dos::write_file(b, "never", 5);                                  // 9: the power goes
+    dos::create_new_file("C:\\CLOSED.TXT", &a);             // 1
+    dos::write_file(a, "closed", 6);                        // 2
+    dos::close_file(a);                                     // 3
+    dos::create_new_file("C:\\OPEN.TXT", &b);               // 4
+    dos::write_file(b, "open", 4);                          // 5
+    dos::rename_file("C:\\CLOSED.TXT", "C:\\RENAMED.TXT");  // 6
+    dos::open_file("C:\\KEPT.TXT", &c);                     // 7
+    dos::remove_file("C:\\RENAMED.TXT");                    // 8
+    dos::write_file(b, "never", 5);                         // 9: the power goes
     FAIL() << "the program ran on after the cut";
   } catch (const sim::power_cut&) {
     sim::power_off();
