@@ -5,6 +5,10 @@
 #include "cmp/crc32.h"
 #include "cmp/encode_methods.h"
 
+uint64_t cmp_budget(size_t size) {
+  return (uint64_t)CMP_SPEED_BUDGET * (size > CMP_BUDGET_FLOOR ? size : CMP_BUDGET_FLOOR);
+}
+
 // Stored data costs a read and a copy per byte (bench/count_decode.sh on
 // 5 KB and 50 KB of noise: 31 instructions per byte and 1,600 for set-up).
 uint64_t stored_cost(size_t size) { return 2000 + 35 * (uint64_t)size; }
@@ -36,7 +40,7 @@ bool cmp_encode_method(const uint8_t* data, size_t size, uint8_t method, uint16_
       *cost = stored_cost(size);
       return true;
     case CMP_METHOD_GENERAL:
-      *cost = cmp_encode_lz(data, size, out);
+      *cost = cmp_encode_lz(data, size, cmp_budget(size), out);
       return true;
     default:
       return cmp_encode_audio(data, size, out);
@@ -48,7 +52,7 @@ bool cmp_encode_method(const uint8_t* data, size_t size, uint8_t method, uint16_
 bool cmp_encode_best(const uint8_t* data, size_t size, uint16_t dos_date, uint16_t dos_time,
                      std::vector<uint8_t>* out, uint64_t* cost) {
   bool any = false;
-  uint64_t budget = (uint64_t)CMP_SPEED_BUDGET * (size > CMP_BUDGET_FLOOR ? size : CMP_BUDGET_FLOOR);
+  uint64_t budget = cmp_budget(size);
   for (uint8_t m = 0; m < CMP_METHOD_COUNT; m++) {
     std::vector<uint8_t> candidate;
     uint64_t c = CMP_COST_UNKNOWN;

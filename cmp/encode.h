@@ -25,6 +25,9 @@ const uint32_t CMP_BUDGET_FLOOR = 10240;
 // A method's estimate of that cost for a file it could not estimate.
 const uint64_t CMP_COST_UNKNOWN = 0;
 
+// The instructions a file of size bytes may take to expand.
+uint64_t cmp_budget(size_t size);
+
 // Encodes with the given method; false if the method cannot take the input
 // (audio for a non-WAV, or a file of 4 GB or more). *cost (may be null)
 // gets the method's estimate of the instructions EXPLODE spends decoding

@@ -6,8 +6,10 @@
 #include <cstddef>
 #include <vector>
 
-// Returns an estimate of the instructions EXPLODE spends decoding it.
-uint64_t cmp_encode_lz(const uint8_t* data, size_t size, std::vector<uint8_t>* out);
+// The smallest coding found whose decoding EXPLODE would spend at most
+// budget instructions on (the smallest of all if none is); returns the
+// estimate of those instructions.
+uint64_t cmp_encode_lz(const uint8_t* data, size_t size, uint64_t budget, std::vector<uint8_t>* out);
 // Codes the given symbols as they are, after the two parameter bytes (lc |
 // lp << 4, pb | rate << 4): tests make streams with it that no encoder would. data is
 // the output the symbols stand for, as far as they are sound.
