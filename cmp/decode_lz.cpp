@@ -71,11 +71,14 @@ LZ_INLINE cmp_result run_ops(C& c, lz_model* m, uint32_t length);
 
 cmp_result cmp_decode_lz(uint32_t length) {
   uint8_t lclp = next_byte(), pb = next_byte();
-  if (st.failure != CMP_OK) return st.failure;
+  if (st.failure != CMP_OK)
+    return st.failure;
   lz_model* m = &st.m.lz;
-  if (!lz_init(m, lclp, pb)) return CMP_CORRUPT;
+  if (!lz_init(m, lclp, pb))
+    return CMP_CORRUPT;
   cmp_result r = range_start();
-  if (r != CMP_OK) return r;
+  if (r != CMP_OK)
+    return r;
   static_assert(LZ_MAX_RATE == LZ_MIN_RATE + 1, "one decoding loop per rate");
   return m->rate == LZ_MIN_RATE ? decode_ops<LZ_MIN_RATE>(m, length) : decode_ops<LZ_MAX_RATE>(m, length);
 }
@@ -100,21 +103,25 @@ LZ_INLINE cmp_result run_ops(C& c, lz_model* m, uint32_t length) {
   unsigned prev = 0;
   while (st.out_pos < length) {
     lz_code_op(c, m, st.out_pos, prev, &op);
-    if (st.failure != CMP_OK) return st.failure;
+    if (st.failure != CMP_OK)
+      return st.failure;
     if (op.kind == LZ_LITERAL) {
       prev = op.byte;
       r = put_byte(op.byte);
-      if (r != CMP_OK) return r;
+      if (r != CMP_OK)
+        return r;
       continue;
     }
     // Never before the first byte, never past the header's length.
     uint32_t d = op.dist;
-    if (d > st.out_pos || op.len > length - st.out_pos) return CMP_CORRUPT;
+    if (d > st.out_pos || op.len > length - st.out_pos)
+      return CMP_CORRUPT;
     unsigned left = op.len;
     while (left != 0) {
       // Up to the next flush, byte by byte: a match may overlap itself.
       unsigned run = OUT_CHUNK - (st.out_pos & (OUT_CHUNK - 1));
-      if (run > left) run = left;
+      if (run > left)
+        run = left;
       left -= run;
       uint16_t to = (uint16_t)st.out_pos;
       st.out_pos += run;
@@ -124,7 +131,8 @@ LZ_INLINE cmp_result run_ops(C& c, lz_model* m, uint32_t length) {
       } while (--run != 0);
       if ((st.out_pos & (OUT_CHUNK - 1)) == 0) {
         r = flush_out();
-        if (r != CMP_OK) return r;
+        if (r != CMP_OK)
+          return r;
       }
     }
     prev = cmpwin::get((uint16_t)(st.out_pos - 1));

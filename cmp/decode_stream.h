@@ -54,7 +54,8 @@ cmp_result flush_out();
 // failure; callers look at st.failure once per output symbol.
 __attribute__((always_inline)) inline uint8_t next_byte() {
   if (st.in_pos == st.in_len && !refill()) {
-    if (st.failure == CMP_OK) st.failure = CMP_TRUNCATED;
+    if (st.failure == CMP_OK)
+      st.failure = CMP_TRUNCATED;
     return 0;
   }
   return st.in[st.in_pos++];

@@ -32,10 +32,10 @@ uint64_t cmp_budget(size_t size);
 // (audio for a non-WAV, or a file of 4 GB or more). *cost (may be null)
 // gets the method's estimate of the instructions EXPLODE spends decoding
 // it, or CMP_COST_UNKNOWN.
-bool cmp_encode_method(const uint8_t* data, size_t size, uint8_t method, uint16_t dos_date,
-                       uint16_t dos_time, std::vector<uint8_t>* out, uint64_t* cost = nullptr);
+bool cmp_encode_method(const uint8_t* data, size_t size, uint8_t method, uint16_t dos_date, uint16_t dos_time,
+                       std::vector<uint8_t>* out, uint64_t* cost = nullptr);
 // Tries every method and keeps the smallest result whose decoding cost
 // stays within CMP_SPEED_BUDGET per byte (stored is always allowed). *cost
 // as above.
-bool cmp_encode_best(const uint8_t* data, size_t size, uint16_t dos_date, uint16_t dos_time,
-                     std::vector<uint8_t>* out, uint64_t* cost = nullptr);
+bool cmp_encode_best(const uint8_t* data, size_t size, uint16_t dos_date, uint16_t dos_time, std::vector<uint8_t>* out,
+                     uint64_t* cost = nullptr);

@@ -34,7 +34,8 @@ struct match_table {
 
 unsigned common_length(const uint8_t* a, const uint8_t* b, unsigned limit) {
   unsigned n = 0;
-  while (n < limit && a[n] == b[n]) n++;
+  while (n < limit && a[n] == b[n])
+    n++;
   return n;
 }
 
@@ -62,8 +63,10 @@ void find_matches(const uint8_t* d, uint32_t n, match_table* t) {
       int32_t c = head3[h];
       for (int depth = 0; c >= 0 && depth < CHAIN_DEPTH && best < limit; depth++, c = chain[c]) {
         uint32_t dist = i - (uint32_t)c;
-        if (dist > LZ_WINDOW) break;
-        if (d[c + best] != d[i + best]) continue;
+        if (dist > LZ_WINDOW)
+          break;
+        if (d[c + best] != d[i + best])
+          continue;
         unsigned len = common_length(d + i, d + c, limit);
         if (len > best) {
           t->all.push_back({(uint16_t)len, dist});
@@ -115,7 +118,8 @@ struct range_coder_counting {
   unsigned rate;
   unsigned code(uint16_t* p, unsigned bit) {
     rc.bit(*p, (int)bit);
-    if (counts) (*counts)[2 * (p - base) + bit]++;
+    if (counts)
+      (*counts)[2 * (p - base) + bit]++;
     lz_adapt(p, bit, rate);
     decisions++;
     return bit;
@@ -157,17 +161,21 @@ struct decode_work {
 double op_instructions(unsigned rate, lz_kind kind, unsigned len) {
   const cost_fit& f = FITS[rate == LZ_MIN_RATE];
   switch (kind) {
-    case LZ_LITERAL: return 9.0 * f.decision + f.literal;
-    case LZ_MATCH: return 20.0 * f.decision + f.copy + (double)f.copied * len;
-    case LZ_REP: return 9.0 * f.decision + f.copy + (double)f.copied * len;
-    default: return 4.0 * f.decision + f.copy + f.copied;
+    case LZ_LITERAL:
+      return 9.0 * f.decision + f.literal;
+    case LZ_MATCH:
+      return 20.0 * f.decision + f.copy + (double)f.copied * len;
+    case LZ_REP:
+      return 9.0 * f.decision + f.copy + (double)f.copied * len;
+    default:
+      return 4.0 * f.decision + f.copy + f.copied;
   }
 }
 
 // Codes ops into *out (after the two parameter bytes), counting bits by
 // probability into *counts if given.
 decode_work encode_ops(const uint8_t* d, const std::vector<lz_op>& ops, params p, std::vector<uint8_t>* out,
-                std::vector<uint32_t>* counts) {
+                       std::vector<uint32_t>* counts) {
   decode_work w;
   w.rate = p.rate;
   size_t start = out->size();
@@ -180,7 +188,8 @@ decode_work encode_ops(const uint8_t* d, const std::vector<lz_op>& ops, params p
   c.base = (const uint16_t*)m.get();
   c.counts = counts;
   c.rate = m->rate;
-  if (counts) counts->assign(2 * PROB_SLOTS, 0);
+  if (counts)
+    counts->assign(2 * PROB_SLOTS, 0);
   c.data = d;
   uint32_t pos = 0;
   for (lz_op op : ops) {
@@ -257,14 +266,17 @@ std::vector<lz_op> parse(const uint8_t* d, uint32_t n, const match_table& mt, pa
     }
 
   std::vector<node> nd(n + 1);
-  for (auto& x : nd) x.cost = INFINITE_COST;
+  for (auto& x : nd)
+    x.cost = INFINITE_COST;
   nd[0].cost = 0;
   nd[0].state = 0;
-  for (int k = 0; k < 4; k++) nd[0].rep[k] = 1;
+  for (int k = 0; k < 4; k++)
+    nd[0].rep[k] = 1;
   auto relax = [&](uint32_t to, double cost, const node& from_node, uint32_t from, lz_op op, uint8_t state,
                    const uint32_t* rep) {
     node& t = nd[to];
-    if (cost >= t.cost) return;
+    if (cost >= t.cost)
+      return;
     t.cost = cost;
     t.from = from;
     t.op = op;
@@ -275,7 +287,8 @@ std::vector<lz_op> parse(const uint8_t* d, uint32_t n, const match_table& mt, pa
 
   for (uint32_t i = 0; i < n; i++) {
     const node& cur = nd[i];
-    if (cur.cost >= INFINITE_COST) continue;
+    if (cur.cost >= INFINITE_COST)
+      continue;
     uint8_t s = cur.state;
     unsigned ps = i & m->pb_mask;
     const uint32_t* r = cur.rep;
@@ -306,29 +319,35 @@ std::vector<lz_op> parse(const uint8_t* d, uint32_t n, const match_table& mt, pa
       relax(i + 1,
             rep_flag + price(&m->is_rep0[s], 0) + price(&m->is_rep0_long[s][ps], 0) +
                 lambda * op_instructions(p.rate, LZ_SHORT_REP, 1),
-            cur, i, op,
-            lz_after_short_rep(s), r);
+            cur, i, op, lz_after_short_rep(s), r);
     }
     // The four repeat distances.
     for (unsigned k = 0; k < 4; k++) {
       uint32_t dist = r[k];
-      if (dist > i || limit < LZ_MIN_MATCH) continue;
+      if (dist > i || limit < LZ_MIN_MATCH)
+        continue;
       bool seen = false;
-      for (unsigned j = 0; j < k; j++) seen |= r[j] == dist;
-      if (seen) continue;
+      for (unsigned j = 0; j < k; j++)
+        seen |= r[j] == dist;
+      if (seen)
+        continue;
       unsigned len = common_length(d + i, d + i - dist, limit);
-      if (len < LZ_MIN_MATCH) continue;
+      if (len < LZ_MIN_MATCH)
+        continue;
       double c = rep_flag;
       if (k == 0) {
         c += price(&m->is_rep0[s], 0) + price(&m->is_rep0_long[s][ps], 1);
       } else {
         c += price(&m->is_rep0[s], 1);
-        if (k == 1) c += price(&m->is_rep1[s], 0);
-        else c += price(&m->is_rep1[s], 1) + price(&m->is_rep2[s], k == 3);
+        if (k == 1)
+          c += price(&m->is_rep1[s], 0);
+        else
+          c += price(&m->is_rep1[s], 1) + price(&m->is_rep2[s], k == 3);
       }
       uint32_t nr[4] = {dist, 0, 0, 0};
       for (unsigned j = 0, o = 1; j < 4; j++)
-        if (j != k) nr[o++] = r[j];
+        if (j != k)
+          nr[o++] = r[j];
       op = lz_op{};
       op.kind = LZ_REP;
       op.rep_index = (uint8_t)k;
@@ -355,12 +374,14 @@ std::vector<lz_op> parse(const uint8_t* d, uint32_t n, const match_table& mt, pa
                   match_time + copied_time * l,
               cur, i, op, lz_after_match(s), nr);
       }
-      if (mm.len + 1u > from_len) from_len = mm.len + 1u;
+      if (mm.len + 1u > from_len)
+        from_len = mm.len + 1u;
     }
   }
 
   std::vector<lz_op> ops;
-  for (uint32_t i = n; i > 0; i = nd[i].from) ops.push_back(nd[i].op);
+  for (uint32_t i = n; i > 0; i = nd[i].from)
+    ops.push_back(nd[i].op);
   std::reverse(ops.begin(), ops.end());
   return ops;
 }
@@ -375,8 +396,9 @@ const params PARAMS_TRIED[] = {
 
 void cmp_encode_lz_ops(const uint8_t* data, const std::vector<lz_op>& ops, uint8_t lclp, uint8_t pb_rate,
                        std::vector<uint8_t>* out) {
-  encode_ops(data, ops, params{(uint8_t)(lclp & 15), (uint8_t)(lclp >> 4), (uint8_t)(pb_rate & 15), (uint8_t)(pb_rate >> 4)},
-             out, nullptr);
+  encode_ops(data, ops,
+             params{(uint8_t)(lclp & 15), (uint8_t)(lclp >> 4), (uint8_t)(pb_rate & 15), (uint8_t)(pb_rate >> 4)}, out,
+             nullptr);
 }
 
 // Bits per decoder instruction tried, in turn, on a file whose smallest
@@ -420,7 +442,8 @@ uint64_t cmp_encode_lz(const uint8_t* data, size_t size, uint64_t budget, std::v
   std::vector<lz_op> ops = best_ops;
   params start = p;
   for (params q : PARAMS_TRIED)
-    for (q.rate = LZ_MIN_RATE; q.rate <= LZ_MAX_RATE; q.rate++) consider(ops, q);
+    for (q.rate = LZ_MIN_RATE; q.rate <= LZ_MAX_RATE; q.rate++)
+      consider(ops, q);
   if (p.lc != start.lc || p.lp != start.lp || p.pb != start.pb || p.rate != start.rate) {
     for (int pass = 0; pass < 2; pass++) {
       std::vector<uint8_t> coded;
@@ -442,7 +465,8 @@ uint64_t cmp_encode_lz(const uint8_t* data, size_t size, uint64_t budget, std::v
         consider(parse(data, n, mt, q, pt, lambda), q);
         prices_from_counts(counts, &pt);
       }
-      if (!fit.empty()) break;
+      if (!fit.empty())
+        break;
     }
   }
   if (fit.empty()) {

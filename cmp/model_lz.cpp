@@ -3,14 +3,16 @@
 #include "cmp/model_lz.h"
 
 static void fill(uint16_t* p, unsigned count) {
-  for (unsigned i = 0; i < count; i++) p[i] = LZ_PROB_INIT;
+  for (unsigned i = 0; i < count; i++)
+    p[i] = LZ_PROB_INIT;
 }
 
 #define LZ_FILL(member) fill((uint16_t*)&(member), sizeof(member) / 2)
 
 bool lz_init(lz_model* m, uint8_t lclp, uint8_t pb_rate) {
   unsigned lc = lclp & 15, lp = lclp >> 4, pb = pb_rate & 15, rate = pb_rate >> 4;
-  if (lc + lp > LZ_MAX_LCLP || pb > LZ_MAX_PB || rate < LZ_MIN_RATE || rate > LZ_MAX_RATE) return false;
+  if (lc + lp > LZ_MAX_LCLP || pb > LZ_MAX_PB || rate < LZ_MIN_RATE || rate > LZ_MAX_RATE)
+    return false;
   LZ_FILL(m->is_match);
   LZ_FILL(m->is_rep);
   LZ_FILL(m->is_rep0);
@@ -28,6 +30,7 @@ bool lz_init(lz_model* m, uint8_t lclp, uint8_t pb_rate) {
   m->lp_mask = (uint16_t)((1u << lp) - 1);
   m->pb_mask = (uint16_t)((1u << pb) - 1);
   m->state = 0;
-  for (int i = 0; i < 4; i++) m->rep[i] = 1;
+  for (int i = 0; i < 4; i++)
+    m->rep[i] = 1;
   return true;
 }

@@ -11,15 +11,15 @@
 #include "cmp/mix.h"
 
 const int LZ_STATES = 12;
-const int LZ_LIT_STATES = 7;      // states below this follow a literal
-const int LZ_MAX_PB = 4;          // position bits of the match flags and lengths
-const int LZ_MAX_LCLP = 3;        // literal context bits + literal position bits (12 KB of tables)
+const int LZ_LIT_STATES = 7;  // states below this follow a literal
+const int LZ_MAX_PB = 4;      // position bits of the match flags and lengths
+const int LZ_MAX_LCLP = 3;    // literal context bits + literal position bits (12 KB of tables)
 const int LZ_MIN_MATCH = 2;
 const int LZ_LEN_LOW = 8, LZ_LEN_MID = 8, LZ_LEN_HIGH = 256;
 const int LZ_MAX_MATCH = LZ_MIN_MATCH + LZ_LEN_LOW + LZ_LEN_MID + LZ_LEN_HIGH - 1;  // 273
-const int LZ_LEN_STATES = 4;      // distance slots chosen by min(len - 2, 3)
-const int LZ_SLOT_BITS = 5;       // 32 slots reach 65536
-const int LZ_END_SPECIAL = 14;    // slots 4..13: all low bits modelled
+const int LZ_LEN_STATES = 4;    // distance slots chosen by min(len - 2, 3)
+const int LZ_SLOT_BITS = 5;     // 32 slots reach 65536
+const int LZ_END_SPECIAL = 14;  // slots 4..13: all low bits modelled
 const int LZ_FULL_DISTANCES = 128;
 const int LZ_ALIGN_BITS = 4;
 const uint32_t LZ_WINDOW = 0x10000;  // the farthest a match reaches back
@@ -77,8 +77,10 @@ struct lz_op {
 LZ_INLINE void lz_adapt_one(uint16_t* p, unsigned rate) { *p = (uint16_t)(*p + ((PROB_ONE - *p) >> rate)); }
 LZ_INLINE void lz_adapt_zero(uint16_t* p, unsigned rate) { *p = (uint16_t)(*p - (*p >> rate)); }
 LZ_INLINE void lz_adapt(uint16_t* p, unsigned bit, unsigned rate) {
-  if (bit) lz_adapt_one(p, rate);
-  else lz_adapt_zero(p, rate);
+  if (bit)
+    lz_adapt_one(p, rate);
+  else
+    lz_adapt_zero(p, rate);
 }
 
 // C::code(p, bit) codes one bit with probability *p of a one, adapts *p and
@@ -86,7 +88,8 @@ LZ_INLINE void lz_adapt(uint16_t* p, unsigned bit, unsigned rate) {
 template <class C>
 LZ_INLINE unsigned lz_tree(C& c, uint16_t* probs, int bits, unsigned value) {
   unsigned m = 1;
-  for (int i = bits - 1; i >= 0; i--) m = m << 1 | c.code(&probs[m], (value >> i) & 1);
+  for (int i = bits - 1; i >= 0; i--)
+    m = m << 1 | c.code(&probs[m], (value >> i) & 1);
   return m - (1u << bits);
 }
 
@@ -104,7 +107,8 @@ LZ_INLINE unsigned lz_reverse_tree(C& c, uint16_t* probs, int bits, unsigned val
 template <class C>
 LZ_INLINE unsigned lz_code_length(C& c, lz_length_model* l, unsigned pos_state, unsigned len) {
   len -= LZ_MIN_MATCH;
-  if (!c.code(&l->choice, len >= LZ_LEN_LOW)) return LZ_MIN_MATCH + lz_tree(c, l->low[pos_state], 3, len);
+  if (!c.code(&l->choice, len >= LZ_LEN_LOW))
+    return LZ_MIN_MATCH + lz_tree(c, l->low[pos_state], 3, len);
   len -= LZ_LEN_LOW;
   if (!c.code(&l->choice2, len >= LZ_LEN_MID))
     return LZ_MIN_MATCH + LZ_LEN_LOW + lz_tree(c, l->mid[pos_state], 3, len);
@@ -112,9 +116,11 @@ LZ_INLINE unsigned lz_code_length(C& c, lz_length_model* l, unsigned pos_state, 
 }
 
 inline unsigned lz_slot_of(uint32_t d) {  // d = distance - 1
-  if (d < 4) return d;
+  if (d < 4)
+    return d;
   int top = 31;
-  while (!(d >> top)) top--;
+  while (!(d >> top))
+    top--;
   return (unsigned)(top * 2 + ((d >> (top - 1)) & 1));
 }
 
@@ -123,7 +129,8 @@ template <class C>
 LZ_INLINE uint32_t lz_code_distance(C& c, lz_model* m, unsigned len, uint32_t d) {
   unsigned len_state = len - LZ_MIN_MATCH < LZ_LEN_STATES ? len - LZ_MIN_MATCH : LZ_LEN_STATES - 1;
   unsigned slot = lz_tree(c, m->slot[len_state], LZ_SLOT_BITS, lz_slot_of(d));
-  if (slot < 4) return slot;
+  if (slot < 4)
+    return slot;
   unsigned footer = (slot >> 1) - 1;
   uint32_t base = (uint32_t)(2 | (slot & 1)) << footer;
   if (slot < LZ_END_SPECIAL)
@@ -138,8 +145,7 @@ LZ_INLINE uint32_t lz_code_distance(C& c, lz_model* m, unsigned len, uint32_t d)
 // last distance steers its probabilities until the first bit where the two
 // differ.
 template <class C>
-LZ_INLINE unsigned lz_code_literal(C& c, lz_model* m, uint32_t pos, unsigned prev, unsigned match_byte,
-                                   unsigned byte) {
+LZ_INLINE unsigned lz_code_literal(C& c, lz_model* m, uint32_t pos, unsigned prev, unsigned match_byte, unsigned byte) {
   uint16_t* probs = m->literal + 0x300 * (((pos & m->lp_mask) << m->lc) + (prev >> (8 - m->lc)));
   unsigned sym = 1;
   if (m->state >= LZ_LIT_STATES) {
@@ -151,7 +157,8 @@ LZ_INLINE unsigned lz_code_literal(C& c, lz_model* m, uint32_t pos, unsigned pre
       unsigned b = c.code(&probs[0x100 + (mbit << 8) + sym], (byte >> 7) & 1);
       byte <<= 1;
       sym = sym << 1 | b;
-      if (b != mbit) break;
+      if (b != mbit)
+        break;
     } while (sym < 0x100);
   }
   while (sym < 0x100) {

@@ -45,7 +45,8 @@ struct range_encoder {
   // A bit at one half, the way the decoder's direct bits halve the range.
   void direct(int b) {
     range >>= 1;
-    if (!b) low += range;
+    if (!b)
+      low += range;
     while (range < (1u << 24)) {
       range <<= 8;
       shift_low();
@@ -54,6 +55,7 @@ struct range_encoder {
   // After it the decoder's code register is exactly 0 once it has read the
   // last byte.
   void finish() {
-    for (int i = 0; i < 5; i++) shift_low();
+    for (int i = 0; i < 5; i++)
+      shift_low();
   }
 };

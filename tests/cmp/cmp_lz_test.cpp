@@ -30,7 +30,8 @@ void expect_round_trip(const std::vector<uint8_t>& in, const std::vector<uint8_t
 // Random bytes with the first `len` bytes repeated `dist` bytes later.
 std::vector<uint8_t> repeat_at(uint32_t dist, uint32_t len) {
   std::vector<uint8_t> v = random_bytes(dist + len, 77);
-  for (uint32_t i = 0; i < len; i++) v[dist + i] = v[i];
+  for (uint32_t i = 0; i < len; i++)
+    v[dist + i] = v[i];
   return v;
 }
 
@@ -52,16 +53,19 @@ TEST(cmp_lz, every_length_and_distance_class) {
   std::vector<uint8_t> v = random_bytes(70000, 5);
   uint32_t s = 11;
   std::vector<uint32_t> distances;
-  for (uint32_t d = 1; d <= LZ_WINDOW; d = d < 16 ? d + 1 : d + d / 3) distances.push_back(d);
+  for (uint32_t d = 1; d <= LZ_WINDOW; d = d < 16 ? d + 1 : d + d / 3)
+    distances.push_back(d);
   distances.push_back(LZ_WINDOW);
   size_t pos = 70000;
   unsigned len = 2;
   for (int round = 0; round < 3; round++)
     for (uint32_t d : distances) {
       s = s * 1664525u + 1013904223u;
-      for (unsigned i = 0; i < 1 + (s >> 28); i++) v.push_back((uint8_t)(s >> (8 + i)));  // literals
+      for (unsigned i = 0; i < 1 + (s >> 28); i++)
+        v.push_back((uint8_t)(s >> (8 + i)));  // literals
       pos = v.size();
-      for (unsigned i = 0; i < len; i++) v.push_back(v[pos - d + i]);
+      for (unsigned i = 0; i < len; i++)
+        v.push_back(v[pos - d + i]);
       len = len >= LZ_MAX_MATCH + 30 ? 2 : len + 7;
     }
   auto packed = pack_general(v);
@@ -72,7 +76,8 @@ TEST(cmp_lz, every_length_and_distance_class) {
 std::vector<uint8_t> with_header(const std::vector<uint8_t>& original, const std::vector<uint8_t>& body) {
   cmp_header h{CMP_VERSION, CMP_METHOD_GENERAL, (uint32_t)original.size(), 0, 0, 0};
   uint32_t crc = CRC32_INIT;
-  for (uint8_t b : original) crc = crc32_byte(crc, b);
+  for (uint8_t b : original)
+    crc = crc32_byte(crc, b);
   h.crc32 = crc ^ 0xFFFFFFFFu;
   std::vector<uint8_t> v(CMP_HEADER_SIZE);
   cmp_write_header(h, v.data());
@@ -113,11 +118,15 @@ struct crafted_case {
 // the sound edge cases next to them decode.
 TEST(cmp_lz, crafted_symbols) {
   const crafted_case rows[] = {
-      {"match_back_to_the_first_byte", {'a', 'b', 'c', 'a', 'b', 'c'},
-       {literal('a'), literal('b'), literal('c'), match(3, 3)}, CMP_OK},
+      {"match_back_to_the_first_byte",
+       {'a', 'b', 'c', 'a', 'b', 'c'},
+       {literal('a'), literal('b'), literal('c'), match(3, 3)},
+       CMP_OK},
       {"overlapping_match", {'a', 'a', 'a', 'a', 'a'}, {literal('a'), match(4, 1)}, CMP_OK},
-      {"match_before_the_first_byte", {'a', 'b', 'c', 'a', 'b', 'c'},
-       {literal('a'), literal('b'), literal('c'), match(3, 4)}, CMP_CORRUPT},
+      {"match_before_the_first_byte",
+       {'a', 'b', 'c', 'a', 'b', 'c'},
+       {literal('a'), literal('b'), literal('c'), match(3, 4)},
+       CMP_CORRUPT},
       {"match_at_the_start", {'a', 'a'}, {match(2, 1)}, CMP_CORRUPT},
       {"far_match_at_the_start", {'a', 'a'}, {match(2, LZ_WINDOW)}, CMP_CORRUPT},
       {"repeat_at_the_start", {'a', 'a'}, {rep(0, 2)}, CMP_CORRUPT},
@@ -125,8 +134,10 @@ TEST(cmp_lz, crafted_symbols) {
       {"third_repeat_at_the_start", {'a', 'a'}, {rep(3, 2)}, CMP_CORRUPT},
       {"match_past_the_length", {'a', 'a', 'a'}, {literal('a'), match(3, 1)}, CMP_CORRUPT},
       {"longest_match_past_the_length", {'a', 'a', 'a'}, {literal('a'), match(LZ_MAX_MATCH, 1)}, CMP_CORRUPT},
-      {"repeats_and_short_repeat", {'a', 'b', 'a', 'b', 'a', 'b', 'b', 'b', 'b', 'a'},
-       {literal('a'), literal('b'), match(2, 2), rep(0, 2), literal('b'), rep(0xFF, 1), match(2, 7)}, CMP_OK},
+      {"repeats_and_short_repeat",
+       {'a', 'b', 'a', 'b', 'a', 'b', 'b', 'b', 'b', 'a'},
+       {literal('a'), literal('b'), match(2, 2), rep(0, 2), literal('b'), rep(0xFF, 1), match(2, 7)},
+       CMP_OK},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -135,7 +146,8 @@ TEST(cmp_lz, crafted_symbols) {
     std::vector<uint8_t> out;
     EXPECT_EQ(decode(with_header(row.original, body), &out), row.want);
     EXPECT_LE(out.size(), row.original.size());
-    if (row.want == CMP_OK) EXPECT_EQ(out, row.original);
+    if (row.want == CMP_OK)
+      EXPECT_EQ(out, row.original);
   }
 }
 

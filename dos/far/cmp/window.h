@@ -21,8 +21,6 @@ inline uint8_t get(uint16_t offset) {
   asm volatile("movb %%gs:(%1), %0" : "=q"(b) : "r"((uint32_t)offset));
   return b;
 }
-inline void put(uint16_t offset, uint8_t b) {
-  asm volatile("movb %1, %%gs:(%0)" : : "r"((uint32_t)offset), "q"(b));
-}
+inline void put(uint16_t offset, uint8_t b) { asm volatile("movb %1, %%gs:(%0)" : : "r"((uint32_t)offset), "q"(b)); }
 
 }  // namespace cmpwin
