@@ -17,7 +17,7 @@ namespace {
 
 const int CHAIN_DEPTH = 2048;  // candidates looked at per position
 const int HASH_BITS = 18;
-const int PARSE_PASSES = 4;
+const int PARSE_PASSES = 7;
 const double INFINITE_COST = 1e300;
 
 struct match {
