@@ -1,11 +1,13 @@
 // CUTAT: a DOS program of the test suite that hangs the machine at a chosen
 // DOS call, to stand for the power going off at that instant.
 //
-//   CUTAT fn n     (fn in hex, n in decimal)
+//   CUTAT fn n marker     (fn in hex, n in decimal, marker a file name)
 //
 // stays resident with a handler on INT 21h that, on the n-th call with
-// AH = fn, turns interrupts off and halts for good, before DOS carries the
-// call out. What reached the disk before that is all there is; the test then
+// AH = fn, before DOS carries the call out: has DOSBox send what it holds
+// back to floppy A:'s image, makes the empty file marker (on another drive:
+// the test's sign that the moment has come), turns interrupts off and halts
+// for good. What reached the disk before that is all there is; the test then
 // kills DOSBox. Status 1 and nothing resident for arguments it cannot read.
 #include "dos/raw.h"
 #include "dos/raw_call.h"
@@ -16,6 +18,7 @@ namespace {
 
 constexpr uint8_t DOS_INTERRUPT = 0x21;
 constexpr uint16_t RESIDENT_PARAGRAPHS = 0x1000;  // the whole 64 KB segment: code, data and this stack
+constexpr uint16_t MARKER_SIZE = 64;
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
@@ -49,6 +52,22 @@ bool number(const char** tail, uint16_t base, uint16_t* value) {
   return digits != 0;
 }
 
+// The next blank-separated word of the tail, into a MARKER_SIZE buffer.
+bool word(const char** tail, char* out) {
+  const char* p = *tail;
+  while (is_blank(*p))
+    ++p;
+  uint16_t n = 0;
+  while (*p != 0 && !is_blank(*p)) {
+    if (n == MARKER_SIZE - 1)
+      return false;
+    out[n++] = *p++;
+  }
+  out[n] = 0;
+  *tail = p;
+  return n != 0;
+}
+
 }  // namespace
 
 // Reached by the handler through CS, our segment: the caller's DS is unknown.
@@ -57,6 +76,7 @@ volatile uint8_t cutat_function;
 volatile uint16_t cutat_left;
 volatile uint32_t cutat_previous;  // far pointer: offset low, segment high
 uint8_t cutat_sector[512];
+char cutat_marker[MARKER_SIZE];
 extern char cutat_handler[];
 }
 
@@ -79,6 +99,21 @@ asm(".pushsection .text.cutat_handler,\"ax\",@progbits\n"
     "  mov $0x0001, %cx\n"
     "  xor %dx, %dx\n"
     "  int $0x13\n"
+    // The marker, through the DOS that was there before us: this call has
+    // not entered DOS yet, so DOS may be called.
+    "  push %cs\n"
+    "  pop %ds\n"
+    "  mov $cutat_marker, %dx\n"
+    "  xor %cx, %cx\n"
+    "  mov $0x3C00, %ax\n"
+    "  pushf\n"
+    "  lcallw *%cs:cutat_previous\n"
+    "  jc 3f\n"
+    "  mov %ax, %bx\n"
+    "  mov $0x3E00, %ax\n"
+    "  pushf\n"
+    "  lcallw *%cs:cutat_previous\n"
+    "3:\n"
     "  cli\n"
     "2:\n"
     "  hlt\n"
@@ -91,8 +126,9 @@ asm(".pushsection .text.cutat_handler,\"ax\",@progbits\n"
 int program_entry() {
   const char* tail = dos::command_tail();
   uint16_t function = 0, count = 0;
-  if (!number(&tail, 16, &function) || function > 0xFF || !number(&tail, 10, &count) || count == 0) {
-    dos::write_text("usage: CUTAT fn n (hang at the n-th INT 21h call with AH = fn, hex)\n");
+  if (!number(&tail, 16, &function) || function > 0xFF || !number(&tail, 10, &count) || count == 0 ||
+      !word(&tail, cutat_marker)) {
+    dos::write_text("usage: CUTAT fn n marker (hang at the n-th INT 21h call with AH = fn, hex)\n");
     return 1;
   }
   cutat_function = uint8_t(function);

@@ -16,6 +16,7 @@ from dosbox_disks import Drives, read_tree, split_dos_path
 
 NAME_RE = re.compile(r'^[A-Z0-9_]{1,8}$')
 LOG_TAIL = 4000
+KILL_POLL = 0.02  # seconds between two looks of kill_when
 RUN_BAT = 'RUN.BAT'
 
 
@@ -127,10 +128,11 @@ def _make_work_drive(work, inputs, batch):
         f.write(_record_bat())
 
 
-def _read_work_drive(work):
-    """(statuses, outputs) the batch left, or None if it did not reach its end."""
+def _read_work_drive(work, finished=True):
+    """(statuses, outputs) the batch left, or None if it did not reach its end
+    (FINISHED False: what it left so far)."""
     work_files = read_tree(work)
-    if 'DONE.TXT' not in work_files:
+    if finished and 'DONE.TXT' not in work_files:
         return None
     statuses = {}
     for line in work_files.get('STATUS.TXT', b'').decode('latin-1').splitlines():
@@ -152,6 +154,8 @@ class DosResult:
     """What a run left: files per drive, captured outputs, recorded statuses."""
 
     def __init__(self, drives, statuses, outputs, log, batch, run_dir, seconds):
+        self.killed = False
+        self.images = {}
         self._drives = drives
         self.statuses = statuses
         self.outputs = outputs
@@ -200,7 +204,7 @@ class DosResult:
 # ---------------------------------------------------------------- the run
 
 def run_dos(drives=None, script='', files_in=None, inputs=None, cwd=None,
-            timeout=DEFAULT_TIMEOUT, cycles='max', memsize=16):
+            timeout=DEFAULT_TIMEOUT, cycles='max', memsize=16, kill_when=None):
     """Runs SCRIPT in a fresh DOSBox and returns a DosResult.
 
     drives   {letter: folder | {rel: bytes|path} | None | Floppy | image path}
@@ -209,6 +213,12 @@ def run_dos(drives=None, script='', files_in=None, inputs=None, cwd=None,
     inputs   {NAME: bytes} written as stdin_file(NAME)
     cwd      current drive and directory for the script ('C:\\' when C: is
              mounted, otherwise the first drive)
+    kill_when  a callable asked every 20 ms with the host folder of the
+             work drive while DOSBox runs; when it says True, DOSBox is
+             killed there and then, as by a power cut. The result then has
+             killed True and images {letter: bytes of the floppy image}, and
+             a batch that did not reach its end is no error. kill_after()
+             and kill_on_marker() make such callables.
     """
     drives = dict((k.upper(), v) for k, v in (drives or {}).items())
     files_in = files_in or {}
@@ -230,7 +240,7 @@ def run_dos(drives=None, script='', files_in=None, inputs=None, cwd=None,
     run_dir = tempfile.mkdtemp(prefix='dosbox_')
     try:
         return _run(run_dir, drives, lines, files_in, all_inputs, cwd, timeout,
-                    cycles, memsize)
+                    cycles, memsize, kill_when)
     finally:
         if keep_run_folders():
             print('KEEP_DOSBOX: run folder kept at %s' % run_dir)
@@ -238,7 +248,7 @@ def run_dos(drives=None, script='', files_in=None, inputs=None, cwd=None,
             shutil.rmtree(run_dir, ignore_errors=True)
 
 
-def _run(run_dir, drives, lines, files_in, inputs, cwd, timeout, cycles, memsize):
+def _run(run_dir, drives, lines, files_in, inputs, cwd, timeout, cycles, memsize, kill_when):
     mounted = Drives(run_dir, drives, files_in)
     known = dict((letter, set(files)) for letter, files in mounted.contents().items())
     known[WORK_DRIVE] = set('IN\\%s.IN' % n for n in inputs)
@@ -251,9 +261,19 @@ def _run(run_dir, drives, lines, files_in, inputs, cwd, timeout, cycles, memsize
     write_conf(conf, cycles, memsize)
 
     start = time.monotonic()
-    returncode, timed_out, log = _start_and_wait(
-        dosbox_command(conf, work, mounted.mounts, RUN_BAT), run_dir, timeout)
+    returncode, timed_out, log, killed = _start_and_wait(
+        dosbox_command(conf, work, mounted.mounts, RUN_BAT), run_dir, timeout,
+        kill_when and (lambda: kill_when(work)))
     seconds = time.monotonic() - start
+    if killed:
+        ended = _read_work_drive(work, finished=False)
+        result = DosResult(mounted.contents(), ended[0], ended[1], log, batch, run_dir, seconds)
+        result.killed = True
+        result.images = {}
+        for letter, img in mounted.images.items():
+            with open(img, 'rb') as f:
+                result.images[letter] = f.read()
+        return result
     if timed_out:
         raise DosboxTimeout('DOSBox did not finish within %s s and was killed: '
                             'a program waiting for a key, or a batch that never '
@@ -266,17 +286,27 @@ def _run(run_dir, drives, lines, files_in, inputs, cwd, timeout, cycles, memsize
     return DosResult(mounted.contents(), statuses, outputs, log, batch, run_dir, seconds)
 
 
-def _start_and_wait(args, run_dir, timeout):
-    """Runs DOSBox to its end or for TIMEOUT seconds: (exit status, timed out,
-    its log as text)."""
+def _start_and_wait(args, run_dir, timeout, kill_now=None):
+    """Runs DOSBox to its end, for TIMEOUT seconds or until KILL_NOW() says
+    True: (exit status, timed out, its log as text, killed by KILL_NOW)."""
     log_path = os.path.join(run_dir, 'dosbox.log')
     with open(log_path, 'wb') as log_file:
         proc = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=log_file,
                                 stderr=subprocess.STDOUT, env=dosbox_env(run_dir),
                                 cwd=run_dir)
-        timed_out = False
+        timed_out = killed = False
         try:
-            proc.wait(timeout=timeout)
+            if kill_now is None:
+                proc.wait(timeout=timeout)
+            else:
+                deadline = time.monotonic() + timeout
+                while proc.poll() is None and not killed:
+                    if time.monotonic() > deadline:
+                        raise subprocess.TimeoutExpired(args, timeout)
+                    time.sleep(KILL_POLL)
+                    killed = proc.poll() is None and kill_now()
+                    if killed:
+                        proc.kill()
         except subprocess.TimeoutExpired:
             timed_out = True
         finally:
@@ -286,4 +316,21 @@ def _start_and_wait(args, run_dir, timeout):
                 proc.kill()
                 proc.wait()
     with open(log_path, 'rb') as f:
-        return proc.returncode, timed_out, f.read().decode('latin-1')
+        return proc.returncode, timed_out, f.read().decode('latin-1'), killed
+
+
+def kill_after(seconds):
+    """kill_when for run_dos: SECONDS after DOSBox started."""
+    start = []
+
+    def due(work):
+        if not start:
+            start.append(time.monotonic())
+        return time.monotonic() - start[0] >= seconds
+    return due
+
+
+def kill_on_marker(name):
+    """kill_when for run_dos: as soon as the file NAME appears on the work
+    drive, the sign CUTAT makes when it hangs the machine."""
+    return lambda work: os.path.exists(os.path.join(work, name))
