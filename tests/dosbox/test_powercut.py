@@ -130,28 +130,26 @@ class PowerCut(unittest.TestCase):
         self.assertEqual(files['EXPL0100.$$$'], STRANGER)
         return files
 
-    def test_cut_at_dos_calls(self):
-        # (what, INT 21h function, its n-th call): the first write, one in
-        # the middle, the close of the new file (the source's is the first),
-        # the note's creation, and the calls around the renames: the first
-        # (old aside), the second (new in place), the removal of the old file
-        # and of the note.
-        moments = [
-            ('before the new file is made', '5B', 1),
-            ('first write', '40', 1),
-            ('mid-expansion', '40', 50),
-            ('closing the new file', '3E', 2),
-            ('before the note is made', '5B', 2),
-            ('before the old file is set aside', '56', 1),
-            ('between the renames', '56', 2),
-            ('before the old file is removed', '41', 1),
-            ('before the note is removed', '41', 2),
-        ]
+    def cut_at_calls(self, moments):
+        # (what, INT 21h function, its n-th call)
         for what, function, n in moments:
             with self.subTest(what):
                 r = self.cut_run(['A:\\CUTAT %s %d Y:\\%s' % (function, n, MARKER), COMMAND],
                                  h.kill_on_marker(MARKER))
                 self.check_cut_and_rerun(what, r)
+
+    def test_cut_while_expanding(self):
+        self.cut_at_calls([('before the new file is made', '5B', 1), ('first write', '40', 1),
+                           ('mid-expansion', '40', 50)])
+
+    def test_cut_before_the_swap(self):
+        # The source's close is the first; the note's creation the second 5Bh.
+        self.cut_at_calls([('closing the new file', '3E', 2), ('before the note is made', '5B', 2)])
+
+    def test_cut_around_the_renames(self):
+        # Old aside, new in place, the old file removed, the note removed.
+        self.cut_at_calls([('before the old file is set aside', '56', 1), ('between the renames', '56', 2),
+                           ('before the old file is removed', '41', 1), ('before the note is removed', '41', 2)])
 
     def test_cut_at_moments_of_a_slow_run(self):
         # How long the whole slowed-down run takes, then kills at fractions of it.
