@@ -9,6 +9,7 @@ import tempfile
 import unittest
 
 import dosbox_harness as h
+import test_probe
 
 FILES = h.payload()
 OLD = b'the old file\r\n'
@@ -94,12 +95,15 @@ class Failures(unittest.TestCase):
         good = disk_file('BUZZER.CMP')
         corrupt = bytearray(good)
         corrupt[len(corrupt) // 2] ^= 0x55
+        version_1 = bytearray(good)
+        version_1[4] = 1  # the format before the LZ method
         cases = [
             # name, source, destination, expected status, reason
             ('OK', 'C:\\GOOD.CMP', 'C:\\OUT\\NEW.WAV', 0, None),
             ('CORRUPT', 'C:\\BAD.CMP', 'C:\\OUT\\OLD.WAV', 5, b'the compressed data is damaged'),
             ('CUT', 'C:\\CUT.CMP', 'C:\\OUT\\OLD.WAV', 5, b'the compressed data is damaged'),
             ('NOTCMP', 'C:\\OUT\\OLD.WAV', 'C:\\OUT\\X.WAV', 4, b'not a .CMP file this program can expand'),
+            ('OLDVER', 'C:\\OLD1.CMP', 'C:\\OUT\\OLD.WAV', 4, b'not a .CMP file this program can expand'),
             ('MISSING', 'C:\\NONE.CMP', 'C:\\OUT\\OLD.WAV', 2, b'cannot open the file'),
             ('NODIR', 'C:\\GOOD.CMP', 'C:\\NODIR\\X.WAV', 6, b'the destination directory does not exist'),
             ('USAGE', 'C:\\GOOD.CMP', '', 1, b'usage: EXPLODE source destination'),
@@ -107,6 +111,7 @@ class Failures(unittest.TestCase):
         script = [h.run_line('A:\\EXPLODE %s %s' % (src, dst), name) for name, src, dst, _, _ in cases]
         r = h.run_dos(drives={'A': {'EXPLODE.EXE': h.dos_exe('EXPLODE.EXE')},
                               'C': {'GOOD.CMP': good, 'BAD.CMP': bytes(corrupt), 'CUT.CMP': good[:len(good) // 3],
+                                    'OLD1.CMP': bytes(version_1),
                                     'OUT\\OLD.WAV': OLD}},
                       cwd='C:\\', script=script, timeout=120)
         for name, src, dst, status, reason in cases:
@@ -157,6 +162,37 @@ class Failures(unittest.TestCase):
                 return int(''.join(c for c in line.split('bytes free')[0] if c.isdigit()))
         raise AssertionError('no free space in: ' + out)
 
+
+
+# RUNENV starts EXPLODE with all free memory taken but this many paragraphs:
+# its own 64 KB segment and a little, but not the 64 KB window it then asks
+# DOS for; and enough for both.
+SHORT_PARAGRAPHS = 0x1100
+ENOUGH_PARAGRAPHS = 0x2200
+
+
+class Memory(unittest.TestCase):
+    def test_without_the_window_it_says_so_and_touches_nothing(self):
+        good = disk_file('BUZZER.CMP')
+        inputs, script = {}, []
+        for name, leave, destination in (('SHORT', SHORT_PARAGRAPHS, 'C:\\OUT\\OLD.WAV'),
+                                          ('ENOUGH', ENOUGH_PARAGRAPHS, 'C:\\OUT\\NEW.WAV')):
+            inputs[name] = test_probe.plan(name, [], None, leave, program='C:\\EXPLODE.EXE',
+                                           tail=' C:\\GOOD.CMP ' + destination)
+            script.append(h.run_line('C:\\RUNENV.EXE ' + h.stdin_file(name), name + 'R'))
+        r = h.run_dos(drives={'C': {'RUNENV.EXE': h.dos_exe('RUNENV.EXE'), 'EXPLODE.EXE': h.dos_exe('EXPLODE.EXE'),
+                                    'GOOD.CMP': good, 'OUT\\OLD.WAV': OLD}},
+                      cwd='C:\\', script=script, inputs=inputs, timeout=120)
+        for name in ('SHORT', 'ENOUGH'):
+            self.assertEqual(r.status(name + 'R'), 0, 'RUNENV said: %r%s' % (r.stdout(name + 'R'), r.describe()))
+        short = test_probe.parse_result(r.stdout('SHORT'))
+        self.assertEqual((short['exec'], short['status']), (0, 12), r.describe())
+        self.assertEqual(r.stdout('SHORTO'), b'EXPLODE: C:\\GOOD.CMP: not enough memory (it needs 64 KB more)\r\n')
+        self.assertEqual(r.read('C:\\OUT\\OLD.WAV'), OLD)
+        enough = test_probe.parse_result(r.stdout('ENOUGH'))
+        self.assertEqual((enough['exec'], enough['status']), (0, 0), r.stdout('ENOUGHO'))
+        self.assertEqual(r.read('C:\\OUT\\NEW.WAV'), package('BUZZER.WAV'))
+        self.assertEqual(leftovers(r, 'C'), [])
 
 if __name__ == '__main__':
     unittest.main()
