@@ -297,7 +297,8 @@ uint16_t read(uint16_t handle, void* buffer, uint16_t count, uint16_t* done) {
   size_t n = h->second.position < f.data.size() ? std::min<size_t>(count, f.data.size() - h->second.position) : 0;
   if (m.max_read != 0)
     n = std::min(n, m.max_read);
-  std::memcpy(buffer, f.data.data() + h->second.position, n);
+  if (n != 0)  // an empty file's bytes may be no memory at all
+    std::memcpy(buffer, f.data.data() + h->second.position, n);
   h->second.position += uint32_t(n);
   *done = uint16_t(n);
   return 0;
