@@ -88,7 +88,10 @@ bool read_note(const char* note, const char* destination, char* named) {
   for (uint16_t i = 0; i + 2 < length; ++i)
     if (!name_character(text[i]))
       return false;
-  return beside(destination, text, named);
+  // No destination of ours has a name of the pattern: such a note is not ours.
+  int n = 0;
+  char kind = 0;
+  return !parse(text, &n, &kind) && beside(destination, text, named);
 }
 
 // The old file of a set whose note names a destination: back under that

@@ -209,6 +209,8 @@ std::vector<leftover_case> leftover_cases() {
       {"note_naming_a_drive",
        {{"EXPL000A.$$N", plain("A:X.WAV\r\n")}, {"EXPL000A.$$O", plain("old")}},
        {{"EXPL000A.$$N", bytes("A:X.WAV\r\n")}, {"EXPL000A.$$O", bytes("old")}}},
+      {"note_naming_its_own_set", {{"EXPL000D.$$N", plain("EXPL000D.$$N\r\n")}, {"EXPL000D.$$O", plain("old")}},
+       {{"EXPL000D.$$N", bytes("EXPL000D.$$N\r\n")}, {"EXPL000D.$$O", bytes("old")}}},
       {"note_with_more_behind",
        {{"EXPL000B.$$N", plain(NOTE_X + "Y")}, {"EXPL000B.$$O", plain("old")}},
        {{"EXPL000B.$$N", bytes(NOTE_X + "Y")}, {"EXPL000B.$$O", bytes("old")}}},
