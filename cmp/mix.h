@@ -10,7 +10,7 @@ const int STRETCH_LIMIT = 2047;
 
 // 4096 / (1 + e^(-d/256)), for d in -2047..2047.
 int squash(int d);
-// Inverse of squash, from a table built by mix_init (2 KB of .bss).
+// Inverse of squash, from a table built by mix_init (514 bytes of .bss).
 int stretch(int p12);
 void mix_init();
 

@@ -8,6 +8,7 @@
 #include "cmp/crc32.h"
 #include "cmp/encode.h"
 #include "tests/cmp/cmp_test_util.h"
+#include "tests/host/payload_list.h"
 
 using namespace cmptest;
 
@@ -75,12 +76,6 @@ const input_case INPUTS[] = {
        v[8] = 'X';
        return v;
      }, false},
-    {"NOW_WHAT.WAV", [] { return package("NOW_WHAT.WAV"); }, true},
-    {"BELLS.WAV", [] { return package("BELLS.WAV"); }, true},
-    {"HEY_YOU.WAV", [] { return package("HEY_YOU.WAV"); }, true},
-    {"BUZZER.WAV", [] { return package("BUZZER.WAV"); }, true},
-    {"BE_BACK.WAV", [] { return package("BE_BACK.WAV"); }, true},
-    {"VELMORA.HLP", [] { return package("VELMORA.HLP"); }, false},
 };
 
 const uint16_t DATE = (13 << 9) | (3 << 5) | 10;  // 1993-03-10
@@ -93,39 +88,51 @@ uint32_t crc_of(const std::vector<uint8_t>& v) {
   return c ^ 0xFFFFFFFFu;
 }
 
+// Every method that takes INPUT gives it back whole with its header fields,
+// and cmp_encode_best picks the smallest of those within the speed budget.
+void round_trip_every_method(const std::vector<uint8_t>& input, bool audio) {
+  // The smallest of the methods that expand within the speed budget.
+  size_t smallest = SIZE_MAX;
+  const uint64_t budget = (uint64_t)CMP_SPEED_BUDGET * std::max<size_t>(input.size(), CMP_BUDGET_FLOOR);
+  for (uint8_t method = 0; method < CMP_METHOD_COUNT; method++) {
+    SCOPED_TRACE(int(method));
+    std::vector<uint8_t> packed;
+    uint64_t cost = CMP_COST_UNKNOWN;
+    bool took = cmp_encode_method(input.data(), input.size(), method, DATE, TIME, &packed, &cost);
+    if (method == CMP_METHOD_AUDIO) ASSERT_EQ(took, audio);
+    else ASSERT_TRUE(took);
+    if (!took) continue;
+    if (method == CMP_METHOD_STORED || cost <= budget) smallest = std::min(smallest, packed.size());
+    std::vector<uint8_t> out;
+    cmp_header h{};
+    ASSERT_EQ(decode(packed, &out, {}, &h), CMP_OK);
+    ASSERT_EQ(out, input);
+    EXPECT_EQ(h.method, method);
+    EXPECT_EQ(h.length, input.size());
+    EXPECT_EQ(h.crc32, crc_of(input));
+    EXPECT_EQ(h.dos_date, DATE);
+    EXPECT_EQ(h.dos_time, TIME);
+  }
+  std::vector<uint8_t> best;
+  ASSERT_TRUE(cmp_encode_best(input.data(), input.size(), DATE, TIME, &best));
+  EXPECT_EQ(best.size(), smallest);
+  EXPECT_LE(best.size(), input.size() + CMP_HEADER_SIZE);
+}
+
 TEST(cmp_roundtrip, every_input_every_method) {
   for (const auto& row : INPUTS) {
     SCOPED_TRACE(row.name);
-    std::vector<uint8_t> input = row.make();
-    if (std::string(row.name).find(".WAV") != std::string::npos ||
-        std::string(row.name) == "VELMORA.HLP")
-      ASSERT_GT(input.size(), 1000u) << "package file missing";
-    // The smallest of the methods that expand within the speed budget.
-    size_t smallest = SIZE_MAX;
-    const uint64_t budget = (uint64_t)CMP_SPEED_BUDGET * std::max<size_t>(input.size(), CMP_BUDGET_FLOOR);
-    for (uint8_t method = 0; method < CMP_METHOD_COUNT; method++) {
-      SCOPED_TRACE(int(method));
-      std::vector<uint8_t> packed;
-      uint64_t cost = CMP_COST_UNKNOWN;
-      bool took = cmp_encode_method(input.data(), input.size(), method, DATE, TIME, &packed, &cost);
-      if (method == CMP_METHOD_AUDIO) ASSERT_EQ(took, row.audio);
-      else ASSERT_TRUE(took);
-      if (!took) continue;
-      if (method == CMP_METHOD_STORED || cost <= budget) smallest = std::min(smallest, packed.size());
-      std::vector<uint8_t> out;
-      cmp_header h{};
-      ASSERT_EQ(decode(packed, &out, {}, &h), CMP_OK);
-      ASSERT_EQ(out, input);
-      EXPECT_EQ(h.method, method);
-      EXPECT_EQ(h.length, input.size());
-      EXPECT_EQ(h.crc32, crc_of(input));
-      EXPECT_EQ(h.dos_date, DATE);
-      EXPECT_EQ(h.dos_time, TIME);
-    }
-    std::vector<uint8_t> best;
-    ASSERT_TRUE(cmp_encode_best(input.data(), input.size(), DATE, TIME, &best));
-    EXPECT_EQ(best.size(), smallest);
-    EXPECT_LE(best.size(), input.size() + CMP_HEADER_SIZE);
+    round_trip_every_method(row.make(), row.audio);
+  }
+}
+
+// The files of the payload list; the audio method takes each sound.
+TEST(cmp_roundtrip, every_package_file_every_method) {
+  for (const std::string& name : payload_files()) {
+    SCOPED_TRACE(name);
+    std::vector<uint8_t> input = package(name.c_str());
+    ASSERT_GT(input.size(), 1000u) << "package file missing";
+    round_trip_every_method(input, name.size() > 4 && name.compare(name.size() - 4, 4, ".WAV") == 0);
   }
 }
 
