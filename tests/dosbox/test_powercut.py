@@ -157,7 +157,7 @@ class PowerCut(unittest.TestCase):
                           cycles=SLOW_CYCLES, timeout=120)
         self.assertEqual(whole.status('WHOLE'), 0, whole.describe())
         self.assertEqual(whole.read(DESTINATION), NEW)
-        for fraction in (0.2, 0.5, 0.8):
+        for fraction in (0.2, 0.45, 0.7):
             with self.subTest(fraction=fraction):
                 r = self.cut_run([COMMAND], h.kill_after(whole.seconds * fraction))
                 self.check_cut_and_rerun('killed after %d%% of %.1f s' % (fraction * 100, whole.seconds), r)
