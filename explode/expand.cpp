@@ -55,13 +55,6 @@ int write_temp(void* ctx, const uint8_t* buffer, uint16_t count) {
   return 0;
 }
 
-// The names of one set of leftovers.h beside the destination.
-struct set_names {
-  char new_file[EXPLODE_PATH_SIZE];
-  char note[EXPLODE_PATH_SIZE];
-  char old_file[EXPLODE_PATH_SIZE];
-};
-
 bool taken(const char* path) {
   uint16_t attributes = 0;
   return dos::file_attributes(path, &attributes) == dos::FILE_OK;
@@ -72,9 +65,7 @@ bool taken(const char* path) {
 dos::file_result create_temp(const char* destination, set_names* names, uint16_t* handle) {
   dos::file_result result = dos::FILE_PATH_NOT_FOUND;
   for (int n = 0; n < LEFTOVER_SETS; ++n) {
-    if (!leftover_name(destination, n, LEFTOVER_NEW, names->new_file) ||
-        !leftover_name(destination, n, LEFTOVER_NOTE, names->note) ||
-        !leftover_name(destination, n, LEFTOVER_OLD, names->old_file))
+    if (!name_set(destination, n, names))
       return dos::FILE_PATH_NOT_FOUND;
     if (taken(names->note) || taken(names->old_file)) {
       result = dos::FILE_EXISTS;

@@ -7,9 +7,7 @@
 
 namespace {
 
-const char STEM[] = "EXPL00";    // then two hex digits
-const char EXTENSION[] = ".$$";  // then the kind
-const char PATTERN[] = "EXPL00??.$$?";
+const char PATTERN[] = "EXPL00??.$$?";  // two hex digits, then the kind
 const char HEX[] = "0123456789ABCDEF";
 constexpr uint16_t NOT_OURS = dos::ATTRIBUTE_READ_ONLY | dos::ATTRIBUTE_HIDDEN | dos::ATTRIBUTE_SYSTEM;
 constexpr uint16_t NOTE_SIZE = EXPLODE_PATH_SIZE + 2;  // a name and CR LF
@@ -34,20 +32,13 @@ int hex_digit(char c) {
 
 // Set number and kind of a found name, when it is exactly one of ours.
 bool parse(const char* name, int* n, char* kind) {
-  for (int i = 0; STEM[i] != 0; ++i)
-    if (name[i] != STEM[i])
+  for (uint16_t i = 0; i < sizeof PATTERN; ++i)
+    if (PATTERN[i] != '?' && name[i] != PATTERN[i])
       return false;
   const int high = hex_digit(name[6]), low = hex_digit(name[7]);
-  if (high < 0 || low < 0)
-    return false;
-  for (int i = 0; EXTENSION[i] != 0; ++i)
-    if (name[8 + i] != EXTENSION[i])
-      return false;
   *kind = name[11];
-  if (name[12] != 0 || (*kind != LEFTOVER_NEW && *kind != LEFTOVER_NOTE && *kind != LEFTOVER_OLD))
-    return false;
   *n = high * 16 + low;
-  return true;
+  return high >= 0 && low >= 0 && (*kind == LEFTOVER_NEW || *kind == LEFTOVER_NOTE || *kind == LEFTOVER_OLD);
 }
 
 // Copies the directory part of destination and then text into path.
@@ -114,16 +105,15 @@ bool settle_old(const char* destination, const char* note, const char* old_file)
 // its old file settled, and an old file without a note is not known to be
 // ours.
 void settle(const char* destination, const found_sets& sets, int n) {
-  char new_file[EXPLODE_PATH_SIZE], note[EXPLODE_PATH_SIZE], old_file[EXPLODE_PATH_SIZE];
-  if (!leftover_name(destination, n, LEFTOVER_NEW, new_file) || !leftover_name(destination, n, LEFTOVER_NOTE, note) ||
-      !leftover_name(destination, n, LEFTOVER_OLD, old_file))
+  set_names names;
+  if (!name_set(destination, n, &names))
     return;
   const bool has_note = has(sets, n, LEFTOVER_NOTE);
-  const bool settled = !has(sets, n, LEFTOVER_OLD) || (has_note && settle_old(destination, note, old_file));
+  const bool settled = !has(sets, n, LEFTOVER_OLD) || (has_note && settle_old(destination, names.note, names.old_file));
   if (has(sets, n, LEFTOVER_NEW))
-    dos::remove_file(new_file);
+    dos::remove_file(names.new_file);
   if (has_note && settled)
-    dos::remove_file(note);
+    dos::remove_file(names.note);
 }
 
 }  // namespace
@@ -136,14 +126,21 @@ uint16_t directory_length(const char* path) {
   return length;
 }
 
-bool leftover_name(const char* destination, int n, leftover_kind kind, char* name) {
+bool name_set(const char* destination, int n, set_names* names) {
+  static_assert(LEFTOVER_PATH_SIZE == EXPLODE_PATH_SIZE, "one path size");
   char text[sizeof PATTERN];
   for (uint16_t i = 0; i < sizeof PATTERN; ++i)
     text[i] = PATTERN[i];
   text[6] = HEX[(n >> 4) & 0xF];
   text[7] = HEX[n & 0xF];
-  text[11] = kind;
-  return beside(destination, text, name);
+  char* const paths[] = {names->new_file, names->note, names->old_file};
+  const char kinds[] = {LEFTOVER_NEW, LEFTOVER_NOTE, LEFTOVER_OLD};
+  for (int k = 0; k < 3; ++k) {
+    text[11] = kinds[k];
+    if (!beside(destination, text, paths[k]))
+      return false;
+  }
+  return true;
 }
 
 void clear_leftovers(const char* destination) {

@@ -20,9 +20,18 @@ enum leftover_kind : char {
   LEFTOVER_OLD = 'O',
 };
 
-// Writes the path of set n's file of a kind beside destination into name;
-// false when it would not fit EXPLODE_PATH_SIZE.
-bool leftover_name(const char* destination, int n, leftover_kind kind, char* name);
+constexpr uint16_t LEFTOVER_PATH_SIZE = 128;  // EXPLODE_PATH_SIZE
+
+// The paths of one set's three files beside a destination.
+struct set_names {
+  char new_file[LEFTOVER_PATH_SIZE];
+  char note[LEFTOVER_PATH_SIZE];
+  char old_file[LEFTOVER_PATH_SIZE];
+};
+
+// Fills names with set n's paths beside destination; false when they would
+// not fit.
+bool name_set(const char* destination, int n, set_names* names);
 
 // Length of the directory part of a path: "C:\WINDOWS\X.WAV" 11, "C:X" 2, "X" 0.
 uint16_t directory_length(const char* path);
