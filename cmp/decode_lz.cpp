@@ -11,13 +11,12 @@ namespace {
 // The range decoder of cmp/decode_stream.h with its two registers held in
 // the object, which lives in the decoding loop only: the compiler keeps
 // them in machine registers across the inlined bit decisions instead of
-// loading and storing them for every bit. The rate is a constant of each
-// instance: a shift by a register costs the loop one more register than
-// i386 has to spare.
-template <unsigned RATE>
+// loading and storing them for every bit. (A loop per rate, with the shift
+// a constant, saved 3% of the instructions on text and cost 7 KB of code,
+// which EXPLODE's segment cannot spare.)
 struct lz_decoder {
   uint32_t range, value;  // st.range and st.code while the loop runs
-  static const unsigned rate = RATE;
+  unsigned rate;
   LZ_INLINE unsigned code_bit(uint16_t* p) {
     uint32_t bound = (range >> PROB_BITS) * *p;
     unsigned b;
@@ -34,13 +33,9 @@ struct lz_decoder {
     // A rate of 5 keeps every probability within 31/4096 of 0 and 1, so
     // that a bit shrinks the range by less than 2^8 and one byte suffices;
     // at 4 (15/4096) it may take two.
-    if (range < RANGE_TOP) {
+    while (range < RANGE_TOP) {
       range <<= 8;
       value = value << 8 | next_byte();
-      if (RATE < 5 && range < RANGE_TOP) {
-        range <<= 8;
-        value = value << 8 | next_byte();
-      }
     }
     return b;
   }
@@ -62,10 +57,7 @@ struct lz_decoder {
   LZ_INLINE unsigned back(uint32_t d) { return cmpwin::get((uint16_t)(st.out_pos - d)); }
 };
 
-template <unsigned RATE>
-cmp_result decode_ops(lz_model* m, uint32_t length);
-template <class C>
-LZ_INLINE cmp_result run_ops(C& c, lz_model* m, uint32_t length);
+LZ_INLINE cmp_result run_ops(lz_decoder& c, lz_model* m, uint32_t length);
 
 }  // namespace
 
@@ -79,25 +71,17 @@ cmp_result cmp_decode_lz(uint32_t length) {
   cmp_result r = range_start();
   if (r != CMP_OK)
     return r;
-  static_assert(LZ_MAX_RATE == LZ_MIN_RATE + 1, "one decoding loop per rate");
-  return m->rate == LZ_MIN_RATE ? decode_ops<LZ_MIN_RATE>(m, length) : decode_ops<LZ_MAX_RATE>(m, length);
-}
-
-namespace {
-
-// The symbols until length bytes are out; the range coder's registers are
-// back in st when it returns.
-template <unsigned RATE>
-cmp_result decode_ops(lz_model* m, uint32_t length) {
-  lz_decoder<RATE> c = {st.range, st.code};
-  cmp_result r = run_ops(c, m, length);
+  lz_decoder c = {st.range, st.code, m->rate};
+  r = run_ops(c, m, length);
   st.range = c.range;
   st.code = c.value;
   return r;
 }
 
-template <class C>
-LZ_INLINE cmp_result run_ops(C& c, lz_model* m, uint32_t length) {
+namespace {
+
+// The symbols until length bytes are out.
+LZ_INLINE cmp_result run_ops(lz_decoder& c, lz_model* m, uint32_t length) {
   cmp_result r;
   lz_op op;
   unsigned prev = 0;

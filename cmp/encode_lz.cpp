@@ -137,15 +137,16 @@ struct params {
 };
 
 // What the decoder will spend on a parse, in instructions of EXPLODE's
-// build: per rate (each has its own decoding loop) a linear fit, weighted
-// least squares, to the counts of bench/count_decode.sh over the package,
-// the second corpus and a few small files, each coefficient rounded up; it
-// comes out 1.5-5.6% over the count on every one of them. A change to the
-// decoder or its flags needs a new fit.
+// build: per rate (the compiler lays the one loop out differently for each)
+// a linear fit, weighted least squares, to the counts of
+// bench/count_decode.sh over the package, the second corpus and a few small
+// files, each coefficient rounded up; it comes out 0.1-4.5% over the count
+// on every one of them. A change to the decoder or its flags needs a new
+// fit.
 struct cost_fit {
   uint32_t setup, decision, literal, copy, copied;
 };
-const cost_fit FITS[2] = {{34000, 25, 81, 83, 20}, {34000, 31, 62, 29, 20}};  // rate 5, rate 4
+const cost_fit FITS[2] = {{34000, 25, 104, 117, 20}, {34000, 28, 70, 88, 20}};  // rate 5, rate 4
 
 struct decode_work {
   uint64_t decisions = 0, literals = 0, copies = 0, copied = 0, bytes = 0, input = 0;
@@ -155,22 +156,6 @@ struct decode_work {
     return f.setup + f.decision * decisions + f.literal * literals + f.copy * copies + f.copied * copied;
   }
 };
-
-// A symbol's share of that, for steering a parse: a literal's eight or nine
-// decisions, a match's twenty or so, a repeat's nine, a short repeat's four.
-double op_instructions(unsigned rate, lz_kind kind, unsigned len) {
-  const cost_fit& f = FITS[rate == LZ_MIN_RATE];
-  switch (kind) {
-    case LZ_LITERAL:
-      return 9.0 * f.decision + f.literal;
-    case LZ_MATCH:
-      return 20.0 * f.decision + f.copy + (double)f.copied * len;
-    case LZ_REP:
-      return 9.0 * f.decision + f.copy + (double)f.copied * len;
-    default:
-      return 4.0 * f.decision + f.copy + f.copied;
-  }
-}
 
 // Codes ops into *out (after the two parameter bytes), counting bits by
 // probability into *counts if given.
@@ -231,12 +216,7 @@ struct node {
 // The cheapest way through the file under fixed prices. Each position keeps
 // the state and repeat distances of its cheapest way in, which the steps
 // from it are priced with.
-//
-// lambda > 0 adds that many bits per instruction the decoder will spend on
-// a symbol (op_instructions), for a file that would otherwise expand too
-// slowly: literals then give way to matches.
-std::vector<lz_op> parse(const uint8_t* d, uint32_t n, const match_table& mt, params p, const price_table& pt,
-                         double lambda) {
+std::vector<lz_op> parse(const uint8_t* d, uint32_t n, const match_table& mt, params p, const price_table& pt) {
   auto layout = std::make_unique<lz_model>();
   lz_init(layout.get(), (uint8_t)(p.lc | p.lp << 4), (uint8_t)(p.pb | p.rate << 4));
   lz_model* m = layout.get();
@@ -303,11 +283,7 @@ std::vector<lz_op> parse(const uint8_t* d, uint32_t n, const match_table& mt, pa
     lz_op op{};
     op.kind = LZ_LITERAL;
     op.byte = d[i];
-    const double lit_time = lambda * op_instructions(p.rate, LZ_LITERAL, 1);
-    const double rep_time = lambda * op_instructions(p.rate, LZ_REP, 0);
-    const double match_time = lambda * op_instructions(p.rate, LZ_MATCH, 0);
-    const double copied_time = lambda * FITS[p.rate == LZ_MIN_RATE].copied;
-    relax(i + 1, cur.cost + price(&m->is_match[s][ps], 0) + pc.total + lit_time, cur, i, op, lz_after_literal(s), r);
+    relax(i + 1, cur.cost + price(&m->is_match[s][ps], 0) + pc.total, cur, i, op, lz_after_literal(s), r);
 
     double match_flag = cur.cost + price(&m->is_match[s][ps], 1);
     double rep_flag = match_flag + price(&m->is_rep[s], 1);
@@ -316,10 +292,8 @@ std::vector<lz_op> parse(const uint8_t* d, uint32_t n, const match_table& mt, pa
       op = lz_op{};
       op.kind = LZ_SHORT_REP;
       op.len = 1;
-      relax(i + 1,
-            rep_flag + price(&m->is_rep0[s], 0) + price(&m->is_rep0_long[s][ps], 0) +
-                lambda * op_instructions(p.rate, LZ_SHORT_REP, 1),
-            cur, i, op, lz_after_short_rep(s), r);
+      relax(i + 1, rep_flag + price(&m->is_rep0[s], 0) + price(&m->is_rep0_long[s][ps], 0), cur, i, op,
+            lz_after_short_rep(s), r);
     }
     // The four repeat distances.
     for (unsigned k = 0; k < 4; k++) {
@@ -353,8 +327,7 @@ std::vector<lz_op> parse(const uint8_t* d, uint32_t n, const match_table& mt, pa
       op.rep_index = (uint8_t)k;
       for (unsigned l = LZ_MIN_MATCH; l <= len; l++) {
         op.len = (uint16_t)l;
-        relax(i + l, c + rep_len_price[ps * (LZ_MAX_MATCH + 1) + l] + rep_time + copied_time * l, cur, i, op,
-              lz_after_rep(s), nr);
+        relax(i + l, c + rep_len_price[ps * (LZ_MAX_MATCH + 1) + l], cur, i, op, lz_after_rep(s), nr);
       }
     }
     // New matches.
@@ -369,10 +342,8 @@ std::vector<lz_op> parse(const uint8_t* d, uint32_t n, const match_table& mt, pa
       for (unsigned l = from_len; l <= mm.len; l++) {
         op.len = (uint16_t)l;
         unsigned ls = l - LZ_MIN_MATCH < LZ_LEN_STATES ? l - LZ_MIN_MATCH : LZ_LEN_STATES - 1;
-        relax(i + l,
-              new_flag + len_price[ps * (LZ_MAX_MATCH + 1) + l] + dist_price[ls * (max_dist + 1) + mm.dist] +
-                  match_time + copied_time * l,
-              cur, i, op, lz_after_match(s), nr);
+        relax(i + l, new_flag + len_price[ps * (LZ_MAX_MATCH + 1) + l] + dist_price[ls * (max_dist + 1) + mm.dist], cur,
+              i, op, lz_after_match(s), nr);
       }
       if (mm.len + 1u > from_len)
         from_len = mm.len + 1u;
@@ -400,10 +371,6 @@ void cmp_encode_lz_ops(const uint8_t* data, const std::vector<lz_op>& ops, uint8
              params{(uint8_t)(lclp & 15), (uint8_t)(lclp >> 4), (uint8_t)(pb_rate & 15), (uint8_t)(pb_rate >> 4)}, out,
              nullptr);
 }
-
-// Bits per decoder instruction tried, in turn, on a file whose smallest
-// coding expands too slowly.
-const double LAMBDAS[] = {0.002, 0.005, 0.01, 0.02, 0.05, 0.1, 0.3};
 
 uint64_t cmp_encode_lz(const uint8_t* data, size_t size, uint64_t budget, std::vector<uint8_t>* out) {
   uint32_t n = (uint32_t)size;
@@ -433,7 +400,7 @@ uint64_t cmp_encode_lz(const uint8_t* data, size_t size, uint64_t budget, std::v
     return better;
   };
   for (int pass = 0; pass < PARSE_PASSES; pass++) {
-    std::vector<lz_op> ops = parse(data, n, mt, p, pt, 0);
+    std::vector<lz_op> ops = parse(data, n, mt, p, pt);
     consider(ops, p);
     prices_from_counts(counts, &pt);
   }
@@ -449,24 +416,7 @@ uint64_t cmp_encode_lz(const uint8_t* data, size_t size, uint64_t budget, std::v
       std::vector<uint8_t> coded;
       encode_ops(data, best_ops, p, &coded, &counts);
       prices_from_counts(counts, &pt);
-      consider(parse(data, n, mt, p, pt, 0), p);
-    }
-  }
-  // Too slow: parse again with time priced in, more each round, until a
-  // coding fits.
-  if (fit.empty()) {
-    const std::vector<lz_op> smallest = best_ops;
-    const params q = p;
-    for (double lambda : LAMBDAS) {
-      std::vector<uint8_t> coded;
-      encode_ops(data, smallest, q, &coded, &counts);
-      prices_from_counts(counts, &pt);
-      for (int pass = 0; pass < 2; pass++) {
-        consider(parse(data, n, mt, q, pt, lambda), q);
-        prices_from_counts(counts, &pt);
-      }
-      if (!fit.empty())
-        break;
+      consider(parse(data, n, mt, p, pt), p);
     }
   }
   if (fit.empty()) {

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <vector>
 
-// The smallest coding found whose decoding EXPLODE would spend at most
+// The smallest coding tried whose decoding EXPLODE would spend at most
 // budget instructions on (the smallest of all if none is); returns the
 // estimate of those instructions.
 uint64_t cmp_encode_lz(const uint8_t* data, size_t size, uint64_t budget, std::vector<uint8_t>* out);

@@ -181,17 +181,4 @@ TEST(cmp_lz, packer_keeps_to_the_speed_budget) {
   EXPECT_LE(best_cost, (uint64_t)CMP_SPEED_BUDGET * help.size());
 }
 
-// A sound whose smallest coding would expand a little too slowly (about
-// 160 instructions a byte) gets a parse that trades size for speed and fits.
-TEST(cmp_lz, slow_coding_traded_for_a_fast_one) {
-  auto wav = read_file(std::string(CMP_PACKAGE_DIR) + "/NOW_WHAT.WAV");
-  ASSERT_GT(wav.size(), 50000u);
-  std::vector<uint8_t> packed;
-  uint64_t cost = 0;
-  ASSERT_TRUE(cmp_encode_method(wav.data(), wav.size(), CMP_METHOD_GENERAL, 0, 0, &packed, &cost));
-  EXPECT_LE(cost, cmp_budget(wav.size()));
-  EXPECT_LT(packed.size(), wav.size() / 2);
-  expect_round_trip(wav, packed);
-}
-
 }  // namespace
