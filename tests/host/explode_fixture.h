@@ -2,6 +2,7 @@
 // machine, the file packed, and the temporary files left behind.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,23 @@ inline bool of_explode_pattern(const std::string& path) {
   return name.size() == 12 && name.compare(0, 6, "EXPL00") == 0 && HEX.find(name[6]) != std::string::npos &&
          HEX.find(name[7]) != std::string::npos && name.compare(8, 3, ".$$") == 0 &&
          std::string("$NO").find(name[11]) != std::string::npos;
+}
+
+// The moment between the two renames, right after a cut: in dir (with its
+// backslash), some set's old file holds old and its new file fresh.
+inline bool old_waits_beside_new(const std::string& dir, const std::vector<uint8_t>& old,
+                                 const std::vector<uint8_t>& fresh) {
+  const auto& files = sim::dos().files;
+  for (int n = 0; n < 256; ++n) {
+    char set[16];
+    snprintf(set, sizeof set, "EXPL00%02X.$$", n);
+    auto old_file = files.find(dir + set + "O");
+    auto new_file = files.find(dir + set + "$");
+    if (old_file != files.end() && old_file->second.data == old && new_file != files.end() &&
+        new_file->second.data == fresh)
+      return true;
+  }
+  return false;
 }
 
 inline std::vector<std::string> temporary_files() {

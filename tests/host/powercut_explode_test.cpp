@@ -66,16 +66,8 @@ void expect_old_or_new(const std::vector<uint8_t>* old) {
   }
   if (!old)
     return;
-  bool waiting = false;
-  for (int n = 0; n < 256 && !waiting; ++n) {
-    char set[16];
-    snprintf(set, sizeof set, "EXPL00%02X.$$", n);
-    auto old_file = files.find(WINDOWS + set + "O");
-    auto new_file = files.find(WINDOWS + set + "$");
-    waiting = old_file != files.end() && old_file->second.data == *old && new_file != files.end() &&
-              new_file->second.data == original();
-  }
-  EXPECT_TRUE(waiting) << "the destination is gone and its old file is not waiting beside the new one";
+  EXPECT_TRUE(old_waits_beside_new(WINDOWS, *old, original()))
+      << "the destination is gone and its old file is not waiting beside the new one";
 }
 
 void expect_settled() {
@@ -209,7 +201,8 @@ std::vector<leftover_case> leftover_cases() {
       {"note_naming_a_drive",
        {{"EXPL000A.$$N", plain("A:X.WAV\r\n")}, {"EXPL000A.$$O", plain("old")}},
        {{"EXPL000A.$$N", bytes("A:X.WAV\r\n")}, {"EXPL000A.$$O", bytes("old")}}},
-      {"note_naming_its_own_set", {{"EXPL000D.$$N", plain("EXPL000D.$$N\r\n")}, {"EXPL000D.$$O", plain("old")}},
+      {"note_naming_its_own_set",
+       {{"EXPL000D.$$N", plain("EXPL000D.$$N\r\n")}, {"EXPL000D.$$O", plain("old")}},
        {{"EXPL000D.$$N", bytes("EXPL000D.$$N\r\n")}, {"EXPL000D.$$O", bytes("old")}}},
       {"note_with_more_behind",
        {{"EXPL000B.$$N", plain(NOTE_X + "Y")}, {"EXPL000B.$$O", plain("old")}},

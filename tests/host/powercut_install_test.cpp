@@ -87,16 +87,8 @@ void expect_old_or_new(const row& r) {
     EXPECT_TRUE(d->second.data == r.old_bytes || d->second.data == r.new_bytes) << "half-written";
     return;
   }
-  bool waiting = false;
-  for (int n = 0; n < 256 && !waiting; ++n) {
-    char set[16];
-    snprintf(set, sizeof set, "EXPL00%02X.$$", n);
-    auto old_file = files.find(WINDOWS + set + "O");
-    auto new_file = files.find(WINDOWS + set + "$");
-    waiting = old_file != files.end() && old_file->second.data == r.old_bytes && new_file != files.end() &&
-              new_file->second.data == r.new_bytes;
-  }
-  EXPECT_TRUE(waiting) << "gone, and its old bytes are not waiting beside the new ones";
+  EXPECT_TRUE(explode_fixture::old_waits_beside_new(WINDOWS, r.old_bytes, r.new_bytes))
+      << "gone, and its old bytes are not waiting beside the new ones";
 }
 
 TEST(InstallCut, AtEveryCallThenTheSameInstallationFinishes) {
