@@ -23,14 +23,10 @@ const uint16_t CMP_HEADER_SIZE = 20;
 enum cmp_method : uint8_t {
   CMP_METHOD_STORED = 0,
   CMP_METHOD_GENERAL = 1,  // LZ77 + adaptive binary range coder, any data
-  CMP_METHOD_AUDIO = 2,    // RIFF PCM: sample predictor + residual coder
+  CMP_METHOD_AUDIO = 2,    // RIFF PCM: per-block linear prediction, adaptive Rice-like residuals
   CMP_METHOD_COUNT = 3
 };
 
-// Sample formats of the audio method's parameter block.
-const uint8_t CMP_PCM_U8 = 1;
-const uint8_t CMP_PCM_S16 = 2;
-const uint16_t CMP_AUDIO_PARAMS_SIZE = 13;
 
 struct cmp_header {
   uint8_t version;

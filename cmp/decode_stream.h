@@ -8,8 +8,8 @@
 
 #include "cmp/decode.h"
 #include "cmp/mix.h"
-#include "cmp/model_audio.h"
 #include "cmp/model_lz.h"
+#include "cmp/model_pcm.h"
 #include "cmp/window.h"
 
 namespace cmpdec {
@@ -25,7 +25,7 @@ const uint32_t RANGE_TOP = 1u << 24;
 // State of one method at a time: a method's decoder uses its own member.
 union method_state {
   lz_model lz;
-  audio_model audio;
+  pcm_model pcm;
 };
 
 struct stream {
@@ -61,7 +61,7 @@ __attribute__((always_inline)) inline uint8_t next_byte() {
   return st.in[st.in_pos++];
 }
 
-inline cmp_result put_byte(uint8_t b) {
+__attribute__((always_inline)) inline cmp_result put_byte(uint8_t b) {
   cmpwin::put((uint16_t)st.out_pos, b);
   st.out_pos++;
   return (st.out_pos & (OUT_CHUNK - 1)) == 0 ? flush_out() : CMP_OK;
@@ -87,6 +87,19 @@ struct range_decoder {
       st.code = st.code << 8 | next_byte();
     }
     return b;
+  }
+  // n (0..20) equiprobable bits at once, as the encoder's bits(n, v) codes
+  // them. In a damaged stream the quotient may exceed n bits; callers mask
+  // or check what they use it for.
+  uint32_t bits(int n, uint32_t) {
+    st.range >>= n;
+    uint32_t v = st.code / st.range;
+    st.code -= v * st.range;
+    while (st.range < RANGE_TOP) {
+      st.range <<= 8;
+      st.code = st.code << 8 | next_byte();
+    }
+    return v;
   }
 };
 

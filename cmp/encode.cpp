@@ -43,12 +43,11 @@ bool cmp_encode_method(const uint8_t* data, size_t size, uint8_t method, uint16_
       *cost = cmp_encode_lz(data, size, cmp_budget(size), out);
       return true;
     default:
-      return cmp_encode_audio(data, size, out);
+      return cmp_encode_audio(data, size, cmp_budget(size), out, cost);
   }
 }
 
-// A method without an estimate (the first audio method, on its way out)
-// is taken at its word.
+// A method without an estimate is taken at its word.
 bool cmp_encode_best(const uint8_t* data, size_t size, uint16_t dos_date, uint16_t dos_time,
                      std::vector<uint8_t>* out, uint64_t* cost) {
   bool any = false;

@@ -6,15 +6,6 @@
 #include <vector>
 #include "cmp/cmp_format.h"
 
-// Where the PCM samples of a RIFF WAVE file lie, if the audio method can
-// take it: mono, 8-bit unsigned or 16-bit signed PCM.
-struct wav_layout {
-  uint32_t prefix;   // bytes before the first sample
-  uint32_t samples;  // whole samples in the data chunk that the file holds
-  uint8_t format;    // CMP_PCM_U8 or CMP_PCM_S16
-};
-bool cmp_find_wav_layout(const uint8_t* data, size_t size, wav_layout* out);
-
 // What EXPLODE may spend expanding a file, in instructions per byte of
 // output (EXPLODE's build, start-up and set-up included; bench/count_decode.sh
 // counts it).

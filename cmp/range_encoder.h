@@ -1,7 +1,8 @@
 // Host-only: the carry-propagating range encoder matching the decoder's
-// bit() (cmp/decode_stream.h): 64-bit low, one cached byte and a count of
-// 0xFF bytes waiting for a carry. Its first byte is always 0.
+// bit(), direct bits and bits() (cmp/decode_stream.h): 64-bit low, one
+// cached byte and a count of 0xFF bytes waiting for a carry. Its first byte is always 0.
 #pragma once
+#include <assert.h>
 #include <stdint.h>
 
 #include <vector>
@@ -51,6 +52,17 @@ struct range_encoder {
       range <<= 8;
       shift_low();
     }
+  }
+  // n (0..20) equiprobable bits of v at once.
+  uint32_t bits(int n, uint32_t v) {
+    assert((v >> n) == 0);
+    range >>= n;
+    low += (uint64_t)v * range;
+    while (range < (1u << 24)) {
+      range <<= 8;
+      shift_low();
+    }
+    return v;
   }
   // After it the decoder's code register is exactly 0 once it has read the
   // last byte.

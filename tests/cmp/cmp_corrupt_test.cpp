@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "cmp/encode.h"
+#include "cmp/model_pcm.h"
 #include "tests/cmp/cmp_test_util.h"
 
 using namespace cmptest;
@@ -78,9 +79,19 @@ TEST(cmp_corrupt, header_errors) {
          v[CMP_HEADER_SIZE + 8] = 3;
          return v;
        }, CMP_CORRUPT},
-      {"audio_bad_step", [] {
+      {"audio_three_channels", [] {
          auto v = pack(sample_input(CMP_METHOD_AUDIO, 100), CMP_METHOD_AUDIO);
-         v[CMP_HEADER_SIZE + 10] = 0xFF;
+         v[CMP_HEADER_SIZE + 9] = 3;
+         return v;
+       }, CMP_CORRUPT},
+      {"audio_block_too_small", [] {
+         auto v = pack(sample_input(CMP_METHOD_AUDIO, 100), CMP_METHOD_AUDIO);
+         v[CMP_HEADER_SIZE + 10] = PCM_MIN_BLOCK_LOG - 1;
+         return v;
+       }, CMP_CORRUPT},
+      {"audio_block_too_large", [] {
+         auto v = pack(sample_input(CMP_METHOD_AUDIO, 100), CMP_METHOD_AUDIO);
+         v[CMP_HEADER_SIZE + 10] = PCM_MAX_BLOCK_LOG + 1;
          return v;
        }, CMP_CORRUPT},
       {"range_coder_first_byte", [&] { auto v = good; v[CMP_HEADER_SIZE + 2] = 1; return v; }, CMP_CORRUPT},
@@ -174,7 +185,7 @@ TEST(cmp_corrupt, random_streams_fail) {
       auto noise = random_bytes(600, seed);
       // The parameters stay (the general method's two bytes, the audio
       // block) so that the noise reaches the range-coded part.
-      size_t keep = method == CMP_METHOD_AUDIO     ? CMP_HEADER_SIZE + CMP_AUDIO_PARAMS_SIZE
+      size_t keep = method == CMP_METHOD_AUDIO     ? CMP_HEADER_SIZE + PCM_PARAMS_SIZE
                     : method == CMP_METHOD_GENERAL ? CMP_HEADER_SIZE + 2
                                                    : CMP_HEADER_SIZE;
       packed.resize(keep);

@@ -68,8 +68,8 @@ const input_case INPUTS[] = {
     {"wav_8bit_extra_chunks", [] { return make_wav(1, 8, 11025, tone_pcm(8, 1, 3001, 3), true); }, true},
     {"wav_16bit_odd_data", odd_wav16, true},
     {"wav_truncated_data", truncated_wav, true},
-    {"wav_stereo_8bit", [] { return make_wav(2, 8, 11025, tone_pcm(8, 2, 3000, 4)); }, false},
-    {"wav_stereo_16bit", [] { return make_wav(2, 16, 22050, tone_pcm(16, 2, 3000, 5)); }, false},
+    {"wav_stereo_8bit", [] { return make_wav(2, 8, 11025, tone_pcm(8, 2, 3000, 4)); }, true},
+    {"wav_stereo_16bit", [] { return make_wav(2, 16, 22050, tone_pcm(16, 2, 3000, 5)); }, true},
     {"wav_header_only", [] { return make_wav(1, 16, 22050, {}); }, true},
     {"riff_not_wave", [] {
        auto v = make_wav(1, 8, 11025, tone_pcm(8, 1, 100, 1));

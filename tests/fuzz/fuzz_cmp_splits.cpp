@@ -32,17 +32,18 @@ void put32(std::vector<uint8_t>& v, uint32_t x) {
 }
 
 // A mono PCM RIFF file, so that the audio method is the one tried.
-std::vector<uint8_t> wave(uint16_t bits, uint32_t count) {
+// count samples over `channels` channels, interleaved.
+std::vector<uint8_t> wave(uint16_t bits, uint32_t count, uint16_t channels = 1) {
   std::vector<uint8_t> v = {'R', 'I', 'F', 'F'};
   const uint32_t data_bytes = count * (bits / 8);
   put32(v, 36 + data_bytes);
   v.insert(v.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
   put32(v, 16);
   put16(v, 1);
-  put16(v, 1);
+  put16(v, channels);
   put32(v, 11025);
-  put32(v, 11025 * (bits / 8));
-  put16(v, bits / 8);
+  put32(v, 11025 * channels * (bits / 8));
+  put16(v, uint16_t(channels * (bits / 8)));
   put16(v, bits);
   v.insert(v.end(), {'d', 'a', 't', 'a'});
   put32(v, data_bytes);
@@ -116,6 +117,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   add(text, CMP_METHOD_GENERAL);
   add(wave(8, 1500), CMP_METHOD_AUDIO);
   add(wave(16, 1200), CMP_METHOD_AUDIO);
+  add(wave(8, 1500, 2), CMP_METHOD_AUDIO);
+  add(wave(16, 1201, 2), CMP_METHOD_AUDIO);  // half a frame after the last
   add({}, CMP_METHOD_GENERAL);
   return 0;
 }
