@@ -36,7 +36,12 @@ struct io : range_decoder {
       st.code = st.code << 8 | next_byte();
     }
   }
-  PCM_INLINE cmp_result put(uint8_t b) { return put_byte(b); }
+  // put_byte, written out: at -Oz the compiler keeps it a call.
+  PCM_INLINE cmp_result put(uint8_t b) {
+    cmpwin::put((uint16_t)st.out_pos, b);
+    st.out_pos++;
+    return (st.out_pos & (OUT_CHUNK - 1)) == 0 ? flush_out() : CMP_OK;
+  }
   cmp_result failure() { return st.failure; }
 };
 
@@ -58,38 +63,31 @@ PCM_INLINE cmp_result pcm_put_sample(io& d, int32_t x, bool wide) {
   return r != CMP_OK ? r : d.put((uint8_t)(x >> 8));
 }
 
-// One loop per channel count, so that it is not tested per sample (a loop
-// per sample width too would not fit EXPLODE's segment).
-template <int CHANNELS>
-cmp_result pcm_decode_frames(pcm_model* m, io& d, uint32_t frames) {
+// One loop for mono and stereo: a copy per channel count would not fit
+// EXPLODE's segment beside the general method.
+cmp_result pcm_decode_block(pcm_model* m, io& d, uint32_t frames) {
   int32_t lo = m->lo, hi = m->hi;
   bool wide = hi > 127;
+  int channels = m->channels;
   for (uint32_t f = 0; f < frames; f++) {
-    int32_t v[CHANNELS];
-    for (int c = 0; c < CHANNELS; c++) {
+    int32_t v[PCM_MAX_CHANNELS];
+    for (int c = 0; c < channels; c++) {
       pcm_channel* ch = &m->ch[c];
       int32_t p = pcm_predict(ch);
       int32_t x = (int32_t)((uint32_t)p + (uint32_t)pcm_code_residual(m, ch, d, 0));
       pcm_push(ch, x);
       v[c] = x;
     }
-    if (CHANNELS == 2)
-      pcm_split(m->mode, v[0], v[1], &v[0], &v[1]);
-    for (int c = 0; c < CHANNELS; c++) {
+    if (channels == 2) pcm_split(m->mode, v[0], v[1], &v[0], &v[1]);
+    for (int c = 0; c < channels; c++) {
       // Past the end of the input or a failed read the samples are
       // garbage: that is what to report, not the damage it looks like.
-      if (v[c] < lo || v[c] > hi)
-        return d.failure() != CMP_OK ? d.failure() : CMP_CORRUPT;
+      if (v[c] < lo || v[c] > hi) return d.failure() != CMP_OK ? d.failure() : CMP_CORRUPT;
       cmp_result r = pcm_put_sample(d, v[c], wide);
-      if (r != CMP_OK)
-        return r;
+      if (r != CMP_OK) return r;
     }
   }
   return d.failure();
-}
-
-cmp_result pcm_decode_block(pcm_model* m, io& d, uint32_t frames) {
-  return m->channels == 1 ? pcm_decode_frames<1>(m, d, frames) : pcm_decode_frames<2>(m, d, frames);
 }
 
 // The method's data after its parameter block p, for an original file of

@@ -61,7 +61,7 @@ __attribute__((always_inline)) inline uint8_t next_byte() {
   return st.in[st.in_pos++];
 }
 
-__attribute__((always_inline)) inline cmp_result put_byte(uint8_t b) {
+inline cmp_result put_byte(uint8_t b) {
   cmpwin::put((uint16_t)st.out_pos, b);
   st.out_pos++;
   return (st.out_pos & (OUT_CHUNK - 1)) == 0 ? flush_out() : CMP_OK;
