@@ -65,26 +65,44 @@ PCM_INLINE cmp_result pcm_put_sample(io& d, int32_t x, bool wide) {
 
 // One loop for mono and stereo: a copy per channel count would not fit
 // EXPLODE's segment beside the general method.
+// A sample out of range: past the end of the input or a failed read the
+// samples are garbage, and that is what to report, not the damage it looks
+// like.
+cmp_result damaged(io& d) { return d.failure() != CMP_OK ? d.failure() : CMP_CORRUPT; }
+
 cmp_result pcm_decode_block(pcm_model* m, io& d, uint32_t frames) {
   int32_t lo = m->lo, hi = m->hi;
   bool wide = hi > 127;
-  int channels = m->channels;
+  bool stereo = m->channels == 2;
   for (uint32_t f = 0; f < frames; f++) {
-    int32_t v[PCM_MAX_CHANNELS];
-    for (int c = 0; c < channels; c++) {
-      pcm_channel* ch = &m->ch[c];
+    // Once through for mono; for stereo a second time, with a's value kept.
+    pcm_channel* ch = &m->ch[0];
+    int32_t a = 0;
+    for (;;) {
       int32_t p = pcm_predict(ch);
       int32_t x = (int32_t)((uint32_t)p + (uint32_t)pcm_code_residual(m, ch, d, 0));
       pcm_push(ch, x);
-      v[c] = x;
-    }
-    if (channels == 2) pcm_split(m->mode, v[0], v[1], &v[0], &v[1]);
-    for (int c = 0; c < channels; c++) {
-      // Past the end of the input or a failed read the samples are
-      // garbage: that is what to report, not the damage it looks like.
-      if (v[c] < lo || v[c] > hi) return d.failure() != CMP_OK ? d.failure() : CMP_CORRUPT;
-      cmp_result r = pcm_put_sample(d, v[c], wide);
-      if (r != CMP_OK) return r;
+      cmp_result r;
+      if (!stereo) {
+        if (x < lo || x > hi)
+          return damaged(d);
+        r = pcm_put_sample(d, x, wide);
+      } else if (ch == &m->ch[0]) {
+        a = x;
+        ch++;
+        continue;
+      } else {
+        int32_t left, right;
+        pcm_split(m->mode, a, x, &left, &right);
+        if (left < lo || left > hi || right < lo || right > hi)
+          return damaged(d);
+        r = pcm_put_sample(d, left, wide);
+        if (r == CMP_OK)
+          r = pcm_put_sample(d, right, wide);
+      }
+      if (r != CMP_OK)
+        return r;
+      break;
     }
   }
   return d.failure();

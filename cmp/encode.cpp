@@ -13,10 +13,6 @@ uint64_t cmp_budget(size_t size) {
 // 5 KB and 50 KB of noise: 31 instructions per byte and 1,600 for set-up).
 uint64_t stored_cost(size_t size) { return 2000 + 35 * (uint64_t)size; }
 
-static uint64_t cmp_budget(size_t size) {
-  return (uint64_t)CMP_SPEED_BUDGET * (size > CMP_BUDGET_FLOOR ? size : CMP_BUDGET_FLOOR);
-}
-
 bool cmp_encode_method(const uint8_t* data, size_t size, uint8_t method, uint16_t dos_date,
                        uint16_t dos_time, std::vector<uint8_t>* out, uint64_t* cost) {
   uint64_t ignored;

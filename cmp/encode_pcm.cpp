@@ -145,7 +145,8 @@ bool quantize(const double* lp, int order, int precision, predictor* p) {
 }
 
 double header_cost(const predictor& p) {
-  return 1 + PCM_ORDER_BITS + (p.order ? PCM_PRECISION_BITS + PCM_SHIFT_BITS + p.order * p.precision : 0);
+  return 1 + PCM_BIAS_BITS + PCM_ORDER_BITS +
+         (p.order ? PCM_PRECISION_BITS + PCM_SHIFT_BITS + p.order * p.precision : 0);
 }
 
 void install(pcm_channel* ch, const predictor& p) {
@@ -161,8 +162,8 @@ void install(pcm_channel* ch, const predictor& p) {
 // the benchmark's sounds to within 2% per file: per sample, per stereo frame,
 // per output byte, per coded byte (input and renormalisation), per adaptive
 // decision, per direct-bits step and per predictor tap.
-const double WORK_SAMPLE = 58, WORK_STEREO = 29, WORK_BYTE = 22.5, WORK_CODED_BYTE = 23;
-const double WORK_DECISION = 23.3, WORK_DIRECT = 17.6, WORK_TAP = 3.05;
+const double WORK_SAMPLE = 64.7, WORK_STEREO = 5.6, WORK_BYTE = 16.8, WORK_CODED_BYTE = 21.5;
+const double WORK_DECISION = 25.1, WORK_DIRECT = 19.6, WORK_TAP = 3.2;
 
 // What the decoder does over a stream, and its instructions.
 struct work_terms {
@@ -304,20 +305,20 @@ choice best_predictor(const pcm_model& m, int c, const std::vector<int32_t>* sig
         }
     }
   }
-  // The other bias, with the predictor found (a kept one cannot change it).
+  // The other biases, with the predictor found (a kept one cannot change it).
+  predictor p = best.p;
   if (best.keep) {
-    predictor p;
     const pcm_channel& ch = m.ch[c];
     p.order = ch.order;
     p.shift = ch.shift;
     p.precision = 16;
     for (int i = 0; i < ch.order; i++)
       p.coef[i] = ch.coef[i];
-    consider(p, 1 - bias);
-  } else {
-    predictor p = best.p;
-    consider(p, 1 - best.bias);
   }
+  int chosen = best.bias;
+  for (int b = 0; b < 1 << PCM_BIAS_BITS; b++)
+    if (b != chosen)
+      consider(p, b);
   return best;
 }
 
@@ -451,7 +452,8 @@ uint64_t pcm_encode(const uint8_t* data, size_t size, const pcm_layout& lay, uin
     bool fits = false;
     std::vector<uint8_t> fit;
     double fit_work = 0;
-    for (int round = 0; round < 8; round++) {
+    // Doubling the price until a stream fits, then halving the interval.
+    for (int round = 0; round < 14; round++) {
       double lambda = round == 0 ? 0 : !fits ? (lo == 0 ? 1e-3 : lo * 2) : (lo + hi) / 2;
       std::vector<uint8_t> candidate(PCM_PARAMS_SIZE);
       cmp_put32(candidate.data(), lay.prefix);
@@ -461,6 +463,7 @@ uint64_t pcm_encode(const uint8_t* data, size_t size, const pcm_layout& lay, uin
       candidate[10] = (uint8_t)block_log;
       work_terms w;
       encode_stream(lay, data, size, lr, block_log, lambda, &candidate, &w);
+      bool cheaper = fit.empty() || w.instructions() < fit_work;
       if (w.instructions() <= limit) {
         fit.swap(candidate);
         fit_work = w.instructions();
@@ -470,8 +473,12 @@ uint64_t pcm_encode(const uint8_t* data, size_t size, const pcm_layout& lay, uin
           break;
       } else {
         lo = lambda;
-        if (!fits)
-          fit.swap(candidate);  // the fastest yet, until one fits
+        if (!fits && cheaper) {  // the fastest yet, until one fits
+          fit.swap(candidate);
+          fit_work = w.instructions();
+        }
+        if (!fits && lambda > 4)
+          break;
       }
     }
     if (best.empty() || (fits && !best_fits) || (fits == best_fits && fit.size() < best.size())) {
@@ -484,10 +491,10 @@ uint64_t pcm_encode(const uint8_t* data, size_t size, const pcm_layout& lay, uin
   return (uint64_t)best_work;
 }
 
-bool cmp_encode_audio(const uint8_t* data, size_t size, uint64_t budget, std::vector<uint8_t>* out,
-                      uint64_t* cost) {
+bool cmp_encode_audio(const uint8_t* data, size_t size, uint64_t budget, std::vector<uint8_t>* out, uint64_t* cost) {
   pcm_layout layout{};
-  if (!pcm_find_layout(data, size, &layout)) return false;
+  if (!pcm_find_layout(data, size, &layout))
+    return false;
   *cost = pcm_encode(data, size, layout, budget, out);
   return true;
 }

@@ -17,7 +17,8 @@ const int PCM_MAX_ORDER = 32;
 const int PCM_HISTORY = 512 + PCM_MAX_ORDER;  // past values per channel
 const int PCM_MAX_CHANNELS = 2;
 const int PCM_MEAN_SHIFT = 4;                    // the running mean of residuals, times 16
-const int PCM_MAX_TOP = 23;                      // top bit of the mean: 16-bit stereo's side reaches 22
+const int PCM_MAX_TOP = 21;                      // top bit of the mean: 16-bit stereo's side reaches 21
+const int PCM_BIAS_BITS = 2;                     // k = top - 4 + bias stays within PCM_MAX_DIRECT
 const int PCM_CONTEXTS = (PCM_MAX_TOP + 1) * 4;  // by the mean's top bit and the next two
 const int PCM_UNARY = 12;                        // adaptive unary decisions before the escape
 const int PCM_ESCAPE_BITS = 5;                   // width of the escape's length field
@@ -45,7 +46,7 @@ struct pcm_channel {
   uint8_t order;
   uint8_t shift;
   int32_t round;  // half of 1 << shift
-  uint8_t bias;   // 0 or 1: one more direct bit, fewer decisions
+  uint8_t bias;   // 0..3: more direct bits, fewer decisions
   uint32_t mean;
 };
 
@@ -141,8 +142,8 @@ PCM_INLINE int32_t pcm_code_residual(pcm_model* m, pcm_channel* ch, C& coder, in
   uint32_t u = residual < 0 ? ((uint32_t)-residual << 1) - 1 : (uint32_t)residual << 1;
   // | 16: a damaged stream's mean may reach 0; the limit keeps k within
   // what bits() takes.
-  // With the bias, k grows by one and the contexts are those of a mean half
-  // as large: what they model is the mean's size against 2^k.
+  // With the bias, k grows by as much and the contexts are those of a mean
+  // as much smaller: what they model is the mean's size against 2^k.
   int t = pcm_log2(ch->mean | 16);
   if (t > PCM_MAX_TOP)
     t = PCM_MAX_TOP;
@@ -197,7 +198,7 @@ bool pcm_code_block(pcm_model* m, C& coder, const pcm_block* b) {
     pcm_channel* ch = &m->ch[c];
     if (pcm_bit(coder, &m->keep, b ? b->keep[c] : 0))
       continue;
-    ch->bias = (uint8_t)(coder.bits(1, b ? b->bias[c] : 0) & 1);
+    ch->bias = (uint8_t)(coder.bits(PCM_BIAS_BITS, b ? b->bias[c] : 0) & 3);
     uint32_t order = coder.bits(PCM_ORDER_BITS, b ? b->order[c] : 0);
     if (order > (uint32_t)PCM_MAX_ORDER)
       return false;
