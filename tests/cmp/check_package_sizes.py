@@ -14,10 +14,9 @@ import sys
 
 import peers
 
-# (file, peer) where the .CMP does not yet reach the peer.
-KNOWN_GAPS = {
-    ('BELLS.WAV', 'flac'),
-}
+# (file, peer) where the .CMP does not yet reach the peer: none since the
+# audio method's linear prediction took BELLS.WAV below flac.
+KNOWN_GAPS = set()
 
 
 def main():
