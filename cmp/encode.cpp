@@ -47,7 +47,8 @@ bool cmp_encode_method(const uint8_t* data, size_t size, uint8_t method, uint16_
   }
 }
 
-// A method without an estimate is taken at its word.
+// A method that gives no estimate is never chosen: every file must expand
+// within the budget.
 bool cmp_encode_best(const uint8_t* data, size_t size, uint16_t dos_date, uint16_t dos_time,
                      std::vector<uint8_t>* out, uint64_t* cost) {
   bool any = false;
@@ -57,7 +58,7 @@ bool cmp_encode_best(const uint8_t* data, size_t size, uint16_t dos_date, uint16
     uint64_t c = CMP_COST_UNKNOWN;
     if (!cmp_encode_method(data, size, m, dos_date, dos_time, &candidate, &c)) continue;
     // Stored is the fallback whatever the budget says.
-    if (m != CMP_METHOD_STORED && c > budget) continue;
+    if (m != CMP_METHOD_STORED && (c == CMP_COST_UNKNOWN || c > budget)) continue;
     if (!any || candidate.size() < out->size()) {
       *out = std::move(candidate);
       if (cost) *cost = c;

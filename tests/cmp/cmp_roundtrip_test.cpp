@@ -102,7 +102,7 @@ void round_trip_every_method(const std::vector<uint8_t>& input, bool audio) {
     if (method == CMP_METHOD_AUDIO) ASSERT_EQ(took, audio);
     else ASSERT_TRUE(took);
     if (!took) continue;
-    if (method == CMP_METHOD_STORED || cost <= budget) smallest = std::min(smallest, packed.size());
+    if (method == CMP_METHOD_STORED || (cost != CMP_COST_UNKNOWN && cost <= budget)) smallest = std::min(smallest, packed.size());
     std::vector<uint8_t> out;
     cmp_header h{};
     ASSERT_EQ(decode(packed, &out, {}, &h), CMP_OK);
