@@ -63,49 +63,45 @@ PCM_INLINE cmp_result pcm_put_sample(io& d, int32_t x, bool wide) {
   return r != CMP_OK ? r : d.put((uint8_t)(x >> 8));
 }
 
-// One loop for mono and stereo: a copy per channel count would not fit
-// EXPLODE's segment beside the general method.
 // A sample out of range: past the end of the input or a failed read the
 // samples are garbage, and that is what to report, not the damage it looks
 // like.
 cmp_result damaged(io& d) { return d.failure() != CMP_OK ? d.failure() : CMP_CORRUPT; }
 
-cmp_result pcm_decode_block(pcm_model* m, io& d, uint32_t frames) {
+// One loop per channel count, so that mono's tests nothing of stereo's.
+template <bool STEREO>
+cmp_result pcm_decode_frames(pcm_model* m, io& d, uint32_t frames) {
   int32_t lo = m->lo, hi = m->hi;
   bool wide = hi > 127;
-  bool stereo = m->channels == 2;
   for (uint32_t f = 0; f < frames; f++) {
-    // Once through for mono; for stereo a second time, with a's value kept.
-    pcm_channel* ch = &m->ch[0];
-    int32_t a = 0;
-    for (;;) {
+    int32_t v[2];
+    for (int c = 0; c < (STEREO ? 2 : 1); c++) {
+      pcm_channel* ch = &m->ch[c];
       int32_t p = pcm_predict(ch);
-      int32_t x = (int32_t)((uint32_t)p + (uint32_t)pcm_code_residual(m, ch, d, 0));
-      pcm_push(ch, x);
-      cmp_result r;
-      if (!stereo) {
-        if (x < lo || x > hi)
-          return damaged(d);
-        r = pcm_put_sample(d, x, wide);
-      } else if (ch == &m->ch[0]) {
-        a = x;
-        ch++;
-        continue;
-      } else {
-        int32_t left, right;
-        pcm_split(m->mode, a, x, &left, &right);
-        if (left < lo || left > hi || right < lo || right > hi)
-          return damaged(d);
-        r = pcm_put_sample(d, left, wide);
-        if (r == CMP_OK)
-          r = pcm_put_sample(d, right, wide);
-      }
-      if (r != CMP_OK)
-        return r;
-      break;
+      v[c] = (int32_t)((uint32_t)p + (uint32_t)pcm_code_residual(m, ch, d, 0));
+      pcm_push(ch, v[c]);
     }
+    cmp_result r;
+    if (!STEREO) {
+      if (v[0] < lo || v[0] > hi)
+        return damaged(d);
+      r = pcm_put_sample(d, v[0], wide);
+    } else {
+      pcm_split(m->mode, v[0], v[1], &v[0], &v[1]);
+      if (v[0] < lo || v[0] > hi || v[1] < lo || v[1] > hi)
+        return damaged(d);
+      r = pcm_put_sample(d, v[0], wide);
+      if (r == CMP_OK)
+        r = pcm_put_sample(d, v[1], wide);
+    }
+    if (r != CMP_OK)
+      return r;
   }
   return d.failure();
+}
+
+cmp_result pcm_decode_block(pcm_model* m, io& d, uint32_t frames) {
+  return m->channels == 2 ? pcm_decode_frames<true>(m, d, frames) : pcm_decode_frames<false>(m, d, frames);
 }
 
 // The method's data after its parameter block p, for an original file of

@@ -162,8 +162,8 @@ void install(pcm_channel* ch, const predictor& p) {
 // the benchmark's sounds to within 2% per file: per sample, per stereo frame,
 // per output byte, per coded byte (input and renormalisation), per adaptive
 // decision, per direct-bits step and per predictor tap.
-const double WORK_SAMPLE = 64.7, WORK_STEREO = 5.6, WORK_BYTE = 16.8, WORK_CODED_BYTE = 21.5;
-const double WORK_DECISION = 25.1, WORK_DIRECT = 19.6, WORK_TAP = 3.2;
+const double WORK_SAMPLE = 56, WORK_STEREO = 20.7, WORK_BYTE = 16.4, WORK_CODED_BYTE = 21.2;
+const double WORK_DECISION = 24.7, WORK_DIRECT = 21, WORK_TAP = 3.15;
 
 // What the decoder does over a stream, and its instructions.
 struct work_terms {
