@@ -159,11 +159,11 @@ void install(pcm_channel* ch, const predictor& p) {
 
 // The decoder's instructions (its 386 build, counted by callgrind on the
 // same code built for 32-bit), fitted by least squares over the package and
-// the benchmark's sounds to within 2% per file: per sample, per stereo frame,
+// the benchmark's sounds to within 1.1% per file: per sample, per stereo frame,
 // per output byte, per coded byte (input and renormalisation), per adaptive
 // decision, per direct-bits step and per predictor tap.
-const double WORK_SAMPLE = 56, WORK_STEREO = 20.7, WORK_BYTE = 16.4, WORK_CODED_BYTE = 21.2;
-const double WORK_DECISION = 24.7, WORK_DIRECT = 21, WORK_TAP = 3.15;
+const double WORK_SAMPLE = 53.2, WORK_STEREO = 20.2, WORK_BYTE = 17.7, WORK_CODED_BYTE = 20.9;
+const double WORK_DECISION = 26, WORK_DIRECT = 19.8, WORK_TAP = 3.1;
 
 // What the decoder does over a stream, and its instructions.
 struct work_terms {
@@ -213,7 +213,7 @@ outcome trial(const pcm_model& base, int c, const std::vector<int32_t>* sig, siz
   return o;
 }
 
-const double WORK_SHARE = 0.96;  // of the budget: what the model's error leaves
+const double WORK_SHARE = 0.98;  // of the budget: what the model's error (1%) leaves
 
 const int ORDERS[] = {1, 2, 3, 4, 6, 8, 10, 12, 16, 20, 24, 28, 32};
 const int PRECISION_FIRST = 15;

@@ -23,7 +23,7 @@ const int PCM_CONTEXTS = (PCM_MAX_TOP + 1) * 4;  // by the mean's top bit and th
 const int PCM_UNARY = 12;                        // adaptive unary decisions before the escape
 const int PCM_ESCAPE_BITS = 5;                   // width of the escape's length field
 const int PCM_MAX_DIRECT = 20;                   // widest field of direct bits
-const int PCM_RATE = 4;
+const int PCM_RATE = 5;
 const int PCM_ORDER_BITS = 6;
 const int PCM_PRECISION_BITS = 4;  // coefficient width - 1 (2..16 bits)
 const int PCM_SHIFT_BITS = 5;
@@ -119,8 +119,8 @@ PCM_INLINE void pcm_push(pcm_channel* ch, int32_t v) {
   }
 }
 
-// Probabilities of a one in 12 bits, updated by 1/16 of the distance: they
-// stay within 15..4081, so they need no clamp before use.
+// Probabilities of a one in 12 bits, updated by 1/32 of the distance: they
+// stay within 31..4065, so they need no clamp before use.
 const uint16_t PCM_PROB_INIT = PROB_ONE / 2;
 
 template <class C>
