@@ -1,5 +1,5 @@
 // Host-only encoder of the general method (LZ77 + range coder). Files are
-// small (the largest we ship is under 200 KB) and packing happens once, so
+// small (a few hundred KB at most) and packing happens once, so
 // it spends its time on size: every match the finder sees at every
 // position, an optimal parse by dynamic programming over the coder's own
 // prices, repeated with the prices the previous parse produced, and the
