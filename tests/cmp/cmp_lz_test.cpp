@@ -181,4 +181,28 @@ TEST(cmp_lz, packer_keeps_to_the_speed_budget) {
   EXPECT_LE(best_cost, (uint64_t)CMP_SPEED_BUDGET * help.size());
 }
 
+// The decoder fuzz target starts from these: each must be a file this
+// decoder takes whole (a seed refused at its header reaches nothing), with
+// the general method's seeds at both rates.
+TEST(cmp_lz, fuzz_seeds_are_current_files) {
+  struct row {
+    const char* name;
+    int rate;  // the general method's, 0: another method
+  };
+  const row rows[] = {{"general_text.cmp", 4}, {"general_help.cmp", 4},  {"general_rate5.cmp", 5},
+                      {"audio_wave.cmp", 0},   {"audio_stereo8.cmp", 0}, {"audio_stereo16.cmp", 0},
+                      {"empty.cmp", 0}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    auto seed = read_file(std::string(CMP_FUZZ_SEEDS) + "/" + r.name);
+    ASSERT_GE(seed.size(), (size_t)CMP_HEADER_SIZE);
+    std::vector<uint8_t> out;
+    EXPECT_EQ(decode(seed, &out), CMP_OK);
+    if (r.rate) {
+      ASSERT_EQ(seed[5], CMP_METHOD_GENERAL);
+      EXPECT_EQ(seed[CMP_HEADER_SIZE + 1] >> 4, r.rate);
+    }
+  }
+}
+
 }  // namespace
