@@ -217,7 +217,7 @@ const double WORK_SHARE = 0.98;  // of the budget: what the model's error (1%) l
 
 const int ORDERS[] = {1, 2, 3, 4, 6, 8, 10, 12, 16, 20, 24, 28, 32};
 const int PRECISION_FIRST = 15;
-const int PRECISIONS_AFTER[] = {13, 11};
+const int PRECISIONS_AFTER[] = {13, 11, 9, 7};
 const size_t EXACT_TRIALS = 5;
 const int WINDOWS = 3;
 
@@ -278,31 +278,21 @@ choice best_predictor(const pcm_model& m, int c, const std::vector<int32_t>* sig
     ranks.resize(EXACT_TRIALS);
   for (const ranked& r : ranks)
     consider(r.p, bias);
-  // Narrower coefficients for the one chosen: fewer bits in the block's header.
+  // Narrower coefficients for the one chosen: fewer bits in the block's
+  // header. Each is the chosen one scaled down, the largest clamped.
   if (!best.keep && best.p.order > 0) {
+    const predictor chosen = best.p;
     for (int precision : PRECISIONS_AFTER) {
-      predictor p;
-      const predictor chosen = best.p;
-      for (const ranked& r : ranks)
-        if (r.p.order == chosen.order && std::equal(r.p.coef, r.p.coef + r.p.order, chosen.coef)) {
-          // Requantise from the same coefficients: scale down by the width lost.
-          p = chosen;
-          int drop = chosen.precision - precision;
-          if (chosen.shift < drop)
-            break;
-          p.shift = (uint8_t)(chosen.shift - drop);
-          p.precision = (uint8_t)precision;
-          int32_t qmax = (1 << (precision - 1)) - 1;
-          bool fits = true;
-          for (int i = 0; i < p.order; i++) {
-            p.coef[i] = (chosen.coef[i] + (1 << (drop - 1))) >> drop;
-            if (p.coef[i] > qmax || p.coef[i] < -qmax - 1)
-              fits = false;
-          }
-          if (fits)
-            consider(p, bias);
-          break;
-        }
+      int drop = chosen.precision - precision;
+      if (drop <= 0 || chosen.shift < drop)
+        continue;
+      predictor p = chosen;
+      p.shift = (uint8_t)(chosen.shift - drop);
+      p.precision = (uint8_t)precision;
+      int32_t qmax = (1 << (precision - 1)) - 1;
+      for (int i = 0; i < p.order; i++)
+        p.coef[i] = std::min(qmax, std::max(-qmax - 1, (chosen.coef[i] + (1 << (drop - 1))) >> drop));
+      consider(p, bias);
     }
   }
   // The other biases, with the predictor found (a kept one cannot change it).
@@ -447,7 +437,7 @@ uint64_t pcm_encode(const uint8_t* data, size_t size, const pcm_layout& lay, uin
   double best_work = 0;
   std::vector<uint8_t> best;
   bool best_fits = false;
-  for (int block_log = 10; block_log <= 13; block_log++) {
+  for (int block_log = PCM_MIN_BLOCK_LOG; block_log <= 13; block_log++) {
     double lo = 0, hi = 0;  // prices too low, and high enough
     bool fits = false;
     std::vector<uint8_t> fit;
