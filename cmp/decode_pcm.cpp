@@ -68,11 +68,12 @@ PCM_INLINE cmp_result pcm_put_sample(io& d, int32_t x, bool wide) {
 // like.
 cmp_result damaged(io& d) { return d.failure() != CMP_OK ? d.failure() : CMP_CORRUPT; }
 
-// One loop per channel count, so that mono's tests nothing of stereo's.
-template <bool STEREO>
+// One loop per channel count and sample width, so that neither is tested
+// per sample.
+template <bool STEREO, bool WIDE>
 cmp_result pcm_decode_frames(pcm_model* m, io& d, uint32_t frames) {
   int32_t lo = m->lo, hi = m->hi;
-  bool wide = hi > 127;
+  const bool wide = WIDE;
   for (uint32_t f = 0; f < frames; f++) {
     int32_t v[2];
     for (int c = 0; c < (STEREO ? 2 : 1); c++) {
@@ -101,7 +102,11 @@ cmp_result pcm_decode_frames(pcm_model* m, io& d, uint32_t frames) {
 }
 
 cmp_result pcm_decode_block(pcm_model* m, io& d, uint32_t frames) {
-  return m->channels == 2 ? pcm_decode_frames<true>(m, d, frames) : pcm_decode_frames<false>(m, d, frames);
+  if (m->hi > 127)
+    return m->channels == 2 ? pcm_decode_frames<true, true>(m, d, frames)
+                            : pcm_decode_frames<false, true>(m, d, frames);
+  return m->channels == 2 ? pcm_decode_frames<true, false>(m, d, frames)
+                          : pcm_decode_frames<false, false>(m, d, frames);
 }
 
 // The method's data after its parameter block p, for an original file of

@@ -162,8 +162,8 @@ void install(pcm_channel* ch, const predictor& p) {
 // the benchmark's sounds to within 1.1% per file: per sample, per stereo frame,
 // per output byte, per coded byte (input and renormalisation), per adaptive
 // decision, per direct-bits step and per predictor tap.
-const double WORK_SAMPLE = 53.2, WORK_STEREO = 20.2, WORK_BYTE = 17.7, WORK_CODED_BYTE = 20.9;
-const double WORK_DECISION = 26, WORK_DIRECT = 19.8, WORK_TAP = 3.1;
+const double WORK_SAMPLE = 47.9, WORK_STEREO = 25.3, WORK_BYTE = 17.7, WORK_CODED_BYTE = 22.1;
+const double WORK_DECISION = 25.8, WORK_DIRECT = 18.4, WORK_TAP = 3.06;
 
 // What the decoder does over a stream, and its instructions.
 struct work_terms {
