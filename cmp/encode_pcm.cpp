@@ -159,7 +159,7 @@ void install(pcm_channel* ch, const predictor& p) {
 
 // The decoder's instructions (its 386 build, counted by callgrind on the
 // same code built for 32-bit), fitted by least squares over the package and
-// the benchmark's sounds to within 1.1% per file: per sample, per stereo frame,
+// the benchmark's sounds to within 1.5% per file: per sample, per stereo frame,
 // per output byte, per coded byte (input and renormalisation), per adaptive
 // decision, per direct-bits step and per predictor tap.
 const double WORK_SAMPLE = 47.9, WORK_STEREO = 25.3, WORK_BYTE = 17.7, WORK_CODED_BYTE = 22.1;
@@ -213,7 +213,7 @@ outcome trial(const pcm_model& base, int c, const std::vector<int32_t>* sig, siz
   return o;
 }
 
-const double WORK_SHARE = 0.98;  // of the budget: what the model's error (1%) leaves
+const double WORK_SHARE = 0.98;  // of the budget: what the model's error (1.5%) leaves
 
 const int ORDERS[] = {1, 2, 3, 4, 6, 8, 10, 12, 16, 20, 24, 28, 32};
 const int PRECISION_FIRST = 15;
