@@ -11,7 +11,7 @@
 #
 # usage: bench/bench.sh [--check] BUILD_DIR
 #   BUILD_DIR: a build configured with -DBENCH=ON (tools/cmppack,
-#   bench/cmpcount32, dist/disk/, corpus/).
+#   tools/cmpcount32, dist/disk/, corpus/).
 #   --check: exit 1 if a file over 10 KB costs more than 150 instructions
 #   per byte or the package more than 40 million instructions.
 set -euo pipefail
@@ -21,7 +21,7 @@ build=${1:?usage: bench.sh [--check] BUILD_DIR}
 here=$(cd "$(dirname "$0")" && pwd)
 src=$(dirname "$here")
 cmppack=$build/tools/cmppack
-export CMPCOUNT32=$build/bench/cmpcount32
+export CMPCOUNT32=$build/tools/cmpcount32
 for need in "$cmppack" "$CMPCOUNT32" "$build/dist/disk" "$build/corpus/packed.stamp"; do
   [ -e "$need" ] || { echo "bench: $need is missing: build with -DBENCH=ON first" >&2; exit 2; }
 done

@@ -9,13 +9,13 @@
 # is not counted, as DOSBox's DOS does not count cycles for DOS's side.
 #
 # usage: bench/count_decode.sh FILE.CMP...
-#   CMPCOUNT32 names the counter (default: build/bench/cmpcount32 of this
-#   checkout; build it with cmake -DBENCH=ON and the target cmpcount32).
+#   CMPCOUNT32 names the counter (default: build/tools/cmpcount32 of this
+#   checkout, which every build makes).
 # Prints per file: bytes expanded, instructions, instructions per byte; then
 # the total. Exits 1 if a file does not expand.
 set -euo pipefail
 [ $# -gt 0 ] || { sed -n '2,/^set /p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 2; }
-counter=${CMPCOUNT32:-$(dirname "$0")/../build/bench/cmpcount32}
+counter=${CMPCOUNT32:-$(dirname "$0")/../build/tools/cmpcount32}
 [ -x "$counter" ] || { echo "count_decode: no counter at $counter" >&2; exit 2; }
 command -v valgrind >/dev/null || { echo "count_decode: valgrind is not installed" >&2; exit 2; }
 tmp=$(mktemp -d)
