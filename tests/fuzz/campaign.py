@@ -55,15 +55,16 @@ def start_worker(binary, corpus, seed, artifacts, runs, seconds, log_path):
 
 
 def executed_units(log_path):
+    """(executions, seconds) of a worker, from its log."""
     with open(log_path, 'rb') as f:
         text = f.read().decode('latin-1')
-    m = re.findall(r'stat::number_of_executed_units:\s*(\d+)', text)
-    if m:
-        return int(m[-1])
-    # A worker that stopped on a finding prints no final stats; take the
-    # last progress line.
+    done = re.findall(r'^Done (\d+) runs in (\d+) second', text, re.M)
+    if done:
+        return int(done[-1][0]), int(done[-1][1])
+    # A worker that stopped on a finding prints no totals; take the last
+    # progress line and the time the campaign measured.
     m = re.findall(r'^#(\d+)\s', text, re.M)
-    return int(m[-1]) if m else 0
+    return (int(m[-1]) if m else 0), None
 
 
 def coverage(binary, corpus, seed, folder):
@@ -89,7 +90,8 @@ def main():
     fuzz_bin = os.path.join(a.build, 'tests', 'fuzz')
     subprocess.run(['cmake', '--build', a.build, '--target'] + names, check=True,
                    stdout=subprocess.DEVNULL)
-    out = a.out or os.path.join(a.build, 'fuzz-campaign')
+    # Absolute: the coverage run starts in each target's folder.
+    out = os.path.abspath(a.out or os.path.join(a.build, 'fuzz-campaign'))
     workers = share_cores(names, a.cores)
     started = datetime.datetime.now(datetime.timezone.utc)
     print('fuzz campaign %s: %d cores, %d runs or %d s per target, workers %s'
@@ -124,8 +126,11 @@ def main():
             for (proc, log), _ in procs:
                 statuses.append(proc.wait())
                 log.close()
-            seconds = time.monotonic() - t0
-            executions = sum(executed_units(p) for _, p in procs)
+            # Each target's own time (libFuzzer's), not when its turn came
+            # to be waited for.
+            counts = [executed_units(p) for _, p in procs]
+            executions = sum(n for n, _ in counts)
+            seconds = max(t if t is not None else time.monotonic() - t0 for _, t in counts)
             findings = [f for f in os.listdir(artifacts) if f.startswith(FINDING_PREFIXES)]
             cov, ft, corp = coverage(binary, corpus, seed, folder)
             if findings or any(s != 0 for s in statuses):
