@@ -17,7 +17,7 @@ enum cmp_result {
 };
 
 const uint8_t CMP_SIGNATURE[4] = {'C', 'M', 'P', 0x1A};  // ^Z stops TYPE
-const uint8_t CMP_VERSION = 2;  // version 1 (context mixing) is not read any more
+const uint8_t CMP_VERSION = 2;                           // version 1 (context mixing) is not read any more
 const uint16_t CMP_HEADER_SIZE = 20;
 
 enum cmp_method : uint8_t {
@@ -26,7 +26,6 @@ enum cmp_method : uint8_t {
   CMP_METHOD_AUDIO = 2,    // RIFF PCM: per-block linear prediction, adaptive Rice-like residuals
   CMP_METHOD_COUNT = 3
 };
-
 
 struct cmp_header {
   uint8_t version;
@@ -46,6 +45,12 @@ inline uint32_t cmp_get32(const uint8_t* p) {
 }
 inline uint16_t cmp_get16(const uint8_t* p) { return (uint16_t)(p[0] | p[1] << 8); }
 inline void cmp_put32(uint8_t* p, uint32_t v) {
-  p[0] = (uint8_t)v; p[1] = (uint8_t)(v >> 8); p[2] = (uint8_t)(v >> 16); p[3] = (uint8_t)(v >> 24);
+  p[0] = (uint8_t)v;
+  p[1] = (uint8_t)(v >> 8);
+  p[2] = (uint8_t)(v >> 16);
+  p[3] = (uint8_t)(v >> 24);
 }
-inline void cmp_put16(uint8_t* p, uint16_t v) { p[0] = (uint8_t)v; p[1] = (uint8_t)(v >> 8); }
+inline void cmp_put16(uint8_t* p, uint16_t v) {
+  p[0] = (uint8_t)v;
+  p[1] = (uint8_t)(v >> 8);
+}

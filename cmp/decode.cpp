@@ -19,7 +19,8 @@ bool refill() {
 }
 
 static bool read_more() {
-  if (st.at_end || st.failure != CMP_OK) return false;
+  if (st.at_end || st.failure != CMP_OK)
+    return false;
   uint16_t got = 0;
   if (st.src->read(st.src->ctx, st.in, IN_BUFFER_SIZE, &got) != 0) {
     st.failure = CMP_READ_FAILED;
@@ -40,7 +41,8 @@ static bool read_more() {
 
 cmp_result flush_out() {
   uint16_t n = (uint16_t)(st.out_pos - st.out_done);
-  if (n == 0) return CMP_OK;
+  if (n == 0)
+    return CMP_OK;
   uint16_t from = (uint16_t)st.out_done;
   uint32_t crc = st.crc;
   for (uint16_t i = 0; i < n; i++) {
@@ -59,8 +61,10 @@ cmp_result range_start() {
   st.range = 0xFFFFFFFFu;
   st.code = 0;
   // The encoder's first byte is always 0 (its carry slot).
-  if (next_byte() != 0 && st.failure == CMP_OK) return CMP_CORRUPT;
-  for (int i = 0; i < 4; i++) st.code = st.code << 8 | next_byte();
+  if (next_byte() != 0 && st.failure == CMP_OK)
+    return CMP_CORRUPT;
+  for (int i = 0; i < 4; i++)
+    st.code = st.code << 8 | next_byte();
   return st.failure;
 }
 
@@ -73,16 +77,19 @@ void cmp_place_window(uint16_t segment) { cmpwin::place(segment); }
 uint16_t cmp_decoder_state_size() { return (uint16_t)sizeof(st); }
 
 static bool more_input() {
-  if (st.in_pos < st.in_len) return true;
+  if (st.in_pos < st.in_len)
+    return true;
   return refill();
 }
 
 static cmp_result decode_stored(uint32_t length) {
   for (uint32_t i = 0; i < length; i++) {
     uint8_t b = next_byte();
-    if (st.failure != CMP_OK) return st.failure;
+    if (st.failure != CMP_OK)
+      return st.failure;
     cmp_result r = put_byte(b);
-    if (r != CMP_OK) return r;
+    if (r != CMP_OK)
+      return r;
   }
   return CMP_OK;
 }
@@ -101,21 +108,27 @@ cmp_result cmp_decode(const cmp_source& in, const cmp_sink& out, cmp_header* hea
   uint16_t have = 0;
   while (have < CMP_HEADER_SIZE) {
     uint8_t b = next_byte();
-    if (st.failure != CMP_OK) break;
+    if (st.failure != CMP_OK)
+      break;
     raw[have++] = b;
   }
-  if (st.failure == CMP_READ_FAILED) return CMP_READ_FAILED;
+  if (st.failure == CMP_READ_FAILED)
+    return CMP_READ_FAILED;
   if (have < CMP_HEADER_SIZE) {
     // Too short for a header: say "not a .CMP" unless it began like one.
-    if (have == 0) return CMP_NOT_CMP;
+    if (have == 0)
+      return CMP_NOT_CMP;
     for (uint16_t i = 0; i < have && i < 4; i++)
-      if (raw[i] != CMP_SIGNATURE[i]) return CMP_NOT_CMP;
+      if (raw[i] != CMP_SIGNATURE[i])
+        return CMP_NOT_CMP;
     return CMP_TRUNCATED;
   }
   cmp_header h;
   cmp_result r = cmp_parse_header(raw, &h);
-  if (r != CMP_OK) return r;
-  if (header_out) *header_out = h;
+  if (r != CMP_OK)
+    return r;
+  if (header_out)
+    *header_out = h;
 
   // Each method's data; all but stored are one range-coded stream.
   switch (h.method) {
@@ -131,12 +144,18 @@ cmp_result cmp_decode(const cmp_source& in, const cmp_sink& out, cmp_header* hea
   }
   // The encoder's flush leaves the code register exactly 0 when the last
   // symbol is decoded; anything else means the tail was damaged.
-  if (r == CMP_OK && h.method != CMP_METHOD_STORED && st.code != 0) r = CMP_CORRUPT;
-  if (r == CMP_OK) r = flush_out();
-  if (r != CMP_OK) return r;
-  if ((st.crc ^ 0xFFFFFFFFu) != h.crc32) return CMP_BAD_CRC;
+  if (r == CMP_OK && h.method != CMP_METHOD_STORED && st.code != 0)
+    r = CMP_CORRUPT;
+  if (r == CMP_OK)
+    r = flush_out();
+  if (r != CMP_OK)
+    return r;
+  if ((st.crc ^ 0xFFFFFFFFu) != h.crc32)
+    return CMP_BAD_CRC;
   // Bytes beyond what the header's length accounts for.
-  if (more_input()) return CMP_BAD_LENGTH;
-  if (st.failure == CMP_READ_FAILED) return CMP_READ_FAILED;
+  if (more_input())
+    return CMP_BAD_LENGTH;
+  if (st.failure == CMP_READ_FAILED)
+    return CMP_READ_FAILED;
   return CMP_OK;
 }

@@ -13,13 +13,16 @@ uint64_t cmp_budget(size_t size) {
 // 5 KB and 50 KB of noise: 31 instructions per byte and 1,600 for set-up).
 uint64_t stored_cost(size_t size) { return 2000 + 35 * (uint64_t)size; }
 
-bool cmp_encode_method(const uint8_t* data, size_t size, uint8_t method, uint16_t dos_date,
-                       uint16_t dos_time, std::vector<uint8_t>* out, uint64_t* cost) {
+bool cmp_encode_method(const uint8_t* data, size_t size, uint8_t method, uint16_t dos_date, uint16_t dos_time,
+                       std::vector<uint8_t>* out, uint64_t* cost) {
   uint64_t ignored;
-  if (!cost) cost = &ignored;
+  if (!cost)
+    cost = &ignored;
   *cost = CMP_COST_UNKNOWN;
-  if (size > 0xFFFFFFFFu) return false;
-  if (method >= CMP_METHOD_COUNT) return false;
+  if (size > 0xFFFFFFFFu)
+    return false;
+  if (method >= CMP_METHOD_COUNT)
+    return false;
 
   cmp_header h{};
   h.version = CMP_VERSION;
@@ -49,19 +52,22 @@ bool cmp_encode_method(const uint8_t* data, size_t size, uint8_t method, uint16_
 
 // A method that gives no estimate is never chosen: every file must expand
 // within the budget.
-bool cmp_encode_best(const uint8_t* data, size_t size, uint16_t dos_date, uint16_t dos_time,
-                     std::vector<uint8_t>* out, uint64_t* cost) {
+bool cmp_encode_best(const uint8_t* data, size_t size, uint16_t dos_date, uint16_t dos_time, std::vector<uint8_t>* out,
+                     uint64_t* cost) {
   bool any = false;
   uint64_t budget = cmp_budget(size);
   for (uint8_t m = 0; m < CMP_METHOD_COUNT; m++) {
     std::vector<uint8_t> candidate;
     uint64_t c = CMP_COST_UNKNOWN;
-    if (!cmp_encode_method(data, size, m, dos_date, dos_time, &candidate, &c)) continue;
+    if (!cmp_encode_method(data, size, m, dos_date, dos_time, &candidate, &c))
+      continue;
     // Stored is the fallback whatever the budget says.
-    if (m != CMP_METHOD_STORED && (c == CMP_COST_UNKNOWN || c > budget)) continue;
+    if (m != CMP_METHOD_STORED && (c == CMP_COST_UNKNOWN || c > budget))
+      continue;
     if (!any || candidate.size() < out->size()) {
       *out = std::move(candidate);
-      if (cost) *cost = c;
+      if (cost)
+        *cost = c;
     }
     any = true;
   }

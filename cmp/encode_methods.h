@@ -18,5 +18,4 @@ void cmp_encode_lz_ops(const uint8_t* data, const std::vector<lz_op>& ops, uint8
                        std::vector<uint8_t>* out);
 // false if the audio method cannot take the input (not a WAV it knows);
 // otherwise as cmp_encode_lz, *cost getting the estimate.
-bool cmp_encode_audio(const uint8_t* data, size_t size, uint64_t budget, std::vector<uint8_t>* out,
-                      uint64_t* cost);
+bool cmp_encode_audio(const uint8_t* data, size_t size, uint64_t budget, std::vector<uint8_t>* out, uint64_t* cost);

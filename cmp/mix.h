@@ -25,8 +25,10 @@ inline int counter_p(uint16_t c) { return clamp_prob(c >> 4); }
 // Plain exponential-decay probability (16 bits of P(1)), for the audio coder.
 const uint16_t PROB16_INIT = 1 << 15;
 inline void prob16_update(uint16_t* p, int bit, int rate) {
-  if (bit) *p = (uint16_t)(*p + ((65535 - *p) >> rate));
-  else *p = (uint16_t)(*p - (*p >> rate));
+  if (bit)
+    *p = (uint16_t)(*p + ((65535 - *p) >> rate));
+  else
+    *p = (uint16_t)(*p - (*p >> rate));
 }
 inline int prob16_p(uint16_t p) { return clamp_prob(p >> 4); }
 

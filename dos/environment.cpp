@@ -73,8 +73,6 @@ const char* find_in_environment(const char* block, uint16_t length, const char* 
   return nullptr;
 }
 
-const char* lookup_env(const char* name) {
-  return find_in_environment(env_copy, env_length, name);
-}
+const char* lookup_env(const char* name) { return find_in_environment(env_copy, env_length, name); }
 
 }  // namespace dos

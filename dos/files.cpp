@@ -44,9 +44,7 @@ void catch_interrupts() { raw::install_break_handlers(); }
 
 bool break_pressed() { return raw::break_seen(); }
 
-file_result open_file(const char* path, uint16_t* handle) {
-  return result_of(raw::open(path, raw::OPEN_READ, handle));
-}
+file_result open_file(const char* path, uint16_t* handle) { return result_of(raw::open(path, raw::OPEN_READ, handle)); }
 
 file_result create_new_file(const char* path, uint16_t* handle) {
   return result_of(raw::create_new(path, NORMAL_FILE, handle));

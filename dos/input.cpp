@@ -12,7 +12,7 @@ constexpr char CTRL_Z = 26;  // end of a text file
 uint8_t in_buffer[INPUT_BUFFER_SIZE];
 uint16_t in_position;
 uint16_t in_length;
-bool in_ctrl_z;        // Ctrl-Z seen: nothing after it is input
+bool in_ctrl_z;  // Ctrl-Z seen: nothing after it is input
 uint8_t in_is_device;
 
 bool input_is_device() { return handle_is_device(raw::STDIN, &in_is_device); }

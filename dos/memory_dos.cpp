@@ -41,5 +41,4 @@ int memcmp(const void* a, const void* b, size_t n) {
       return *x < *y ? -1 : 1;
   return 0;
 }
-
 }

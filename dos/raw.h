@@ -88,14 +88,14 @@ uint16_t mux_1600();
 [[noreturn]] void terminate(uint8_t status);
 
 // Files, for the file service (files.h) and the test programs.
-uint16_t open(const char* path, uint8_t mode, uint16_t* handle);       // 3Dh
-uint16_t create(const char* path, uint16_t attributes, uint16_t* handle);  // 3Ch
+uint16_t open(const char* path, uint8_t mode, uint16_t* handle);               // 3Dh
+uint16_t create(const char* path, uint16_t attributes, uint16_t* handle);      // 3Ch
 uint16_t create_new(const char* path, uint16_t attributes, uint16_t* handle);  // 5Bh
-uint16_t close(uint16_t handle);                                       // 3Eh
-uint16_t remove(const char* path);                                     // 41h
-uint16_t rename(const char* from, const char* to);                     // 56h
-uint16_t get_attributes(const char* path, uint16_t* attributes);       // 4300h
-uint16_t set_file_time(uint16_t handle, uint16_t time, uint16_t date);    // 5701h
+uint16_t close(uint16_t handle);                                               // 3Eh
+uint16_t remove(const char* path);                                             // 41h
+uint16_t rename(const char* from, const char* to);                             // 56h
+uint16_t get_attributes(const char* path, uint16_t* attributes);               // 4300h
+uint16_t set_file_time(uint16_t handle, uint16_t time, uint16_t date);         // 5701h
 
 // The disk transfer area as INT 21h AH=4Eh / 4Fh fill it: DOS keeps the
 // state of the search in its first 21 bytes, so find_next takes the same one.

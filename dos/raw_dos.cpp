@@ -83,7 +83,10 @@ uint16_t current_dir(uint8_t drive, char* buffer) {
 uint16_t read(uint16_t handle, void* buffer, uint16_t count, uint16_t* done) {
   uint16_t ax = 0x3F00;
   bool carry;
-  asm volatile("stc; int $0x21" : "+a"(ax), "=@ccc"(carry) : "b"(handle), "c"(count), "d"(offset_of(buffer)) : "memory");
+  asm volatile("stc; int $0x21"
+               : "+a"(ax), "=@ccc"(carry)
+               : "b"(handle), "c"(count), "d"(offset_of(buffer))
+               : "memory");
   *done = carry ? 0 : ax;
   return result(carry, ax);
 }
@@ -91,7 +94,10 @@ uint16_t read(uint16_t handle, void* buffer, uint16_t count, uint16_t* done) {
 uint16_t write(uint16_t handle, const void* buffer, uint16_t count, uint16_t* done) {
   uint16_t ax = 0x4000;
   bool carry;
-  asm volatile("stc; int $0x21" : "+a"(ax), "=@ccc"(carry) : "b"(handle), "c"(count), "d"(offset_of(buffer)) : "memory");
+  asm volatile("stc; int $0x21"
+               : "+a"(ax), "=@ccc"(carry)
+               : "b"(handle), "c"(count), "d"(offset_of(buffer))
+               : "memory");
   *done = carry ? 0 : ax;
   return result(carry, ax);
 }
@@ -138,7 +144,9 @@ uint16_t release(uint16_t segment) {
   uint16_t ax = 0x4900;
   bool carry;
   asm volatile("pushw %%es; mov %[seg], %%es; stc; int $0x21; popw %%es"
-               : "+a"(ax), "=@ccc"(carry) : [seg] "r"(segment) : "memory");
+               : "+a"(ax), "=@ccc"(carry)
+               : [seg] "r"(segment)
+               : "memory");
   return result(carry, ax);
 }
 
@@ -146,20 +154,26 @@ uint16_t resize(uint16_t segment, uint16_t paragraphs) {
   uint16_t ax = 0x4A00, bx = paragraphs;
   bool carry;
   asm volatile("pushw %%es; mov %[seg], %%es; stc; int $0x21; popw %%es"
-               : "+a"(ax), "+b"(bx), "=@ccc"(carry) : [seg] "r"(segment) : "memory");
+               : "+a"(ax), "+b"(bx), "=@ccc"(carry)
+               : [seg] "r"(segment)
+               : "memory");
   return result(carry, ax);
 }
 
 void far_read(uint16_t segment, uint16_t offset, void* buffer, uint16_t count) {
   uint32_t si = offset, di = offset_of(buffer), cx = count;
   asm volatile("pushw %%ds; mov %[seg], %%ds; cld; rep movsb (%%esi), %%es:(%%edi); popw %%ds"
-               : "+S"(si), "+D"(di), "+c"(cx) : [seg] "r"(segment) : "memory");
+               : "+S"(si), "+D"(di), "+c"(cx)
+               : [seg] "r"(segment)
+               : "memory");
 }
 
 void far_write(uint16_t segment, uint16_t offset, const void* buffer, uint16_t count) {
   uint32_t si = offset_of(buffer), di = offset, cx = count;
   asm volatile("pushw %%es; mov %[seg], %%es; cld; rep movsb (%%esi), %%es:(%%edi); popw %%es"
-               : "+S"(si), "+D"(di), "+c"(cx) : [seg] "r"(segment) : "memory");
+               : "+S"(si), "+D"(di), "+c"(cx)
+               : [seg] "r"(segment)
+               : "memory");
 }
 
 uint16_t own_segment() {
@@ -264,7 +278,10 @@ uint16_t remove(const char* path) {
 uint16_t rename(const char* from, const char* to) {
   uint16_t ax = 0x5600;
   bool carry;
-  asm volatile("stc; int $0x21" : "+a"(ax), "=@ccc"(carry) : "d"(offset_of(from)), "D"(uint32_t(offset_of(to))) : "memory");
+  asm volatile("stc; int $0x21"
+               : "+a"(ax), "=@ccc"(carry)
+               : "d"(offset_of(from)), "D"(uint32_t(offset_of(to)))
+               : "memory");
   return result(carry, ax);
 }
 
@@ -308,9 +325,12 @@ uint16_t find_next(find_data* found) {
 
 void install_break_handlers() {
   // INT 21h AH=25h: set vector AL to DS:DX.
-  asm volatile("movw $0x2523, %%ax; movw $raw_break_handler, %%dx; int $0x21\n\t"
-               "movw $0x2524, %%ax; movw $raw_critical_handler, %%dx; int $0x21"
-               : : : "ax", "dx", "memory", "cc");
+  asm volatile(
+      "movw $0x2523, %%ax; movw $raw_break_handler, %%dx; int $0x21\n\t"
+      "movw $0x2524, %%ax; movw $raw_critical_handler, %%dx; int $0x21"
+      :
+      :
+      : "ax", "dx", "memory", "cc");
 }
 
 void poll_break() {

@@ -6,10 +6,10 @@
 
 namespace dos {
 
-constexpr uint16_t LINE_SIZE = 128;       // a line of at most 127 characters and a terminator
+constexpr uint16_t LINE_SIZE = 128;  // a line of at most 127 characters and a terminator
 constexpr uint16_t MAX_LINE = LINE_SIZE - 1;
 constexpr uint16_t MAX_PROGRAM_PATH = 125;
-constexpr uint16_t MAX_COMMAND = 123;     // "/c " and CR must fit the 128-byte command tail
+constexpr uint16_t MAX_COMMAND = 123;  // "/c " and CR must fit the 128-byte command tail
 
 // The path DOS loaded the program from; empty before DOS 3.0.
 const char* program_path();

@@ -31,9 +31,7 @@ void start_program() {
     abnormal_termination();
 }
 
-void run_program() {
-  end_program(program_entry());
-}
+void run_program() { end_program(program_entry()); }
 
 void end_program(int status) {
   // Only a program that writes text has output to write out; the others

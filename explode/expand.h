@@ -6,18 +6,18 @@
 // Exit statuses of EXPLODE.EXE, one per kind of failure.
 enum explode_status : uint8_t {
   EXPLODE_OK = 0,
-  EXPLODE_USAGE = 1,             // not exactly two arguments
-  EXPLODE_SOURCE_MISSING = 2,    // the .CMP cannot be found or opened
-  EXPLODE_SOURCE_UNREADABLE = 3, // reading it failed
-  EXPLODE_NOT_CMP = 4,           // no .CMP signature, or a version or method this program lacks
-  EXPLODE_DAMAGED = 5,           // truncated or corrupt data, wrong length or CRC-32
-  EXPLODE_NO_DIRECTORY = 6,      // the destination's directory does not exist
+  EXPLODE_USAGE = 1,              // not exactly two arguments
+  EXPLODE_SOURCE_MISSING = 2,     // the .CMP cannot be found or opened
+  EXPLODE_SOURCE_UNREADABLE = 3,  // reading it failed
+  EXPLODE_NOT_CMP = 4,            // no .CMP signature, or a version or method this program lacks
+  EXPLODE_DAMAGED = 5,            // truncated or corrupt data, wrong length or CRC-32
+  EXPLODE_NO_DIRECTORY = 6,       // the destination's directory does not exist
   EXPLODE_DISK_FULL = 7,
   EXPLODE_WRITE_PROTECTED = 8,
-  EXPLODE_NOT_READY = 9,         // drive not ready or another critical error
-  EXPLODE_ACCESS_DENIED = 10,    // the destination is read-only, a directory, or cannot be written
-  EXPLODE_INTERRUPTED = 11,      // Ctrl-C or Ctrl-Break
-  EXPLODE_NO_MEMORY = 12,        // DOS cannot give the decoder's 64 KB window
+  EXPLODE_NOT_READY = 9,       // drive not ready or another critical error
+  EXPLODE_ACCESS_DENIED = 10,  // the destination is read-only, a directory, or cannot be written
+  EXPLODE_INTERRUPTED = 11,    // Ctrl-C or Ctrl-Break
+  EXPLODE_NO_MEMORY = 12,      // DOS cannot give the decoder's 64 KB window
 };
 
 constexpr uint16_t EXPLODE_PATH_SIZE = 128;

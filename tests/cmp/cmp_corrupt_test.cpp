@@ -13,7 +13,8 @@ using namespace cmptest;
 namespace {
 
 std::vector<uint8_t> sample_input(uint8_t method, size_t frames) {
-  if (method == CMP_METHOD_AUDIO) return make_wav(1, 16, 22050, tone_pcm(16, 1, frames, 8), true);
+  if (method == CMP_METHOD_AUDIO)
+    return make_wav(1, 16, 22050, tone_pcm(16, 1, frames, 8), true);
   std::vector<uint8_t> v;
   for (size_t i = 0; v.size() < frames * 2; i++) {
     const char* line = (i % 3) ? "Choose a sound for the event. " : "Press F1 for help.\r\n";
@@ -37,74 +38,189 @@ TEST(cmp_corrupt, header_errors) {
   };
   const row rows[] = {
       {"empty", [] { return std::vector<uint8_t>(); }, CMP_NOT_CMP},
-      {"exe_file", [] { return std::vector<uint8_t>{'M', 'Z', 0x90, 0, 3, 0, 0, 0, 4, 0, 0, 0, 0xFF, 0xFF, 0, 0, 0xB8, 0, 0, 0, 0, 0}; }, CMP_NOT_CMP},
-      {"short_not_cmp", [] { return std::vector<uint8_t>{'C', 'X'}; }, CMP_NOT_CMP},
-      {"signature_only", [] { return std::vector<uint8_t>{'C', 'M', 'P', 0x1A}; }, CMP_TRUNCATED},
-      {"partial_signature", [] { return std::vector<uint8_t>{'C', 'M'}; }, CMP_TRUNCATED},
-      {"bad_signature", [&] { auto v = good; v[3] = 0; return v; }, CMP_NOT_CMP},
-      {"version_1", [&] { auto v = good; v[4] = 1; return v; }, CMP_BAD_VERSION},
-      {"version_3", [&] { auto v = good; v[4] = 3; return v; }, CMP_BAD_VERSION},
-      {"version_0", [&] { auto v = good; v[4] = 0; return v; }, CMP_BAD_VERSION},
-      {"method_3", [&] { auto v = good; v[5] = 3; return v; }, CMP_BAD_METHOD},
-      {"method_255", [&] { auto v = good; v[5] = 255; return v; }, CMP_BAD_METHOD},
-      {"crc_field_wrong", [&] { auto v = good; v[12] ^= 1; return v; }, CMP_BAD_CRC},
-      {"trailing_byte", [&] { auto v = good; v.push_back(0); return v; }, CMP_BAD_LENGTH},
-      {"stored_longer_than_header", [] {
+      {"exe_file",
+       [] {
+         return std::vector<uint8_t>{'M', 'Z', 0x90, 0, 3, 0, 0, 0, 4, 0, 0, 0, 0xFF, 0xFF, 0, 0, 0xB8, 0, 0, 0, 0, 0};
+       },
+       CMP_NOT_CMP},
+      {"short_not_cmp",
+       [] {
+         return std::vector<uint8_t>{'C', 'X'};
+       },
+       CMP_NOT_CMP},
+      {"signature_only",
+       [] {
+         return std::vector<uint8_t>{'C', 'M', 'P', 0x1A};
+       },
+       CMP_TRUNCATED},
+      {"partial_signature",
+       [] {
+         return std::vector<uint8_t>{'C', 'M'};
+       },
+       CMP_TRUNCATED},
+      {"bad_signature",
+       [&] {
+         auto v = good;
+         v[3] = 0;
+         return v;
+       },
+       CMP_NOT_CMP},
+      {"version_1",
+       [&] {
+         auto v = good;
+         v[4] = 1;
+         return v;
+       },
+       CMP_BAD_VERSION},
+      {"version_3",
+       [&] {
+         auto v = good;
+         v[4] = 3;
+         return v;
+       },
+       CMP_BAD_VERSION},
+      {"version_0",
+       [&] {
+         auto v = good;
+         v[4] = 0;
+         return v;
+       },
+       CMP_BAD_VERSION},
+      {"method_3",
+       [&] {
+         auto v = good;
+         v[5] = 3;
+         return v;
+       },
+       CMP_BAD_METHOD},
+      {"method_255",
+       [&] {
+         auto v = good;
+         v[5] = 255;
+         return v;
+       },
+       CMP_BAD_METHOD},
+      {"crc_field_wrong",
+       [&] {
+         auto v = good;
+         v[12] ^= 1;
+         return v;
+       },
+       CMP_BAD_CRC},
+      {"trailing_byte",
+       [&] {
+         auto v = good;
+         v.push_back(0);
+         return v;
+       },
+       CMP_BAD_LENGTH},
+      {"stored_longer_than_header",
+       [] {
          auto v = pack({1, 2, 3}, CMP_METHOD_STORED);
          v.push_back(4);
          return v;
-       }, CMP_BAD_LENGTH},
-      {"stored_shorter_than_header", [] {
+       },
+       CMP_BAD_LENGTH},
+      {"stored_shorter_than_header",
+       [] {
          auto v = pack({1, 2, 3}, CMP_METHOD_STORED);
          v.pop_back();
          return v;
-       }, CMP_TRUNCATED},
-      {"stored_length_field_smaller", [] {
+       },
+       CMP_TRUNCATED},
+      {"stored_length_field_smaller",
+       [] {
          auto v = pack({1, 2, 3}, CMP_METHOD_STORED);
          v[8] = 2;
          return v;
-       }, CMP_BAD_CRC},
-      {"audio_prefix_past_end", [] {
+       },
+       CMP_BAD_CRC},
+      {"audio_prefix_past_end",
+       [] {
          auto v = pack(sample_input(CMP_METHOD_AUDIO, 100), CMP_METHOD_AUDIO);
          v[CMP_HEADER_SIZE + 3] = 0x7F;
          return v;
-       }, CMP_BAD_LENGTH},
-      {"audio_samples_past_end", [] {
+       },
+       CMP_BAD_LENGTH},
+      {"audio_samples_past_end",
+       [] {
          auto v = pack(sample_input(CMP_METHOD_AUDIO, 100), CMP_METHOD_AUDIO);
          v[CMP_HEADER_SIZE + 4 + 2] = 0x10;
          return v;
-       }, CMP_BAD_LENGTH},
-      {"audio_bad_format", [] {
+       },
+       CMP_BAD_LENGTH},
+      {"audio_bad_format",
+       [] {
          auto v = pack(sample_input(CMP_METHOD_AUDIO, 100), CMP_METHOD_AUDIO);
          v[CMP_HEADER_SIZE + 8] = 3;
          return v;
-       }, CMP_CORRUPT},
-      {"audio_three_channels", [] {
+       },
+       CMP_CORRUPT},
+      {"audio_three_channels",
+       [] {
          auto v = pack(sample_input(CMP_METHOD_AUDIO, 100), CMP_METHOD_AUDIO);
          v[CMP_HEADER_SIZE + 9] = 3;
          return v;
-       }, CMP_CORRUPT},
-      {"audio_block_too_small", [] {
+       },
+       CMP_CORRUPT},
+      {"audio_block_too_small",
+       [] {
          auto v = pack(sample_input(CMP_METHOD_AUDIO, 100), CMP_METHOD_AUDIO);
          v[CMP_HEADER_SIZE + 10] = PCM_MIN_BLOCK_LOG - 1;
          return v;
-       }, CMP_CORRUPT},
-      {"audio_block_too_large", [] {
+       },
+       CMP_CORRUPT},
+      {"audio_block_too_large",
+       [] {
          auto v = pack(sample_input(CMP_METHOD_AUDIO, 100), CMP_METHOD_AUDIO);
          v[CMP_HEADER_SIZE + 10] = PCM_MAX_BLOCK_LOG + 1;
          return v;
-       }, CMP_CORRUPT},
-      {"range_coder_first_byte", [&] { auto v = good; v[CMP_HEADER_SIZE + 2] = 1; return v; }, CMP_CORRUPT},
-      {"general_lc_lp_over_3", [&] { auto v = good; v[CMP_HEADER_SIZE] = 0x22; return v; }, CMP_CORRUPT},
-      {"general_lc_over_3", [&] { auto v = good; v[CMP_HEADER_SIZE] = 4; return v; }, CMP_CORRUPT},
-      {"general_pb_over_4", [&] { auto v = good; v[CMP_HEADER_SIZE + 1] = (v[CMP_HEADER_SIZE + 1] & 0xF0) | 5; return v; },
+       },
        CMP_CORRUPT},
-      {"general_rate_3", [&] { auto v = good; v[CMP_HEADER_SIZE + 1] = (v[CMP_HEADER_SIZE + 1] & 15) | 3 << 4; return v; },
+      {"range_coder_first_byte",
+       [&] {
+         auto v = good;
+         v[CMP_HEADER_SIZE + 2] = 1;
+         return v;
+       },
        CMP_CORRUPT},
-      {"general_rate_6", [&] { auto v = good; v[CMP_HEADER_SIZE + 1] = (v[CMP_HEADER_SIZE + 1] & 15) | 6 << 4; return v; },
+      {"general_lc_lp_over_3",
+       [&] {
+         auto v = good;
+         v[CMP_HEADER_SIZE] = 0x22;
+         return v;
+       },
        CMP_CORRUPT},
-      {"general_cut_in_parameters", [&] { return std::vector<uint8_t>(good.begin(), good.begin() + CMP_HEADER_SIZE + 1); },
-       CMP_TRUNCATED},
+      {"general_lc_over_3",
+       [&] {
+         auto v = good;
+         v[CMP_HEADER_SIZE] = 4;
+         return v;
+       },
+       CMP_CORRUPT},
+      {"general_pb_over_4",
+       [&] {
+         auto v = good;
+         v[CMP_HEADER_SIZE + 1] = (v[CMP_HEADER_SIZE + 1] & 0xF0) | 5;
+         return v;
+       },
+       CMP_CORRUPT},
+      {"general_rate_3",
+       [&] {
+         auto v = good;
+         v[CMP_HEADER_SIZE + 1] = (v[CMP_HEADER_SIZE + 1] & 15) | 3 << 4;
+         return v;
+       },
+       CMP_CORRUPT},
+      {"general_rate_6",
+       [&] {
+         auto v = good;
+         v[CMP_HEADER_SIZE + 1] = (v[CMP_HEADER_SIZE + 1] & 15) | 6 << 4;
+         return v;
+       },
+       CMP_CORRUPT},
+      {"general_cut_in_parameters",
+       [&] { return std::vector<uint8_t>(good.begin(), good.begin() + CMP_HEADER_SIZE + 1); }, CMP_TRUNCATED},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
@@ -189,7 +305,8 @@ TEST(cmp_corrupt, random_streams_fail) {
                     : method == CMP_METHOD_GENERAL ? CMP_HEADER_SIZE + 2
                                                    : CMP_HEADER_SIZE;
       packed.resize(keep);
-      if (method != CMP_METHOD_STORED) packed.push_back(0);
+      if (method != CMP_METHOD_STORED)
+        packed.push_back(0);
       packed.insert(packed.end(), noise.begin(), noise.end());
       std::vector<uint8_t> out;
       ASSERT_NE(decode(packed, &out), CMP_OK);

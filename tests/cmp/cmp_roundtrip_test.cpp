@@ -33,9 +33,7 @@ std::vector<uint8_t> text_bytes(size_t n) {
   return v;
 }
 
-std::vector<uint8_t> package(const char* name) {
-  return read_file(std::string(CMP_PACKAGE_DIR) + "/" + name);
-}
+std::vector<uint8_t> package(const char* name) { return read_file(std::string(CMP_PACKAGE_DIR) + "/" + name); }
 
 std::vector<uint8_t> truncated_wav() {
   // The data chunk claims more than the file holds, and ends on an odd byte.
@@ -56,11 +54,14 @@ const input_case INPUTS[] = {
     {"random_4k", [] { return random_bytes(4096, 3); }, false},
     {"random_odd_77777", [] { return random_bytes(77777, 4); }, false},
     {"zeros_70k", [] { return std::vector<uint8_t>(70000, 0); }, false},
-    {"runs", [] {
+    {"runs",
+     [] {
        std::vector<uint8_t> v;
-       for (int i = 0; i < 300; i++) v.insert(v.end(), 1 + i % 97, (uint8_t)(i * 37));
+       for (int i = 0; i < 300; i++)
+         v.insert(v.end(), 1 + i % 97, (uint8_t)(i * 37));
        return v;
-     }, false},
+     },
+     false},
     {"text_100k", [] { return text_bytes(100001); }, false},
     {"wav_8bit", [] { return make_wav(1, 8, 11025, tone_pcm(8, 1, 6000, 1)); }, true},
     {"wav_16bit", [] { return make_wav(1, 16, 22050, tone_pcm(16, 1, 6000, 2)); }, true},
@@ -71,14 +72,16 @@ const input_case INPUTS[] = {
     {"wav_stereo_8bit", [] { return make_wav(2, 8, 11025, tone_pcm(8, 2, 3000, 4)); }, true},
     {"wav_stereo_16bit", [] { return make_wav(2, 16, 22050, tone_pcm(16, 2, 3000, 5)); }, true},
     {"wav_header_only", [] { return make_wav(1, 16, 22050, {}); }, true},
-    {"riff_not_wave", [] {
+    {"riff_not_wave",
+     [] {
        auto v = make_wav(1, 8, 11025, tone_pcm(8, 1, 100, 1));
        v[8] = 'X';
        return v;
-     }, false},
+     },
+     false},
 };
 
-const uint16_t DATE = (13 << 9) | (3 << 5) | 10;  // 1993-03-10
+const uint16_t DATE = (13 << 9) | (3 << 5) | 10;   // 1993-03-10
 const uint16_t TIME = (14 << 11) | (5 << 5) | 21;  // 14:05:42
 
 uint32_t crc_of(const std::vector<uint8_t>& v) {
@@ -99,10 +102,14 @@ void round_trip_every_method(const std::vector<uint8_t>& input, bool audio) {
     std::vector<uint8_t> packed;
     uint64_t cost = CMP_COST_UNKNOWN;
     bool took = cmp_encode_method(input.data(), input.size(), method, DATE, TIME, &packed, &cost);
-    if (method == CMP_METHOD_AUDIO) ASSERT_EQ(took, audio);
-    else ASSERT_TRUE(took);
-    if (!took) continue;
-    if (method == CMP_METHOD_STORED || (cost != CMP_COST_UNKNOWN && cost <= budget)) smallest = std::min(smallest, packed.size());
+    if (method == CMP_METHOD_AUDIO)
+      ASSERT_EQ(took, audio);
+    else
+      ASSERT_TRUE(took);
+    if (!took)
+      continue;
+    if (method == CMP_METHOD_STORED || (cost != CMP_COST_UNKNOWN && cost <= budget))
+      smallest = std::min(smallest, packed.size());
     std::vector<uint8_t> out;
     cmp_header h{};
     ASSERT_EQ(decode(packed, &out, {}, &h), CMP_OK);
@@ -154,7 +161,7 @@ struct split_case {
 };
 
 const split_case SPLITS[] = {
-    {"one_byte_reads", 1, true},     {"three_byte_reads", 3, true}, {"random_up_to_7", 7, false},
+    {"one_byte_reads", 1, true},      {"three_byte_reads", 3, true},      {"random_up_to_7", 7, false},
     {"random_up_to_300", 300, false}, {"random_up_to_2000", 2000, false},
 };
 
@@ -163,12 +170,14 @@ TEST(cmp_roundtrip, arbitrary_read_splits) {
   for (const char* in_name : inputs) {
     const input_case* row = nullptr;
     for (const auto& r : INPUTS)
-      if (std::string(r.name) == in_name) row = &r;
+      if (std::string(r.name) == in_name)
+        row = &r;
     ASSERT_NE(row, nullptr);
     std::vector<uint8_t> input = row->make();
     for (uint8_t method = 0; method < CMP_METHOD_COUNT; method++) {
       std::vector<uint8_t> packed;
-      if (!cmp_encode_method(input.data(), input.size(), method, 0, 0, &packed)) continue;
+      if (!cmp_encode_method(input.data(), input.size(), method, 0, 0, &packed))
+        continue;
       for (const auto& s : SPLITS) {
         SCOPED_TRACE(std::string(in_name) + " method " + std::to_string(method) + " " + s.name);
         memory_source src;
@@ -185,8 +194,6 @@ TEST(cmp_roundtrip, arbitrary_read_splits) {
 
 // EXPLODE's one 64 KB segment also holds its code (about 11 KB), the 16 KB
 // environment copy and the stack; the linker script checks the sum.
-TEST(cmp_roundtrip, state_fits_the_dos_budget) {
-  EXPECT_LE(cmp_decoder_state_size(), 28u * 1024u);
-}
+TEST(cmp_roundtrip, state_fits_the_dos_budget) { EXPECT_LE(cmp_decoder_state_size(), 28u * 1024u); }
 
 }  // namespace

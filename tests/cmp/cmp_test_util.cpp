@@ -15,14 +15,19 @@ static uint32_t next_random(uint32_t* s) {
 
 static int source_read(void* ctx, uint8_t* buf, uint16_t max, uint16_t* got) {
   auto* s = static_cast<memory_source*>(ctx);
-  if (s->fail_after_reads >= 0 && s->reads == s->fail_after_reads) return 1;
+  if (s->fail_after_reads >= 0 && s->reads == s->fail_after_reads)
+    return 1;
   s->reads++;
   size_t left = s->data->size() - s->pos;
   size_t n = max;
-  if (s->split) n = s->fixed_split ? s->split : 1 + next_random(&s->seed) % s->split;
-  if (n > max) n = max;
-  if (n > left) n = left;
-  if (n) std::memcpy(buf, s->data->data() + s->pos, n);
+  if (s->split)
+    n = s->fixed_split ? s->split : 1 + next_random(&s->seed) % s->split;
+  if (n > max)
+    n = max;
+  if (n > left)
+    n = left;
+  if (n)
+    std::memcpy(buf, s->data->data() + s->pos, n);
   s->pos += n;
   *got = (uint16_t)n;
   return 0;
@@ -30,9 +35,11 @@ static int source_read(void* ctx, uint8_t* buf, uint16_t max, uint16_t* got) {
 
 static int sink_write(void* ctx, const uint8_t* buf, uint16_t count) {
   auto* s = static_cast<memory_sink*>(ctx);
-  if (s->fail_at_write >= 0 && s->writes == s->fail_at_write) return 1;
+  if (s->fail_at_write >= 0 && s->writes == s->fail_at_write)
+    return 1;
   s->writes++;
-  if (count > s->max_count) s->max_count = count;
+  if (count > s->max_count)
+    s->max_count = count;
   s->data.insert(s->data.end(), buf, buf + count);
   return 0;
 }
@@ -40,8 +47,8 @@ static int sink_write(void* ctx, const uint8_t* buf, uint16_t count) {
 cmp_source make_source(memory_source* s) { return cmp_source{s, source_read}; }
 cmp_sink make_sink(memory_sink* s) { return cmp_sink{s, sink_write}; }
 
-cmp_result decode(const std::vector<uint8_t>& packed, std::vector<uint8_t>* out,
-                  memory_source settings, cmp_header* header) {
+cmp_result decode(const std::vector<uint8_t>& packed, std::vector<uint8_t>* out, memory_source settings,
+                  cmp_header* header) {
   settings.data = &packed;
   memory_sink sink;
   cmp_source src = make_source(&settings);
@@ -53,12 +60,14 @@ cmp_result decode(const std::vector<uint8_t>& packed, std::vector<uint8_t>* out,
 
 std::vector<uint8_t> random_bytes(size_t n, uint32_t seed) {
   std::vector<uint8_t> v(n);
-  for (auto& b : v) b = (uint8_t)next_random(&seed);
+  for (auto& b : v)
+    b = (uint8_t)next_random(&seed);
   return v;
 }
 
 static void put32(std::vector<uint8_t>& v, uint32_t x) {
-  for (int i = 0; i < 4; i++) v.push_back((uint8_t)(x >> (8 * i)));
+  for (int i = 0; i < 4; i++)
+    v.push_back((uint8_t)(x >> (8 * i)));
 }
 static void put16(std::vector<uint8_t>& v, uint16_t x) {
   v.push_back((uint8_t)x);
@@ -66,8 +75,7 @@ static void put16(std::vector<uint8_t>& v, uint16_t x) {
 }
 static void put_id(std::vector<uint8_t>& v, const char* id) { v.insert(v.end(), id, id + 4); }
 
-std::vector<uint8_t> make_wav(int channels, int bits, int rate, const std::vector<uint8_t>& pcm,
-                              bool extra_chunks) {
+std::vector<uint8_t> make_wav(int channels, int bits, int rate, const std::vector<uint8_t>& pcm, bool extra_chunks) {
   std::vector<uint8_t> v;
   put_id(v, "RIFF");
   put32(v, 0);
@@ -88,14 +96,16 @@ std::vector<uint8_t> make_wav(int channels, int bits, int rate, const std::vecto
   put_id(v, "data");
   put32(v, (uint32_t)pcm.size());
   v.insert(v.end(), pcm.begin(), pcm.end());
-  if (pcm.size() & 1) v.push_back(0);
+  if (pcm.size() & 1)
+    v.push_back(0);
   if (extra_chunks) {
     put_id(v, "cue ");
     put32(v, 4);
     put32(v, 0x12345678);
   }
   uint32_t riff = (uint32_t)(v.size() - 8);
-  for (int i = 0; i < 4; i++) v[4 + i] = (uint8_t)(riff >> (8 * i));
+  for (int i = 0; i < 4; i++)
+    v[4 + i] = (uint8_t)(riff >> (8 * i));
   return v;
 }
 

@@ -25,15 +25,15 @@ struct memory_sink {
   std::vector<uint8_t> data;
   long fail_at_write = -1;  // write number that fails, -1: none
   long writes = 0;
-  size_t max_count = 0;     // largest single write seen
+  size_t max_count = 0;  // largest single write seen
 };
 
 cmp_source make_source(memory_source* s);
 cmp_sink make_sink(memory_sink* s);
 
 // Decodes packed into *out with the given source settings.
-cmp_result decode(const std::vector<uint8_t>& packed, std::vector<uint8_t>* out,
-                  memory_source settings = {}, cmp_header* header = nullptr);
+cmp_result decode(const std::vector<uint8_t>& packed, std::vector<uint8_t>* out, memory_source settings = {},
+                  cmp_header* header = nullptr);
 
 std::vector<uint8_t> random_bytes(size_t n, uint32_t seed);
 // A RIFF WAVE file: channels, bits per sample, rate, the samples' bytes as

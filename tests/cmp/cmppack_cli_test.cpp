@@ -79,7 +79,8 @@ TEST_F(cmppack_cli, errors_name_the_file_and_fail) {
       {"test_truncated", "test " + path("short.cmp"), 1, path("short.cmp"), "truncated"},
       {"unpack_corrupt", "unpack " + path("corrupt.cmp") + " " + path("out.bin"), 1, path("corrupt.cmp"), ""},
       {"unpack_not_cmp", "unpack " + path("plain.txt") + " " + path("out.bin"), 1, path("plain.txt"), "not a .CMP"},
-      {"unpack_to_missing_dir", "unpack " + path("good.cmp") + " " + path("no/dir/out.bin"), 1, path("no/dir/out.bin"), "No such file"},
+      {"unpack_to_missing_dir", "unpack " + path("good.cmp") + " " + path("no/dir/out.bin"), 1, path("no/dir/out.bin"),
+       "No such file"},
       {"no_arguments", "", 2, "", "usage"},
       {"unknown_command", "squash a b", 2, "", "usage"},
       {"test_good", "test " + path("good.cmp"), 0, "", nullptr},
@@ -173,8 +174,10 @@ TEST_F(cmppack_cli, pack_and_test_show_the_method) {
     SCOPED_TRACE(r.name);
     run_result res = run(r.args);
     EXPECT_EQ(res.status, r.status) << res.err;
-    if (r.status == 0) EXPECT_NE(res.out.find(r.said), std::string::npos) << res.out;
-    else EXPECT_EQ(res.out, "");
+    if (r.status == 0)
+      EXPECT_NE(res.out.find(r.said), std::string::npos) << res.out;
+    else
+      EXPECT_EQ(res.out, "");
   }
   EXPECT_FALSE(exists("c.cmp"));
   // The estimate shown is the packer's, within the budget it keeps to.

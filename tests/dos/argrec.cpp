@@ -28,11 +28,11 @@ namespace {
 
 constexpr uint16_t PSP_ENVIRONMENT = 0x2C;
 constexpr uint16_t PSP_TAIL = 0x80;
-constexpr uint16_t TAIL_BYTES = 127;         // PSP 81h..FFh
+constexpr uint16_t TAIL_BYTES = 127;           // PSP 81h..FFh
 constexpr uint16_t ENVIRONMENT_LIMIT = 32768;  // DOS keeps environments below 32 KB
-constexpr uint8_t OPEN_WRITE = 1;            // 3Dh AL: write access
+constexpr uint8_t OPEN_WRITE = 1;              // 3Dh AL: write access
 constexpr uint16_t LOG_BUFFER_SIZE = 256;
-constexpr uint16_t CHUNK = 64;               // bytes escaped at a time
+constexpr uint16_t CHUNK = 64;  // bytes escaped at a time
 const char DEFAULT_LOG[] = "ARGREC.LOG";
 
 uint8_t log_buffer[LOG_BUFFER_SIZE];

@@ -43,11 +43,11 @@ namespace {
 
 constexpr uint16_t PLAN_SIZE = 4096;
 constexpr uint16_t ENV_SIZE = 4096;
-constexpr uint16_t TAIL_SIZE = 128;     // PSP 80h..FFh
-constexpr uint16_t MAX_TAIL_TEXT = 126; // the count byte and CR take the rest
+constexpr uint16_t TAIL_SIZE = 128;      // PSP 80h..FFh
+constexpr uint16_t MAX_TAIL_TEXT = 126;  // the count byte and CR take the rest
 constexpr uint16_t PARAGRAPH = 16;
-constexpr uint16_t READ_ONLY = 0;       // 3Dh access mode
-constexpr uint16_t NORMAL_FILE = 0;     // 3Ch attributes
+constexpr uint16_t READ_ONLY = 0;    // 3Dh access mode
+constexpr uint16_t NORMAL_FILE = 0;  // 3Ch attributes
 
 constexpr int DONE = 0;
 constexpr int BAD_PLAN = 1;
@@ -260,9 +260,10 @@ int run_child(const plan& p, outcome& o) {
 
   int status = DONE;
   uint16_t saved_output = 0, saved_error = 0;
-  const bool output_redirected = p.output != nullptr && (status = redirect(raw::STDOUT, p.output, &saved_output)) == DONE;
-  const bool error_redirected = status == DONE && p.error != nullptr &&
-                                (status = redirect(raw::STDERR, p.error, &saved_error)) == DONE;
+  const bool output_redirected =
+      p.output != nullptr && (status = redirect(raw::STDOUT, p.output, &saved_output)) == DONE;
+  const bool error_redirected =
+      status == DONE && p.error != nullptr && (status = redirect(raw::STDERR, p.error, &saved_error)) == DONE;
   if (status == DONE) {
     if (p.hook)
       test_raw::hook_mux(p.answer, p.answer_ax);

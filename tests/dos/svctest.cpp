@@ -56,9 +56,7 @@ char env_block[ENV_BLOCK_LIMIT];
 bool returning;
 int return_status;
 
-void say(const char* format, const char* a = nullptr, const char* b = nullptr) {
-  dos::write_text(format, a, b);
-}
+void say(const char* format, const char* a = nullptr, const char* b = nullptr) { dos::write_text(format, a, b); }
 
 const char* decimal(int32_t value) {
   static char number[12];
@@ -81,9 +79,7 @@ char* decode(char* word) {
   for (const char* p = word; *p != 0; ++p) {
     int high = -1, low = -1;
     if (p[0] == '^' && p[1] != 0 && p[2] != 0) {
-      auto hex = [](char c) {
-        return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-      };
+      auto hex = [](char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1; };
       high = hex(p[1]);
       low = hex(p[2]);
     }

@@ -83,14 +83,18 @@ namespace test_raw {
 uint32_t get_vector(uint8_t number) {
   uint16_t ax = uint16_t(0x3500 | number), bx = 0, segment = 0;
   asm volatile("pushw %%es; int $0x21; movw %%es, %[seg]; popw %%es"
-               : "+a"(ax), "+b"(bx), [seg] "=r"(segment) : : "memory", "cc");
+               : "+a"(ax), "+b"(bx), [seg] "=r"(segment)
+               :
+               : "memory", "cc");
   return uint32_t(segment) << 16 | bx;
 }
 
 void set_vector(uint8_t number, uint16_t segment, uint16_t offset) {
   uint16_t ax = uint16_t(0x2500 | number);
   asm volatile("pushw %%ds; movw %[seg], %%ds; int $0x21; popw %%ds"
-               : "+a"(ax) : [seg] "r"(segment), "d"(offset) : "memory", "cc");
+               : "+a"(ax)
+               : [seg] "r"(segment), "d"(offset)
+               : "memory", "cc");
 }
 
 uint16_t duplicate(uint16_t handle, uint16_t* copy) {

@@ -103,7 +103,7 @@ int read_input(void* ctx, uint8_t* buffer, uint16_t max, uint16_t* got) {
 
 int write_output(void* ctx, const uint8_t* buffer, uint16_t count) {
   static_cast<std::vector<uint8_t>*>(ctx)->insert(static_cast<std::vector<uint8_t>*>(ctx)->end(), buffer,
-                                                   buffer + count);
+                                                  buffer + count);
   return 0;
 }
 

@@ -5,9 +5,9 @@
 // destination's directory or the pattern is touched, a name appears only as
 // an old file put back under the name its note gives, and an old file goes
 // only when its note names a file that is there.
+#include <ctype.h>
 #include <stddef.h>
 #include <stdint.h>
-#include <ctype.h>
 #include <stdio.h>
 #include <stdlib.h>
 

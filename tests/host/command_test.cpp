@@ -71,9 +71,7 @@ TEST(RunCommand, ChildReadsTheInputBehindTheLineJustRead) {
   sim::reset();
   sim::dos().input = "answer\r\nfor the child\r\n";
   std::string child_saw;
-  sim::dos().child = [&](sim::machine& m, const sim::exec_record&) {
-    child_saw = m.input.substr(m.input_position);
-  };
+  sim::dos().child = [&](sim::machine& m, const sim::exec_record&) { child_saw = m.input.substr(m.input_position); };
   test::run([] {
     char line[dos::LINE_SIZE];
     dos::read_line(line);
@@ -111,8 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         failure_case{"no_comspec", [](sim::machine& m) { m.environment = sim::environment_block({"PATH=Z:\\"}); }, 10,
                      false},
-        failure_case{"empty_comspec", [](sim::machine& m) { m.environment = sim::environment_block({"COMSPEC="}); },
-                     10, false},
+        failure_case{"empty_comspec", [](sim::machine& m) { m.environment = sim::environment_block({"COMSPEC="}); }, 10,
+                     false},
         failure_case{"comspec_other_case",
                      [](sim::machine& m) { m.environment = sim::environment_block({"comspec=Z:\\COMMAND.COM"}); }, 10,
                      false},
@@ -120,12 +118,13 @@ INSTANTIATE_TEST_SUITE_P(
         failure_case{"command_of_127", [](sim::machine&) {}, 127, false},
         failure_case{"no_memory_for_the_environment", [](sim::machine& m) { m.failing.insert(sim::call::allocate); },
                      10, false},
-        failure_case{"environment_of_8192",
-                     [](sim::machine& m) {
-                       // strings 8175 (with the final NUL), word, "Z:\COMMAND.COM" and NUL: 8192 bytes
-                       m.environment = sim::environment_block({"COMSPEC=Z:\\COMMAND.COM", "P=" + std::string(8148, 'p')});
-                     },
-                     10, false},
+        failure_case{
+            "environment_of_8192",
+            [](sim::machine& m) {
+              // strings 8175 (with the final NUL), word, "Z:\COMMAND.COM" and NUL: 8192 bytes
+              m.environment = sim::environment_block({"COMSPEC=Z:\\COMMAND.COM", "P=" + std::string(8148, 'p')});
+            },
+            10, false},
         failure_case{"exec_fails", [](sim::machine& m) { m.exec_error = 2; }, 10, true}),
     [](const auto& info) { return std::string(info.param.name); });
 

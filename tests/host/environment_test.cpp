@@ -37,20 +37,18 @@ TEST_P(LookupEnv, FindsExactCaseSensitiveNames) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LookupEnv,
-    ::testing::Values(lookup_case{"exact", {"PATH=Z:\\", "windir=C:\\WINDOWS"}, "windir", "C:\\WINDOWS"},
-                      lookup_case{"upper_is_another_name", {"WINDIR=C:\\WIN"}, "windir", nullptr},
-                      lookup_case{"mixed_case_no_match", {"Windir=C:\\WIN"}, "windir", nullptr},
-                      lookup_case{"longer_name_no_match", {"windirx=1"}, "windir", nullptr},
-                      lookup_case{"shorter_name_no_match", {"windi=1"}, "windir", nullptr},
-                      lookup_case{"empty_value", {"windir="}, "windir", ""},
-                      lookup_case{"blank_value", {"windir= "}, "windir", " "},
-                      lookup_case{"first_entry_wins", {"A=1", "A=2"}, "A", "1"},
-                      lookup_case{"value_with_equals", {"X=a=b"}, "X", "a=b"},
-                      lookup_case{"after_longer_name", {"COMSPECX=no", "COMSPEC=Z:\\COMMAND.COM"}, "COMSPEC",
-                                  "Z:\\COMMAND.COM"},
-                      lookup_case{"empty_name", {"=odd", "A=1"}, "", nullptr},
-                      lookup_case{"absent", {"A=1"}, "B", nullptr},
-                      lookup_case{"no_strings", {}, "A", nullptr}),
+    ::testing::Values(
+        lookup_case{"exact", {"PATH=Z:\\", "windir=C:\\WINDOWS"}, "windir", "C:\\WINDOWS"},
+        lookup_case{"upper_is_another_name", {"WINDIR=C:\\WIN"}, "windir", nullptr},
+        lookup_case{"mixed_case_no_match", {"Windir=C:\\WIN"}, "windir", nullptr},
+        lookup_case{"longer_name_no_match", {"windirx=1"}, "windir", nullptr},
+        lookup_case{"shorter_name_no_match", {"windi=1"}, "windir", nullptr},
+        lookup_case{"empty_value", {"windir="}, "windir", ""}, lookup_case{"blank_value", {"windir= "}, "windir", " "},
+        lookup_case{"first_entry_wins", {"A=1", "A=2"}, "A", "1"},
+        lookup_case{"value_with_equals", {"X=a=b"}, "X", "a=b"},
+        lookup_case{"after_longer_name", {"COMSPECX=no", "COMSPEC=Z:\\COMMAND.COM"}, "COMSPEC", "Z:\\COMMAND.COM"},
+        lookup_case{"empty_name", {"=odd", "A=1"}, "", nullptr}, lookup_case{"absent", {"A=1"}, "B", nullptr},
+        lookup_case{"no_strings", {}, "A", nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FindInEnvironment, StopsAtTheEndOfABlockWithoutFinalEntry) {

@@ -111,22 +111,23 @@ INSTANTIATE_TEST_SUITE_P(
                      "not a .CMP file this program can expand"},
         failure_case{"older_format_version", [](sim::machine& m) { m.files[SOURCE].data[4] = 1; }, 4, SOURCE,
                      "not a .CMP file this program can expand"},
-        failure_case{"no_memory_for_the_window",
-                     [](sim::machine& m) { m.free_paragraphs = CMP_WINDOW_PARAGRAPHS - 1; }, 12, SOURCE,
-                     "not enough memory (it needs 64 KB more)"},
+        failure_case{"no_memory_for_the_window", [](sim::machine& m) { m.free_paragraphs = CMP_WINDOW_PARAGRAPHS - 1; },
+                     12, SOURCE, "not enough memory (it needs 64 KB more)"},
         failure_case{"window_request_refused", [](sim::machine& m) { m.failing.insert(sim::call::allocate); }, 12,
                      SOURCE, "not enough memory (it needs 64 KB more)"},
         failure_case{"empty_source", [](sim::machine& m) { m.files[SOURCE].data.clear(); }, 4, SOURCE,
                      "not a .CMP file this program can expand"},
         failure_case{"truncated", [](sim::machine& m) { m.files[SOURCE].data.resize(m.files[SOURCE].data.size() / 2); },
                      5, SOURCE, "the compressed data is damaged"},
-        failure_case{"flipped_byte",
-                     [](sim::machine& m) { m.files[SOURCE].data = flipped(m.files[SOURCE].data, 40); }, 5, SOURCE,
-                     "the compressed data is damaged"},
-        failure_case{"crc_in_header",
-                     [](sim::machine& m) { m.files[SOURCE].data = flipped(m.files[SOURCE].data, 10); }, 5, SOURCE,
-                     "the compressed data is damaged"},
-        failure_case{"no_directory", [](sim::machine& m) { m.directories.erase("C:\\WINDOWS"); m.files.erase(DESTINATION); },
+        failure_case{"flipped_byte", [](sim::machine& m) { m.files[SOURCE].data = flipped(m.files[SOURCE].data, 40); },
+                     5, SOURCE, "the compressed data is damaged"},
+        failure_case{"crc_in_header", [](sim::machine& m) { m.files[SOURCE].data = flipped(m.files[SOURCE].data, 10); },
+                     5, SOURCE, "the compressed data is damaged"},
+        failure_case{"no_directory",
+                     [](sim::machine& m) {
+                       m.directories.erase("C:\\WINDOWS");
+                       m.files.erase(DESTINATION);
+                     },
                      6, DESTINATION, "the destination directory does not exist"},
         failure_case{"disk_full", [](sim::machine& m) { m.free_space['C'] = 1000; }, 7, DESTINATION,
                      "the disk is full"},
@@ -158,7 +159,8 @@ TEST(Explode, EveryFailedCallLosesNothing) {
       EXPECT_TRUE(now == OLD || now == original()) << "half-written destination";
     const bool remove_failed = !sim::dos().failed.empty() && sim::dos().failed[0] == sim::call::remove;
     if (!remove_failed)
-      EXPECT_TRUE(temporary_files().empty()) << (sim::dos().failed.empty() ? "no call failed" : sim::name_of(sim::dos().failed[0]));
+      EXPECT_TRUE(temporary_files().empty())
+          << (sim::dos().failed.empty() ? "no call failed" : sim::name_of(sim::dos().failed[0]));
   }
 }
 

@@ -126,12 +126,14 @@ struct hostile_case {
 std::vector<hostile_case> hostile_cases() {
   std::vector<hostile_case> cases = {
       {"random_bytes", noise(4000, 1), EXPLODE_NOT_CMP},
-      {"signature_then_random", [] {
+      {"signature_then_random",
+       [] {
          std::vector<uint8_t> v = {'C', 'M', 'P', 0x1A, CMP_VERSION, 1, 0, 0};
          const std::vector<uint8_t> rest = noise(3000, 2);
          v.insert(v.end(), rest.begin(), rest.end());
          return v;
-       }(), EXPLODE_DAMAGED},
+       }(),
+       EXPLODE_DAMAGED},
       {"huge_length_general", with_length(packed(CMP_METHOD_GENERAL), 0xFFFFFFFFu), EXPLODE_DAMAGED},
       {"huge_length_stored", with_length(packed(CMP_METHOD_STORED), 0x7FFFFFFFu), EXPLODE_DAMAGED},
       {"length_one_short", with_length(packed(CMP_METHOD_STORED), uint32_t(original().size() - 1)), EXPLODE_DAMAGED},
@@ -140,8 +142,8 @@ std::vector<hostile_case> hostile_cases() {
     const std::vector<uint8_t> whole = packed(method);
     for (int eighth = 1; eighth < 8; ++eighth) {
       const std::vector<uint8_t> cut(whole.begin(), whole.begin() + long(whole.size() * eighth / 8));
-      cases.push_back({"method" + std::to_string(method) + "_cut_at_" + std::to_string(eighth) + "_eighths", cut,
-                       EXPLODE_DAMAGED});
+      cases.push_back(
+          {"method" + std::to_string(method) + "_cut_at_" + std::to_string(eighth) + "_eighths", cut, EXPLODE_DAMAGED});
     }
   }
   return cases;

@@ -23,7 +23,7 @@ struct fault_case {
   std::function<void(sim::machine&)> scenario;
   std::function<void(sim::machine&)> fault;
   int status;
-  std::vector<std::string> tried;    // commands handed to 4B00h, in order
+  std::vector<std::string> tried;  // commands handed to 4B00h, in order
   std::function<std::string()> output;
   std::string error_output;
 };
@@ -65,18 +65,25 @@ INSTANTIATE_TEST_SUITE_P(
                      m.output_room = 30;
                    },
                    97, commands_for("A:", "C:\\WINDOWS"), [] { return NORMAL.substr(0, 30); }, ""},
-        fault_case{"device_info_fails", windows_exists, [](sim::machine& m) { m.failing.insert(sim::call::device_info); },
-                   97, commands_for("A:", "C:\\WINDOWS"), [] { return NORMAL; }, ""},
+        fault_case{"device_info_fails", windows_exists,
+                   [](sim::machine& m) { m.failing.insert(sim::call::device_info); }, 97,
+                   commands_for("A:", "C:\\WINDOWS"), [] { return NORMAL; }, ""},
         // Input that cannot be read ends the dialogue as the end of input does.
-        fault_case{"stdin_read_fails", answer_needed, [](sim::machine& m) { m.failing.insert(sim::call::read); }, 3,
-                   {}, [] { return ASKED + GAVE_UP; }, ""},
+        fault_case{"stdin_read_fails",
+                   answer_needed,
+                   [](sim::machine& m) { m.failing.insert(sim::call::read); },
+                   3,
+                   {},
+                   [] { return ASKED + GAVE_UP; },
+                   ""},
         fault_case{"stdin_cannot_seek_back", answer_needed, [](sim::machine& m) { m.input_seek_fails = true; }, 97,
                    commands_for("A:", "D:\\WIN"), [] { return ASKED + NORMAL; }, ""},
-        fault_case{"change_dir_always_fails", answer_needed,
-                   [](sim::machine& m) { m.failing.insert(sim::call::change_dir); }, 3, {},
-                   [] {
-                     return ASKED + missing("D:\\WIN") + missing("a") + GAVE_UP;
-                   },
+        fault_case{"change_dir_always_fails",
+                   answer_needed,
+                   [](sim::machine& m) { m.failing.insert(sim::call::change_dir); },
+                   3,
+                   {},
+                   [] { return ASKED + missing("D:\\WIN") + missing("a") + GAVE_UP; },
                    ""},
         // The interpreter cannot be started: every row is still tried and the
         // walk ends with the key.
@@ -84,21 +91,45 @@ INSTANTIATE_TEST_SUITE_P(
                    commands_for("A:", "C:\\WINDOWS"), [] { return NORMAL; }, ""},
         fault_case{"exec_file_not_found", windows_exists, [](sim::machine& m) { m.exec_error = 2; }, 97,
                    commands_for("A:", "C:\\WINDOWS"), [] { return NORMAL; }, ""},
-        fault_case{"no_memory_for_the_child_environment", windows_exists,
-                   [](sim::machine& m) { m.failing.insert(sim::call::allocate); }, 97, {}, [] { return NORMAL; }, ""},
-        fault_case{"free_memory_gone", windows_exists, [](sim::machine& m) { m.free_paragraphs = 0; }, 97, {},
-                   [] { return NORMAL; }, ""},
+        fault_case{"no_memory_for_the_child_environment",
+                   windows_exists,
+                   [](sim::machine& m) { m.failing.insert(sim::call::allocate); },
+                   97,
+                   {},
+                   [] { return NORMAL; },
+                   ""},
+        fault_case{"free_memory_gone",
+                   windows_exists,
+                   [](sim::machine& m) { m.free_paragraphs = 0; },
+                   97,
+                   {},
+                   [] { return NORMAL; },
+                   ""},
         fault_case{"no_program_path_dos2", windows_exists,
                    [](sim::machine& m) { m.failing.insert(sim::call::get_version); }, 97,
                    commands_for("", "C:\\WINDOWS"), [] { return NORMAL; }, ""},
         // A failed start: the message on standard error, status 3, nothing else.
-        fault_case{"resize_fails", windows_exists, [](sim::machine& m) { m.failing.insert(sim::call::resize); }, 3, {},
-                   [] { return std::string(); }, ABNORMAL},
-        fault_case{"memory_short", windows_exists, [](sim::machine& m) { m.memory_short = true; }, 3, {},
-                   [] { return std::string(); }, ABNORMAL},
-        fault_case{"environment_without_end", windows_exists,
-                   [](sim::machine& m) { m.environment = std::vector<uint8_t>(20000, 'E'); }, 3, {},
-                   [] { return std::string(); }, ABNORMAL}),
+        fault_case{"resize_fails",
+                   windows_exists,
+                   [](sim::machine& m) { m.failing.insert(sim::call::resize); },
+                   3,
+                   {},
+                   [] { return std::string(); },
+                   ABNORMAL},
+        fault_case{"memory_short",
+                   windows_exists,
+                   [](sim::machine& m) { m.memory_short = true; },
+                   3,
+                   {},
+                   [] { return std::string(); },
+                   ABNORMAL},
+        fault_case{"environment_without_end",
+                   windows_exists,
+                   [](sim::machine& m) { m.environment = std::vector<uint8_t>(20000, 'E'); },
+                   3,
+                   {},
+                   [] { return std::string(); },
+                   ABNORMAL}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A block that is not given back leaves less memory for the next row; the
@@ -122,7 +153,7 @@ struct sweep_case {
   std::function<void(sim::machine&)> scenario;
   std::vector<std::string> commands;  // what the undisturbed run hands the interpreter
   int key;
-  std::vector<std::string> whole;     // every row's whole command, which a fault may let run
+  std::vector<std::string> whole;  // every row's whole command, which a fault may let run
 };
 
 std::vector<std::string> all_but_first(std::vector<std::string> commands) {
@@ -155,8 +186,9 @@ TEST_P(InstallerSweep, EveryCallFailedInTurn) {
     const std::vector<std::string> tried = commands_tried();
     if (status == 3) {
       const bool failed_start = sim::dos().error_output == ABNORMAL;
-      const bool gave_up = sim::dos().output.size() >= GAVE_UP.size() &&
-                           sim::dos().output.compare(sim::dos().output.size() - GAVE_UP.size(), GAVE_UP.size(), GAVE_UP) == 0;
+      const bool gave_up =
+          sim::dos().output.size() >= GAVE_UP.size() &&
+          sim::dos().output.compare(sim::dos().output.size() - GAVE_UP.size(), GAVE_UP.size(), GAVE_UP) == 0;
       EXPECT_TRUE(failed_start || gave_up) << "status 3 without its reason";
       EXPECT_TRUE(tried.empty());
       if (failed_start)

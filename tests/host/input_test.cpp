@@ -60,13 +60,24 @@ INSTANTIATE_TEST_SUITE_P(
         line_case{"empty_line", "\r\nx\r\n", false, 0, {"", "x"}, ""},
         line_case{"last_line_without_lf", "last", false, 0, {"last", NO_LINE}, ""},
         line_case{"empty_input", "", false, 0, {NO_LINE, NO_LINE}, ""},
-        line_case{"ctrl_z_ends_a_line", "abc\x1A" "def\r\n", false, 0, {"abc", NO_LINE}, "def\r\n"},
-        line_case{"ctrl_z_first", "\x1A" "abc\r\n", false, 0, {NO_LINE}, "abc\r\n"},
+        line_case{"ctrl_z_ends_a_line",
+                  "abc\x1A"
+                  "def\r\n",
+                  false,
+                  0,
+                  {"abc", NO_LINE},
+                  "def\r\n"},
+        line_case{"ctrl_z_first",
+                  "\x1A"
+                  "abc\r\n",
+                  false,
+                  0,
+                  {NO_LINE},
+                  "abc\r\n"},
         line_case{"exactly_127", text('a', 127) + "\r\nB\r\n", false, 0, {text('a', 127), "B"}, ""},
         line_case{"128_cut_to_127", text('b', 128) + "\r\nnext\r\n", false, 0, {text('b', 127), "next"}, ""},
         line_case{"130_rest_dropped", text('c', 127) + "xyz\r\nnext\r\n", false, 0, {text('c', 127), "next"}, ""},
-        line_case{"line_longer_than_buffer", text('d', 700) + "\r\nafter\r\n", false, 0, {text('d', 127), "after"},
-                  ""},
+        line_case{"line_longer_than_buffer", text('d', 700) + "\r\nafter\r\n", false, 0, {text('d', 127), "after"}, ""},
         line_case{"several_lines_in_one_read", "one\r\ntwo\r\nthree\r\n", false, 0, {"one"}, "two\r\nthree\r\n"},
         line_case{"one_byte_reads", "ab\r\ncd\r\n", false, 1, {"ab"}, "cd\r\n"},
         line_case{"seven_byte_reads", "abcdefghij\r\nk\r\n", false, 7, {"abcdefghij", "k"}, ""},
@@ -136,13 +147,13 @@ TEST_P(ReadKey, GivesTheCharacterCode) {
   EXPECT_EQ(sim::dos().input_position, c.consumed);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ReadKey,
-                         ::testing::Values(key_case{"enter", "\r", true, 13, 1}, key_case{"escape", "\x1b", true, 27, 1},
-                                           key_case{"letter", "a", true, 97, 1},
-                                           key_case{"ctrl_c_not_acted_on", "\x03", true, 3, 1},
-                                           key_case{"high_byte", "\xE9", true, 0xE9, 1},
-                                           key_case{"function_key_takes_its_scan_code", std::string("\0;", 2), true, 0, 2},
-                                           key_case{"nul_byte_in_a_file", std::string("\0;", 2), false, 0, 1}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadKey,
+    ::testing::Values(key_case{"enter", "\r", true, 13, 1}, key_case{"escape", "\x1b", true, 27, 1},
+                      key_case{"letter", "a", true, 97, 1}, key_case{"ctrl_c_not_acted_on", "\x03", true, 3, 1},
+                      key_case{"high_byte", "\xE9", true, 0xE9, 1},
+                      key_case{"function_key_takes_its_scan_code", std::string("\0;", 2), true, 0, 2},
+                      key_case{"nul_byte_in_a_file", std::string("\0;", 2), false, 0, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -18,9 +18,7 @@ const std::string END_PROMPT = "Press any key to continue...";
 const std::string GAVE_UP = "\r\nNo directory was given: nothing was installed.\r\n";
 
 // The dialogue's message and prompt after dir failed the test.
-inline std::string missing(const std::string& dir) {
-  return "\aDirectory " + dir + " does not exist\r\n" + PROMPT;
-}
+inline std::string missing(const std::string& dir) { return "\aDirectory " + dir + " does not exist\r\n" + PROMPT; }
 
 inline std::string progress_lines() {
   std::string lines;

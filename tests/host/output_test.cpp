@@ -28,19 +28,20 @@ TEST_P(WriteTextFormat, WritesExactBytes) {
   EXPECT_EQ(sim::dos().output, c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, WriteTextFormat,
-    ::testing::Values(
-        format_case{"plain", "Press any key to continue...", nullptr, nullptr, "Press any key to continue..."},
-        format_case{"lf_to_crlf", "a\nb\n", nullptr, nullptr, "a\r\nb\r\n"},
-        format_case{"bel_kept", "\aDirectory %s does not exist\n", "C:\\WINDOWS", nullptr,
-                    "\aDirectory C:\\WINDOWS does not exist\r\n"},
-        format_case{"two_texts", "%s.%s\n", "NOW_WHAT", "WAV", "NOW_WHAT.WAV\r\n"},
-        format_case{"text_not_a_format", "[%s]", "50%s done", nullptr, "[50%s done]"},
-        format_case{"empty_text", "Directory %s does not exist", "", nullptr, "Directory  does not exist"},
-        format_case{"missing_text", "%s|%s|%s", "a", "b", "a|b|"},
-        format_case{"lone_percent", "100% %", nullptr, nullptr, "100% %"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, WriteTextFormat,
+                         ::testing::Values(format_case{"plain", "Press any key to continue...", nullptr, nullptr,
+                                                       "Press any key to continue..."},
+                                           format_case{"lf_to_crlf", "a\nb\n", nullptr, nullptr, "a\r\nb\r\n"},
+                                           format_case{"bel_kept", "\aDirectory %s does not exist\n", "C:\\WINDOWS",
+                                                       nullptr, "\aDirectory C:\\WINDOWS does not exist\r\n"},
+                                           format_case{"two_texts", "%s.%s\n", "NOW_WHAT", "WAV", "NOW_WHAT.WAV\r\n"},
+                                           format_case{"text_not_a_format", "[%s]", "50%s done", nullptr,
+                                                       "[50%s done]"},
+                                           format_case{"empty_text", "Directory %s does not exist", "", nullptr,
+                                                       "Directory  does not exist"},
+                                           format_case{"missing_text", "%s|%s|%s", "a", "b", "a|b|"},
+                                           format_case{"lone_percent", "100% %", nullptr, nullptr, "100% %"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WriteText, ConsoleGetsEveryTextAtOnce) {
   sim::reset();

@@ -19,7 +19,7 @@ struct probe_case {
   std::vector<std::string> strings;  // environment strings in block order
   uint16_t mux_answer;               // AX that INT 2Fh AX=1600h leaves
   int status;
-  bool queried;                      // whether INT 2Fh had to be issued
+  bool queried;  // whether INT 2Fh had to be issued
 };
 
 // A row whose status comes from a variable gets an answer of AL = 00h, so

@@ -28,11 +28,11 @@ constexpr int CUT = -1;
 // counts itself under its name here; the memory copies, own_segment,
 // terminate and the Ctrl-C and critical-error handlers, poll and notes
 // cannot fail and are not in it.
-#define SIM_RAW_CALLS(X)                                                                                   \
-  X(get_version) X(change_dir) X(current_drive) X(current_dir) X(read) X(write) X(seek) X(device_info)     \
-  X(read_char) X(switch_char) X(allocate) X(release) X(resize) X(exec) X(child_status) X(mux_1600) X(open) \
-  X(create) X(create_new) X(close) X(remove) X(rename) X(get_attributes) X(set_file_time) \
-  X(find_first) X(find_next)
+#define SIM_RAW_CALLS(X)                                                                                            \
+  X(get_version)                                                                                                    \
+  X(change_dir) X(current_drive) X(current_dir) X(read) X(write) X(seek) X(device_info) X(read_char) X(switch_char) \
+      X(allocate) X(release) X(resize) X(exec) X(child_status) X(mux_1600) X(open) X(create) X(create_new) X(close) \
+          X(remove) X(rename) X(get_attributes) X(set_file_time) X(find_first) X(find_next)
 
 #define SIM_CALL_ENUMERATOR(name) name,
 enum class call { SIM_RAW_CALLS(SIM_CALL_ENUMERATOR) };
@@ -62,64 +62,64 @@ constexpr uint16_t ENV_SEGMENT = 0x0F00;
 
 struct machine {
   // Console and standard handles.
-  std::string input;                 // what handle 0 delivers
+  std::string input;  // what handle 0 delivers
   size_t input_position = 0;
-  bool input_is_device = false;      // a console returns one line per read
-  size_t max_read = 0;               // at most this many bytes per read (0: as asked)
+  bool input_is_device = false;  // a console returns one line per read
+  size_t max_read = 0;           // at most this many bytes per read (0: as asked)
   bool input_seek_fails = false;
-  std::string output;                // what handle 1 received
-  std::vector<size_t> output_writes; // size of each write to handle 1
+  std::string output;                 // what handle 1 received
+  std::vector<size_t> output_writes;  // size of each write to handle 1
   bool output_is_device = true;
-  long output_room = -1;             // bytes handle 1 can still take (-1: no limit)
-  std::string error_output;          // handle 2
+  long output_room = -1;     // bytes handle 1 can still take (-1: no limit)
+  std::string error_output;  // handle 2
 
   // Directories: upper case, with drive, no trailing backslash ("C:\WINDOWS").
   std::set<std::string> directories = {"A:\\", "C:\\"};
   char current_drive = 'C';
   std::map<char, std::string> current_dir;  // per drive, "\" or "\WINDOWS"
-  std::map<std::string, file> files;         // full upper-case path -> file
-  std::map<char, long> free_space;           // bytes left on a drive (absent: no limit)
+  std::map<std::string, file> files;        // full upper-case path -> file
+  std::map<char, long> free_space;          // bytes left on a drive (absent: no limit)
   std::set<char> write_protected;
-  bool empty_dir_is_current = false;         // 3Bh takes "" as the current directory, as some DOS versions do
-  bool lax_directory_names = false;          // 3Bh takes names with any character, as a redirector might
+  bool empty_dir_is_current = false;  // 3Bh takes "" as the current directory, as some DOS versions do
+  bool lax_directory_names = false;   // 3Bh takes names with any character, as a redirector might
 
   // The environment block the program starts with, laid out as DOS does.
   std::vector<uint8_t> environment;
-  uint16_t version = 0x0005;        // AL major, AH minor: DOS 5.0
+  uint16_t version = 0x0005;  // AL major, AH minor: DOS 5.0
   char switch_character = '/';
-  uint16_t mux_answer = 0x1600;      // AX after INT 2Fh AX=1600h (no handler)
+  uint16_t mux_answer = 0x1600;  // AX after INT 2Fh AX=1600h (no handler)
   int mux_calls = 0;
 
   // Memory.
-  bool memory_short = false;         // 4Ah cannot grow the block to 64 KB
+  bool memory_short = false;  // 4Ah cannot grow the block to 64 KB
   long free_paragraphs = 0x8000;
   std::map<uint16_t, std::vector<uint8_t>> blocks;  // allocated segment -> bytes
   uint16_t next_segment = 0x3000;
 
   // Children.
   std::vector<exec_record> execs;
-  uint16_t exec_error = 0;           // DOS error 4B00h gives (0: the child runs)
+  uint16_t exec_error = 0;                                  // DOS error 4B00h gives (0: the child runs)
   std::function<void(machine&, const exec_record&)> child;  // what the child does
 
   // Faults: fail the n-th raw call (counting from 1) or every call of one kind.
   long calls = 0;
   long fail_at_call = 0;
   std::set<call> failing;
-  uint16_t fault_error = 5;          // the DOS error a failed call gives: access denied
-  std::vector<call> failed;          // the calls that were made to fail
-  std::vector<call> made;            // every call made, in order (made[n - 1] is call n)
+  uint16_t fault_error = 5;  // the DOS error a failed call gives: access denied
+  std::vector<call> failed;  // the calls that were made to fail
+  std::vector<call> made;    // every call made, in order (made[n - 1] is call n)
   // The power goes as the n-th raw call begins: that call and nothing after
   // it happens. The disk keeps what DOS had written: a file closed before
   // keeps its bytes, a file still open only what its directory entry held
   // when it was created or opened (or last closed), and a rename or removal
   // that completed stays. reboot() then starts a fresh program on that disk.
   long cut_at_call = 0;
-  bool break_pressed = false;        // Ctrl-C seen by the INT 23h handler
-  long break_at_call = 0;            // Ctrl-C pressed as the n-th raw call begins
-  int break_polls = 0;               // times the program let DOS look for Ctrl-C
-  bool critical_error = false;       // INT 24h answered "fail"
-  uint8_t critical_code = 0;         // its DI: 0 write-protected, 2 not ready
-  std::string command_tail;          // the program's arguments, as DOS puts them at PSP 81h
+  bool break_pressed = false;   // Ctrl-C seen by the INT 23h handler
+  long break_at_call = 0;       // Ctrl-C pressed as the n-th raw call begins
+  int break_polls = 0;          // times the program let DOS look for Ctrl-C
+  bool critical_error = false;  // INT 24h answered "fail"
+  uint8_t critical_code = 0;    // its DI: 0 write-protected, 2 not ready
+  std::string command_tail;     // the program's arguments, as DOS puts them at PSP 81h
   bool handlers_installed = false;
 };
 

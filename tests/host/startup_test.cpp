@@ -30,22 +30,23 @@ TEST_P(FailedStart, SaysAbnormalProgramTerminationAndEndsWith3) {
   EXPECT_EQ(sim::dos().output, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FailedStart,
-    ::testing::Values(
-        start_case{"memory_short", [](sim::machine& m) { m.memory_short = true; }},
-        start_case{"environment_without_end",
-                   [](sim::machine& m) { m.environment = std::vector<uint8_t>(20000, 'A'); }},
-        start_case{"environment_larger_than_the_copy",
-                   [](sim::machine& m) {
-                     m.environment = sim::environment_block({"BIG=" + std::string(16400, 'x')});
-                   }},
-        start_case{"program_path_of_126",
-                   [](sim::machine& m) {
-                     const std::string path = "C:\\" + std::string(123, 'P');
-                     m.environment = sim::environment_block({"A=1"}, path.c_str());
-                   }}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, FailedStart,
+                         ::testing::Values(start_case{"memory_short", [](sim::machine& m) { m.memory_short = true; }},
+                                           start_case{"environment_without_end",
+                                                      [](sim::machine& m) {
+                                                        m.environment = std::vector<uint8_t>(20000, 'A');
+                                                      }},
+                                           start_case{"environment_larger_than_the_copy",
+                                                      [](sim::machine& m) {
+                                                        m.environment =
+                                                            sim::environment_block({"BIG=" + std::string(16400, 'x')});
+                                                      }},
+                                           start_case{"program_path_of_126",
+                                                      [](sim::machine& m) {
+                                                        const std::string path = "C:\\" + std::string(123, 'P');
+                                                        m.environment = sim::environment_block({"A=1"}, path.c_str());
+                                                      }}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Start, LargeEnvironmentThatFitsIsCopied) {
   sim::reset();
