@@ -28,11 +28,35 @@ constexpr int CUT = -1;
 // counts itself under its name here; the memory copies, own_segment,
 // terminate and the Ctrl-C and critical-error handlers, poll and notes
 // cannot fail and are not in it.
-#define SIM_RAW_CALLS(X)                                                                                            \
-  X(get_version)                                                                                                    \
-  X(change_dir) X(current_drive) X(current_dir) X(read) X(write) X(seek) X(device_info) X(read_char) X(switch_char) \
-      X(allocate) X(release) X(resize) X(exec) X(child_status) X(mux_1600) X(open) X(create) X(create_new) X(close) \
-          X(remove) X(rename) X(get_attributes) X(set_file_time) X(find_first) X(find_next)
+// clang-format off
+#define SIM_RAW_CALLS(X) \
+  X(get_version) \
+  X(change_dir) \
+  X(current_drive) \
+  X(current_dir) \
+  X(read) \
+  X(write) \
+  X(seek) \
+  X(device_info) \
+  X(read_char) \
+  X(switch_char) \
+  X(allocate) \
+  X(release) \
+  X(resize) \
+  X(exec) \
+  X(child_status) \
+  X(mux_1600) \
+  X(open) \
+  X(create) \
+  X(create_new) \
+  X(close) \
+  X(remove) \
+  X(rename) \
+  X(get_attributes) \
+  X(set_file_time) \
+  X(find_first) \
+  X(find_next)
+// clang-format on
 
 #define SIM_CALL_ENUMERATOR(name) name,
 enum class call { SIM_RAW_CALLS(SIM_CALL_ENUMERATOR) };
