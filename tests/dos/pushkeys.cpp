@@ -15,6 +15,7 @@
 // is pushed then), 2 when the buffer was full before the last key.
 #include "dos/raw.h"
 #include "dos/services.h"
+#include "tests/dos/svc_text.h"
 #include "tests/dos/test_raw.h"
 
 namespace {
@@ -25,30 +26,6 @@ constexpr int BUFFER_FULL = 2;
 
 uint16_t keys[MAX_KEYS];
 char hex[5];
-
-bool parse_key(const char** text, uint16_t* key) {
-  const char* p = *text;
-  uint16_t value = 0;
-  int digits = 0;
-  for (; *p != 0 && *p != ' '; ++p, ++digits) {
-    const char c = *p;
-    uint16_t d;
-    if (c >= '0' && c <= '9')
-      d = uint16_t(c - '0');
-    else if (c >= 'A' && c <= 'F')
-      d = uint16_t(c - 'A' + 10);
-    else if (c >= 'a' && c <= 'f')
-      d = uint16_t(c - 'a' + 10);
-    else
-      return false;
-    value = uint16_t(value << 4 | d);
-  }
-  if (digits == 0 || digits > 4)
-    return false;
-  *key = value;
-  *text = p;
-  return true;
-}
 
 const char* hex_of(uint16_t key) {
   const char digits[] = "0123456789ABCDEF";
@@ -68,7 +45,7 @@ int program_entry() {
       ++p;
     if (*p == 0)
       break;
-    if (count == MAX_KEYS || !parse_key(&p, &keys[count])) {
+    if (count == MAX_KEYS || !svc_text::parse_hex_word(&p, &keys[count])) {
       dos::write_text("PUSHKEYS: at most 15 keys of 1 to 4 hex digits: %s\n", p);
       return BAD_ARGUMENT;
     }

@@ -37,6 +37,7 @@
 // back before it ends.
 #include "dos/raw.h"
 #include "dos/services.h"
+#include "tests/dos/svc_text.h"
 #include "tests/dos/test_raw.h"
 
 namespace {
@@ -101,27 +102,7 @@ bool starts_with_word(const char* line, const char* word, const char** rest) {
   return true;
 }
 
-bool parse_hex(const char* text, uint16_t* value) {
-  uint16_t v = 0;
-  uint16_t digits = 0;
-  for (; *text != 0; ++text, ++digits) {
-    const char c = *text;
-    uint16_t d;
-    if (c >= '0' && c <= '9')
-      d = uint16_t(c - '0');
-    else if (c >= 'A' && c <= 'F')
-      d = uint16_t(c - 'A' + 10);
-    else if (c >= 'a' && c <= 'f')
-      d = uint16_t(c - 'a' + 10);
-    else
-      return false;
-    v = uint16_t(v << 4 | d);
-  }
-  if (digits == 0 || digits > 4)
-    return false;
-  *value = v;
-  return true;
-}
+bool parse_hex(const char* text, uint16_t* value) { return svc_text::parse_hex_word(&text, value) && *text == 0; }
 
 int fail(const char* why, const char* what) {
   dos::write_text("RUNENV: %s%s\n", why, what);

@@ -94,4 +94,28 @@ char* rest_of_line(char** cursor) {
   return p;
 }
 
+bool parse_hex_word(const char** text, uint16_t* value) {
+  const char* p = *text;
+  uint16_t v = 0;
+  int digits = 0;
+  for (; *p != 0 && *p != ' '; ++p, ++digits) {
+    const char c = *p;
+    uint16_t d;
+    if (c >= '0' && c <= '9')
+      d = uint16_t(c - '0');
+    else if (c >= 'A' && c <= 'F')
+      d = uint16_t(c - 'A' + 10);
+    else if (c >= 'a' && c <= 'f')
+      d = uint16_t(c - 'a' + 10);
+    else
+      return false;
+    v = uint16_t(v << 4 | d);
+  }
+  if (digits == 0 || digits > 4)
+    return false;
+  *value = v;
+  *text = p;
+  return true;
+}
+
 }  // namespace svc_text

@@ -1,4 +1,5 @@
-// Small text helpers shared by the DOS test programs SVCTEST and ARGREC:
+// Small text helpers shared by the DOS test programs SVCTEST, ARGREC,
+// RUNENV and PUSHKEYS:
 // numbers, escaped bytes and the words of a command line. No libc on DOS,
 // so these stand in for the few string functions the programs need.
 #pragma once
@@ -15,6 +16,10 @@ char* put_decimal(char* out, int32_t value, uint16_t digits = 1);
 
 // Reads an optionally signed decimal number; false when text is not one.
 bool parse_decimal(const char* text, int32_t* value);
+
+// Reads one to four hex digits (either case) from *text up to a blank or
+// the end and moves *text behind them; false when that is not such a word.
+bool parse_hex_word(const char** text, uint16_t* value);
 
 // Writes count bytes at out with every byte outside 20h..7Eh and each of
 // '%', '[' and ']' as %XX (two upper-case hex digits), then a NUL; out needs
