@@ -85,6 +85,21 @@ def source_dir():
     return _env_dir('SOURCE_DIR')
 
 
+def built(*parts):
+    """A path in the build folder (beside the DOS programs' folder), which a
+    target of the build makes; fails when it has not been made."""
+    path = os.path.join(os.path.dirname(dos_bin_dir()), *parts)
+    if not os.path.exists(path):
+        raise AssertionError('%s is missing: build it first' % path)
+    return path
+
+
+def package_bytes(name):
+    """A payload file's original bytes, from package/."""
+    with open(os.path.join(source_dir(), 'package', name), 'rb') as f:
+        return f.read()
+
+
 def read_payload_list(path):
     """package/files.txt as [(installer build, file name)], in its order."""
     rows = []

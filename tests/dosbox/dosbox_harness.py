@@ -54,13 +54,14 @@ command line), dosbox_disks (drive folders and floppy images), dosbox_run
 """
 
 from dosbox_config import (DEFAULT_TIMEOUT, WORK_DRIVE, DosboxError, DosboxTimeout,
-                           dos_bin_dir, dos_exe, payload, read_payload_list, source_dir)
+                           built, dos_bin_dir, dos_exe, package_bytes, payload, read_payload_list,
+                           source_dir)
 from dosbox_disks import Floppy, make_floppy_image, read_floppy_image
 from dosbox_run import (DosResult, crlf, kill_after, kill_on_marker, record_status, run_dos,
                         run_line, stdin_file, stdout_file)
 
 __all__ = ['DEFAULT_TIMEOUT', 'WORK_DRIVE', 'DosboxError', 'DosboxTimeout', 'DosResult',
-           'Floppy', 'crlf', 'dos_bin_dir', 'dos_exe', 'kill_after', 'kill_on_marker',
-           'make_floppy_image', 'payload',
+           'Floppy', 'built', 'crlf', 'dos_bin_dir', 'dos_exe', 'kill_after', 'kill_on_marker',
+           'make_floppy_image', 'package_bytes', 'payload',
            'read_floppy_image', 'read_payload_list', 'record_status', 'run_dos', 'run_line',
            'source_dir', 'stdin_file', 'stdout_file']

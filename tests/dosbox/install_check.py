@@ -14,15 +14,7 @@ PROMPT = b'Enter desired directory name: '
 
 
 def image():
-    path = os.path.join(os.path.dirname(h.dos_bin_dir()), 'dist', 'install.img')
-    if not os.path.exists(path):
-        raise AssertionError('%s is missing: build the dist target first' % path)
-    return path
-
-
-def package(name):
-    with open(os.path.join(h.source_dir(), 'package', name), 'rb') as f:
-        return f.read()
+    return h.built('dist', 'install.img')
 
 
 def missing(directory):
@@ -60,7 +52,7 @@ class Landing:
         letter = directory[0]
         for name in names:
             path = '%s\\%s' % (directory, name)
-            self.assertEqual(r.read(path), package(name), path + r.describe())
+            self.assertEqual(r.read(path), h.package_bytes(name), path + r.describe())
         for drive, files in before.items():
             with self.subTest(drive=drive):
                 want = set(files)

@@ -15,10 +15,7 @@ ROWS = [name[:-4] for name in SOUNDS]
 
 
 def disk_folder():
-    path = os.path.join(os.path.dirname(h.dos_bin_dir()), 'dist', 'disk')
-    if not os.path.isdir(path):
-        raise AssertionError('%s is missing: build the dist target first' % path)
-    return path
+    return h.built('dist', 'disk')
 
 
 def long_name(length):

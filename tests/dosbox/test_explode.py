@@ -15,20 +15,8 @@ FILES = h.payload()
 OLD = b'the old file\r\n'
 
 
-def build_dir():
-    return os.path.dirname(h.dos_bin_dir())
-
-
 def disk_file(name):
-    path = os.path.join(build_dir(), 'dist', 'disk', name)
-    if not os.path.exists(path):
-        raise AssertionError('%s is missing: build the dist target first' % path)
-    with open(path, 'rb') as f:
-        return f.read()
-
-
-def package(name):
-    with open(os.path.join(h.source_dir(), 'package', name), 'rb') as f:
+    with open(h.built('dist', 'disk', name), 'rb') as f:
         return f.read()
 
 
@@ -38,7 +26,7 @@ def leftovers(r, drive):
 
 class FromTheFloppy(unittest.TestCase):
     def test_whole_installation_from_the_image_is_byte_identical(self):
-        image = os.path.join(build_dir(), 'dist', 'install.img')
+        image = h.built('dist', 'install.img')
         self.assertTrue(os.path.exists(image), image)
         # A: current, as after typing A: at the prompt: the command
         # interpreter finds EXPLODE there.
@@ -47,7 +35,7 @@ class FromTheFloppy(unittest.TestCase):
                               h.run_line('A:\\HLPINST', 'HLP', stdin=b'\r')],
                       timeout=300)
         for name in FILES:
-            self.assertEqual(r.read('C:\\WINDOWS\\' + name), package(name), name + '\n' + r.describe())
+            self.assertEqual(r.read('C:\\WINDOWS\\' + name), h.package_bytes(name), name + '\n' + r.describe())
         out = r.stdout('WAV')
         for name in FILES[:5]:
             self.assertIn(('%s\r\nExpanded A:%s.CMP to C:\\WINDOWS\\%s\r\n' % (name, name[:-4], name)).encode(), out)
@@ -58,12 +46,12 @@ class FromTheFloppy(unittest.TestCase):
     def test_install_bat_started_from_another_drive(self):
         # The user on C: types A:\INSTALL; the two installers read their keys
         # from the same redirected input as the batch's interpreter.
-        image = os.path.join(build_dir(), 'dist', 'install.img')
+        image = h.built('dist', 'install.img')
         r = h.run_dos(drives={'A': image, 'C': {'WINDOWS\\WIN.INI': b''}}, cwd='C:\\',
                       script=[h.run_line('Z:\\COMMAND.COM /C A:\\INSTALL', 'BAT', stdin=b'\r\r')],
                       timeout=300)
         for name in FILES:
-            self.assertEqual(r.read('C:\\WINDOWS\\' + name), package(name), name + '\n' + r.describe())
+            self.assertEqual(r.read('C:\\WINDOWS\\' + name), h.package_bytes(name), name + '\n' + r.describe())
         self.assertEqual(r.stdout('BAT').count(b'Press any key to continue...'), 2)
         self.assertEqual(leftovers(r, 'C'), [])
 
@@ -71,7 +59,7 @@ class FromTheFloppy(unittest.TestCase):
 class SecondCorpus(unittest.TestCase):
     def test_every_corpus_file_expands_byte_for_byte(self):
         # The build makes the corpus and packs it with cmppack (tests/corpus).
-        corpus = os.path.join(build_dir(), 'corpus')
+        corpus = os.path.join(os.path.dirname(h.dos_bin_dir()), 'corpus')
         if not os.path.exists(os.path.join(corpus, 'packed.stamp')):
             raise AssertionError('%s was not made: install its tools with '
                                  'scripts/install-deps.sh and build again' % corpus)
@@ -121,7 +109,7 @@ class Failures(unittest.TestCase):
                     self.assertEqual(r.stdout(name), ('Expanded %s to %s\r\n' % (src, dst)).encode())
                 else:
                     self.assertIn(reason, r.stdout(name))
-        self.assertEqual(r.read('C:\\OUT\\NEW.WAV'), package('BUZZER.WAV'))
+        self.assertEqual(r.read('C:\\OUT\\NEW.WAV'), h.package_bytes('BUZZER.WAV'))
         self.assertEqual(r.read('C:\\OUT\\OLD.WAV'), OLD)
         self.assertFalse(r.exists('C:\\OUT\\X.WAV'))
         self.assertEqual(leftovers(r, 'C'), [])
@@ -191,7 +179,7 @@ class Memory(unittest.TestCase):
         self.assertEqual(r.read('C:\\OUT\\OLD.WAV'), OLD)
         enough = test_probe.parse_result(r.stdout('ENOUGH'))
         self.assertEqual((enough['exec'], enough['status']), (0, 0), r.stdout('ENOUGHO'))
-        self.assertEqual(r.read('C:\\OUT\\NEW.WAV'), package('BUZZER.WAV'))
+        self.assertEqual(r.read('C:\\OUT\\NEW.WAV'), h.package_bytes('BUZZER.WAV'))
         self.assertEqual(leftovers(r, 'C'), [])
 
 if __name__ == '__main__':

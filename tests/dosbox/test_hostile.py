@@ -89,10 +89,7 @@ class HostileAnswers(unittest.TestCase):
 
 
 def cmppack():
-    path = os.path.join(os.path.dirname(h.dos_bin_dir()), 'tools', 'cmppack')
-    if not os.path.exists(path):
-        raise AssertionError('%s is missing: build the cmppack target first' % path)
-    return path
+    return h.built('tools', 'cmppack')
 
 
 def packed(data):
@@ -113,9 +110,7 @@ def with_length(cmp, length):
 
 class HostileCmp(unittest.TestCase):
     def test_random_huge_and_cut_files_fail_and_leave_nothing(self):
-        with open(os.path.join(h.source_dir(), 'package', 'BUZZER.WAV'), 'rb') as f:
-            wave = f.read()
-        good = packed(wave)
+        good = packed(h.package_bytes('BUZZER.WAV'))
         noise = random.Random(1994)
         files = {
             'RANDOM': bytes(noise.randrange(256) for _ in range(3000)),

@@ -62,7 +62,7 @@ def packed():
         raw, cmp = os.path.join(d, 'BIG.DAT'), os.path.join(d, 'BIG.CMP')
         with open(raw, 'wb') as f:
             f.write(NEW)
-        cmppack = os.path.join(os.path.dirname(h.dos_bin_dir()), 'tools', 'cmppack')
+        cmppack = h.built('tools', 'cmppack')
         subprocess.run([cmppack, 'pack', raw, cmp], check=True, stdout=subprocess.DEVNULL)
         with open(cmp, 'rb') as f:
             return f.read()
