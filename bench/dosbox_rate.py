@@ -31,15 +31,24 @@ def expand_seconds(explode, cmp_file, cycles, times):
     return r.seconds
 
 
+def seconds_per_expansion(explode, cmp_file, cycles, repeat):
+    once = expand_seconds(explode, cmp_file, cycles, 1)
+    more = expand_seconds(explode, cmp_file, cycles, repeat + 1)
+    return (more - once) / repeat
+
+
+def instructions(explode, cmp_file, cycles, repeat):
+    """EXPLODE's instructions for one expansion of CMP_FILE."""
+    return round(seconds_per_expansion(explode, cmp_file, cycles, repeat) * cycles * 1000)
+
+
 def main():
     if len(sys.argv) < 3:
         raise SystemExit(__doc__)
     explode, cmp_file = sys.argv[1], sys.argv[2]
     cycles = int(sys.argv[3]) if len(sys.argv) > 3 else 10000
     repeat = int(sys.argv[4]) if len(sys.argv) > 4 else 2
-    once = expand_seconds(explode, cmp_file, cycles, 1)
-    more = expand_seconds(explode, cmp_file, cycles, repeat + 1)
-    seconds = (more - once) / repeat
+    seconds = seconds_per_expansion(explode, cmp_file, cycles, repeat)
     print('%s: %.3f s per expansion at cycles=fixed %d: %d instructions'
           % (os.path.basename(cmp_file), seconds, cycles, seconds * cycles * 1000))
 

@@ -1,11 +1,14 @@
 #!/usr/bin/python3
 """Fails when a package file's .CMP on the install disk (header included) is
-larger than what another compressor makes of the same file (peers.py), so
-that a codec change that packs the package worse is caught.
+larger than the smallest of what the fast peers make of the same file
+(peers.FAST: gzip -9, zstd --ultra -22 and, for a sound, flac -8 -e -p:
+the output file as a user gets it), so that a codec change that packs the
+package worse is caught. The slow peers (xz, bzip2, wavpack) are printed
+beside them for comparison only.
 
     check_package_sizes.py DISK_DIR PACKAGE_DIR FILE...
 
-KNOWN_GAPS lists the pairs where the .CMP was larger when the check was
+KNOWN_GAPS lists the files whose .CMP was larger when the check was
 written; they are printed, not asserted either way, and one that has closed
 is pointed out."""
 
@@ -14,8 +17,7 @@ import sys
 
 import peers
 
-# (file, peer) where the .CMP does not yet reach the peer: none since the
-# audio method's linear prediction took BELLS.WAV below flac.
+# Files whose .CMP does not yet reach their smallest fast peer: none.
 KNOWN_GAPS = set()
 
 
@@ -25,22 +27,26 @@ def main():
         raise SystemExit('no package files given')
     failed = []
     seen_gaps = set()
-    print('%-13s %8s  %s' % ('file', '.CMP', '  '.join('%8s' % p for p in peers.PEERS)))
+    print('%-13s %8s  %s  %8s' % ('file', '.CMP', '  '.join('%8s' % p for p in peers.PEERS),
+                                  'goal'))
     for name in files:
         cmp_size = os.path.getsize(os.path.join(disk, os.path.splitext(name)[0] + '.CMP'))
         sizes = peers.sizes(os.path.join(package, name))
-        print('%-13s %8d  %s' % (name, cmp_size,
-                                 '  '.join('%8s' % sizes.get(p, '-') for p in peers.PEERS)))
-        for peer, size in sorted(sizes.items()):
-            if cmp_size > size:
-                if (name, peer) in KNOWN_GAPS:
-                    seen_gaps.add((name, peer))
-                    print('  known gap: %s is %d bytes over %s' % (name, cmp_size - size, peer))
-                else:
-                    failed.append('%s: .CMP %d bytes > %s %d' % (name, cmp_size, peer, size))
-    for name, peer in sorted(KNOWN_GAPS):
-        if name in files and (name, peer) not in seen_gaps:
-            print('  known gap closed: %s is no larger than %s now; take it off KNOWN_GAPS' % (name, peer))
+        peer, bound = peers.smallest_fast(sizes)
+        print('%-13s %8d  %s  %8d (%s)' % (name, cmp_size,
+                                           '  '.join('%8s' % sizes.get(p, '-') for p in peers.PEERS),
+                                           bound, peer))
+        if cmp_size > bound:
+            if name in KNOWN_GAPS:
+                seen_gaps.add(name)
+                print('  known gap: %s is %d bytes over %s' % (name, cmp_size - bound, peer))
+            else:
+                failed.append('%s: .CMP %d bytes > %s %d, the smallest fast peer'
+                              % (name, cmp_size, peer, bound))
+    for name in sorted(KNOWN_GAPS):
+        if name in files and name not in seen_gaps:
+            print('  known gap closed: %s reaches its smallest fast peer now; take it off KNOWN_GAPS'
+                  % name)
     for line in failed:
         print('FAIL ' + line)
     return 1 if failed else 0

@@ -1,11 +1,13 @@
 #!/usr/bin/python3
 """The sizes other compressors reach on a file, as a user gets them: the
 length of the output file of each command line. Sounds (RIFF WAVE files)
-also get the two lossless audio compressors.
+also get the two lossless audio compressors. FAST names the peers whose
+decoders are quick enough to stand beside EXPLODE's: the .CMP of a package
+file is to be no larger than the smallest of them.
 
     peers.py FILE...   prints per file: the name, then name=size per peer
 
-Needs xz-utils, bzip2, zstd, flac and wavpack (scripts/install-deps.sh)."""
+Needs gzip, xz-utils, bzip2, zstd, flac and wavpack (scripts/install-deps.sh)."""
 
 import os
 import subprocess
@@ -14,6 +16,7 @@ import tempfile
 
 # name, command line (FILE: the input, OUT: the output file)
 GENERAL = [
+    ('gzip', ['gzip', '-9', '-c', 'FILE']),
     ('xz', ['xz', '-9e', '-c', 'FILE']),
     ('bzip2', ['bzip2', '-9', '-c', 'FILE']),
     ('zstd', ['zstd', '--ultra', '-22', '-q', '-c', 'FILE']),
@@ -26,6 +29,7 @@ SOUND = [
     ('wavpack', ['wavpack', '-hhx6', '-q', '-y', 'FILE', '-o', 'OUT']),
 ]
 PEERS = [name for name, _ in GENERAL + SOUND]
+FAST = ['gzip', 'zstd', 'flac']
 
 
 def is_sound(path):
@@ -48,6 +52,11 @@ def sizes(path):
             else:
                 result[name] = len(subprocess.run(args, check=True, stdout=subprocess.PIPE).stdout)
     return result
+
+
+def smallest_fast(sizes_of_file):
+    """(peer, bytes) of the smallest fast peer in a sizes() result."""
+    return min(((size, name) for name, size in sizes_of_file.items() if name in FAST))[::-1]
 
 
 if __name__ == '__main__':

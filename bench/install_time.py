@@ -1,0 +1,372 @@
+#!/usr/bin/python3
+"""How long the user waits for the install disk, modelled per file on two
+reference PCs, against copying the plain files from the same floppy.
+
+For each file of the package (package/files.txt) an install makes DOS read
+EXPLODE.EXE (the whole file: DOS loads the program once per run) and the
+.CMP from the floppy, executes EXPLODE's whole run (its own start-up,
+settling of leftovers, length/CRC check and swap, a fixed count per run
+measured in DOSBox, plus the decoding counted by bench/count_decode.sh),
+then writes the file to the hard disk and does its directory work. A plain
+COPY reads the original bytes from the floppy, writes them and does the same
+directory work; COPY's own instructions are not counted (they are few per
+byte and overlap nothing here, so the copy row errs on the fast side).
+
+    install_time.py [options] BUILD_DIR
+        the per-file table and the summary rows
+    install_time.py --check README.md BUILD_DIR
+        exit 1 when the modelled install (no cache) of either PC is more
+        than 2% slower than the README's figure; prints both on failure
+    install_time.py --update-readme README.md BUILD_DIR
+        replaces the README's block between the install-time markers
+    install_time.py --measure-overhead [CYCLES] BUILD_DIR
+        measures EXPLODE's own instructions per run in DOSBox and uses them
+
+Options: --floppy B/S, --overhead N, --pc NAME=INSTR/S,DISK_B/S,DIR_S
+(replaces the reference PCs; give it once per PC).
+BUILD_DIR needs dist/disk/, tools/cmpcount32 and tools/cmppack."""
+
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SRC = os.path.dirname(HERE)
+
+# The reference figures, in one place.
+# A floppy as DOS reads it: 27,000 bytes a second, half to two-thirds of a
+# 1.44 MB drive's 46,080 peak (18 sectors a turn at 300 turns a minute),
+# since DOS loses turns between its sector reads and to the FAT.
+FLOPPY_BYTES_PER_S = 27000
+
+
+class Pc:
+    def __init__(self, name, instructions_per_s, disk_bytes_per_s, dir_seconds):
+        self.name = name
+        self.instructions_per_s = instructions_per_s
+        self.disk_bytes_per_s = disk_bytes_per_s  # writing a file to the hard disk
+        self.dir_seconds = dir_seconds            # creating, closing, renaming per file
+
+
+# Hard-disk rates in bytes a second, 1 KB = 1000 bytes (150 * 1024 would
+# make the 386's copy 0.03 s quicker).
+PCS = [
+    Pc('386DX-16', 2900000, 150000, 0.20),
+    Pc('486DX-25', 6400000, 500000, 0.08),
+]
+# install / copy the project must reach, per PC, and the aim over the floor.
+TARGETS = {'386DX-16': 0.8, '486DX-25': 0.6}
+FLOOR_AIM = 1.5
+# A modelled install this much slower than the README's figure fails --check.
+TOLERANCE = 0.02
+
+# EXPLODE's own instructions per run besides what count_decode.sh counts:
+# DOSBox at cycles=fixed 1000 on a .CMP of an empty file (EXPLODE.EXE of
+# 23,023 bytes), less count_decode.sh's count of the same file. Measure it
+# again with --measure-overhead; the README's block records the figure its
+# table used, and --check uses that one.
+EXPLODE_RUN_INSTRUCTIONS = 50242
+
+BEGIN_MARK = '<!-- install-time: begin (bench/install_time.py --update-readme) -->'
+END_MARK = '<!-- install-time: end -->'
+
+
+def package_files(src):
+    names = []
+    with open(os.path.join(src, 'package', 'files.txt')) as f:
+        for line in f:
+            words = line.split()
+            if words and not words[0].startswith('#'):
+                names.append(words[1])
+    if not names:
+        raise SystemExit('install_time: package/files.txt lists no file')
+    return names
+
+
+def decode_counts(build, cmps):
+    """{path: (bytes, instructions)} by count_decode.sh (callgrind)."""
+    counter = os.path.join(build, 'tools', 'cmpcount32')
+    out = subprocess.run([os.path.join(HERE, 'count_decode.sh')] + cmps,
+                         env=dict(os.environ, CMPCOUNT32=counter),
+                         check=True, capture_output=True, text=True).stdout
+    rows = [line.split() for line in out.splitlines()[1:]]
+    if len(rows) != len(cmps) + 1 or rows[-1][0] != 'total':
+        raise SystemExit('install_time: count_decode.sh printed no row per file and a total')
+    return {path: (int(row[1]), int(row[2])) for path, row in zip(cmps, rows)}
+
+
+def method_of(build, cmp):
+    out = subprocess.run([os.path.join(build, 'tools', 'cmppack'), 'test', cmp],
+                         check=True, capture_output=True, text=True).stdout
+    return out.strip().split(', ')[2]
+
+
+class Row:
+    def __init__(self, name, original, cmp_size, method, instructions):
+        self.name = name
+        self.original = original
+        self.cmp_size = cmp_size
+        self.method = method
+        self.instructions = instructions  # decoding, count_decode.sh's
+
+
+def measure(build, src):
+    """The disk as built: (EXPLODE.EXE's bytes, a Row per package file)."""
+    disk = os.path.join(build, 'dist', 'disk')
+    explode = os.path.join(disk, 'EXPLODE.EXE')
+    if not os.path.isfile(explode):
+        raise SystemExit('install_time: %s is missing: build first' % explode)
+    names = package_files(src)
+    cmps = [os.path.join(disk, os.path.splitext(n)[0] + '.CMP') for n in names]
+    for c in cmps:
+        if not os.path.isfile(c):
+            raise SystemExit('install_time: %s is missing: build first' % c)
+    counts = decode_counts(build, cmps)
+    rows = []
+    for name, cmp in zip(names, cmps):
+        original = os.path.getsize(os.path.join(src, 'package', name))
+        expanded, instructions = counts[cmp]
+        if expanded != original:
+            raise SystemExit('install_time: %s expands to %d bytes, not %d' % (cmp, expanded, original))
+        rows.append(Row(name, original, os.path.getsize(cmp), method_of(build, cmp), instructions))
+    return os.path.getsize(explode), rows
+
+
+# ------------------------------------------------------------------ the model
+
+def file_install_seconds(pc, floppy, explode_bytes, overhead, row):
+    return ((explode_bytes + row.cmp_size) / floppy
+            + (overhead + row.instructions) / pc.instructions_per_s
+            + row.original / pc.disk_bytes_per_s + pc.dir_seconds)
+
+
+def file_copy_seconds(pc, floppy, row):
+    return row.original / floppy + row.original / pc.disk_bytes_per_s + pc.dir_seconds
+
+
+def summary(pc, floppy, explode_bytes, overhead, rows):
+    """{row name: seconds} of one PC."""
+    install = sum(file_install_seconds(pc, floppy, explode_bytes, overhead, r) for r in rows)
+    # A disk cache that keeps EXPLODE after its first load: its bytes read once.
+    cached = install - (len(rows) - 1) * explode_bytes / floppy
+    copy = sum(file_copy_seconds(pc, floppy, r) for r in rows)
+    floor = sum(r.cmp_size / floppy + r.original / pc.disk_bytes_per_s + pc.dir_seconds
+                for r in rows)
+    return {'install': install, 'install, cached': cached, 'copy': copy, 'floor': floor}
+
+
+def report(pcs, floppy, explode_bytes, overhead, rows):
+    """The text block: figures, per-file table, summary rows per PC."""
+    out = []
+    out.append('install time, modelled (bench/install_time.py)')
+    out.append('floppy %d bytes/s as DOS reads; EXPLODE.EXE %d bytes, read from the floppy per file;'
+               % (floppy, explode_bytes))
+    out.append("EXPLODE's own run %d instructions per file besides decoding (DOSBox)" % overhead)
+    out.append('%-10s %12s %10s %10s' % ('PC', 'instr/s', 'disk B/s', 'dir s/file'))
+    for pc in pcs:
+        out.append('%-10s %12d %10d %10.2f' % (pc.name, pc.instructions_per_s,
+                                                pc.disk_bytes_per_s, pc.dir_seconds))
+    out.append('')
+    head = '%-13s %8s %6s %-8s %8s %12s' % ('file', 'original', '.CMP', 'method', 'floppy', 'instructions')
+    for pc in pcs:
+        short = pc.name[:3]
+        head += ' %8s %8s' % (short + ' inst', short + ' copy')
+    out.append(head)
+    totals = [0.0] * (2 * len(pcs))
+    for r in rows:
+        line = '%-13s %8d %6d %-8s %8d %12d' % (r.name, r.original, r.cmp_size, r.method,
+                                              explode_bytes + r.cmp_size, overhead + r.instructions)
+        for i, pc in enumerate(pcs):
+            inst = file_install_seconds(pc, floppy, explode_bytes, overhead, r)
+            copy = file_copy_seconds(pc, floppy, r)
+            totals[2 * i] += inst
+            totals[2 * i + 1] += copy
+            line += ' %8.2f %8.2f' % (inst, copy)
+        out.append(line)
+    line = '%-13s %8d %6d %-8s %8d %12d' % (
+        'total', sum(r.original for r in rows), sum(r.cmp_size for r in rows), '',
+        sum(explode_bytes + r.cmp_size for r in rows), sum(overhead + r.instructions for r in rows))
+    out.append(line + ''.join(' %8.2f' % t for t in totals))
+    out.append('(floppy: bytes read, EXPLODE.EXE and the .CMP; instructions: EXPLODE\'s whole run;'
+               ' seconds: install and plain COPY of the file)')
+    out.append('')
+    out.append('%-10s %-16s %8s' % ('PC', 'row', 'seconds'))
+    for pc in pcs:
+        s = summary(pc, floppy, explode_bytes, overhead, rows)
+        for key in ('install', 'install, cached', 'copy', 'floor'):
+            out.append('%-10s %-16s %8.2f' % (pc.name, key, s[key]))
+        to_copy = s['install'] / s['copy']
+        to_floor = s['install'] / s['floor']
+        target = TARGETS.get(pc.name)
+        out.append('%-10s %-16s %8.2f%s' % (
+            pc.name, 'install/copy', to_copy,
+            '' if target is None else '  target <= %.2f: %s' % (target, met(to_copy <= target))))
+        out.append('%-10s %-16s %8.2f  aim <= %.2f: %s' % (pc.name, 'install/floor', to_floor,
+                                                          FLOOR_AIM, met(to_floor <= FLOOR_AIM)))
+    return '\n'.join(out) + '\n'
+
+
+def met(ok):
+    return 'met' if ok else 'NOT met'
+
+
+# ------------------------------------------------------------------ the README
+
+INSTALL_LINE = re.compile(r'^(\S+)\s+install\s+(\d+\.\d+)\s*$')
+OVERHEAD_LINE = re.compile(r"EXPLODE's own run (\d+) instructions per file")
+
+
+def readme_block(text):
+    """The lines between the markers, or None."""
+    start = text.find(BEGIN_MARK)
+    end = text.find(END_MARK)
+    if start < 0 or end < start:
+        return None
+    return text[start + len(BEGIN_MARK):end]
+
+
+def readme_figures(text):
+    """({PC name: install seconds}, overhead) of the README's block."""
+    block = readme_block(text)
+    if block is None:
+        raise SystemExit('install_time: the README has no block between %s and %s'
+                         % (BEGIN_MARK, END_MARK))
+    figures = {}
+    overhead = None
+    for line in block.splitlines():
+        m = INSTALL_LINE.match(line)
+        if m:
+            figures[m.group(1)] = float(m.group(2))
+        m = OVERHEAD_LINE.search(line)
+        if m:
+            overhead = int(m.group(1))
+    if overhead is None:
+        raise SystemExit("install_time: the README's block names no EXPLODE run overhead")
+    return figures, overhead
+
+
+def fenced(text):
+    return '%s\n```\n%s```\n%s' % (BEGIN_MARK, text, END_MARK)
+
+
+def update_readme(path, text):
+    with open(path) as f:
+        old = f.read()
+    start = old.find(BEGIN_MARK)
+    end = old.find(END_MARK)
+    if start < 0 or end < start:
+        raise SystemExit('install_time: %s has no block between %s and %s'
+                         % (path, BEGIN_MARK, END_MARK))
+    new = old[:start] + fenced(text) + old[end + len(END_MARK):]
+    with open(path, 'w') as f:
+        f.write(new)
+
+
+def check(readme, pcs, floppy, explode_bytes, rows):
+    """0 when no PC's modelled install is more than TOLERANCE slower than the
+    README says; prints both on failure."""
+    with open(readme) as f:
+        figures, overhead = readme_figures(f.read())
+    model = report(pcs, floppy, explode_bytes, overhead, rows)
+    failed = []
+    for pc in pcs:
+        if pc.name not in figures:
+            failed.append('the README has no install figure for %s' % pc.name)
+            continue
+        now = summary(pc, floppy, explode_bytes, overhead, rows)['install']
+        limit = figures[pc.name] * (1 + TOLERANCE)
+        verdict = 'ok' if now <= limit else 'SLOWER'
+        print('%s: install %.2f s modelled, README %.2f s (limit %.2f): %s'
+              % (pc.name, now, figures[pc.name], limit, verdict))
+        if now > limit:
+            failed.append('%s: the install takes %.2f s, over the README\'s %.2f s by %.1f%%'
+                          % (pc.name, now, figures[pc.name], 100 * (now / figures[pc.name] - 1)))
+    if failed:
+        print('\nthe model now:\n' + model)
+        with open(readme) as f:
+            print('the README (%s):%s' % (readme, readme_block(f.read())))
+        for line in failed:
+            print('FAIL ' + line)
+        return 1
+    return 0
+
+
+# ------------------------------------------------------------------ DOSBox
+
+def measure_overhead(build, cycles):
+    """EXPLODE's instructions on a .CMP of an empty file in DOSBox at
+    cycles=fixed CYCLES, less count_decode.sh's count of it."""
+    sys.path.insert(0, HERE)
+    import dosbox_rate  # noqa: E402
+    explode = os.path.join(build, 'dist', 'disk', 'EXPLODE.EXE')
+    with tempfile.TemporaryDirectory() as tmp:
+        empty = os.path.join(tmp, 'EMPTY')
+        cmp = os.path.join(tmp, 'EMPTY.CMP')
+        open(empty, 'wb').close()
+        subprocess.run([os.path.join(build, 'tools', 'cmppack'), 'pack', empty, cmp],
+                       check=True, stdout=subprocess.DEVNULL)
+        repeat = 20
+        dosbox = dosbox_rate.instructions(explode, cmp, cycles, repeat)
+        counted = decode_counts(build, [cmp])[cmp][1]
+    print('EXPLODE on an empty file: %d instructions in DOSBox (cycles=fixed %d, %d runs),'
+          ' %d of them counted by count_decode.sh' % (dosbox, cycles, repeat, counted),
+          file=sys.stderr)
+    return max(0, dosbox - counted)
+
+
+# ------------------------------------------------------------------ the command
+
+def parse_pc(text):
+    m = re.match(r'^([^=]+)=(\d+),(\d+),(\d+(?:\.\d+)?)$', text)
+    if not m:
+        raise SystemExit('install_time: --pc wants NAME=INSTR/S,DISK_B/S,DIR_S, not %r' % text)
+    return Pc(m.group(1), int(m.group(2)), int(m.group(3)), float(m.group(4)))
+
+
+def main(argv):
+    floppy = FLOPPY_BYTES_PER_S
+    overhead = EXPLODE_RUN_INSTRUCTIONS
+    pcs = []
+    check_readme = update = None
+    measure_cycles = None
+    args = list(argv)
+    build = None
+    while args:
+        a = args.pop(0)
+        if a == '--floppy':
+            floppy = int(args.pop(0))
+        elif a == '--overhead':
+            overhead = int(args.pop(0))
+        elif a == '--pc':
+            pcs.append(parse_pc(args.pop(0)))
+        elif a == '--check':
+            check_readme = args.pop(0)
+        elif a == '--update-readme':
+            update = args.pop(0)
+        elif a == '--measure-overhead':
+            measure_cycles = int(args.pop(0)) if args and args[0].isdigit() else 1000
+        elif a.startswith('-'):
+            raise SystemExit(__doc__)
+        elif build is None:
+            build = a
+        else:
+            raise SystemExit(__doc__)
+    if build is None:
+        raise SystemExit(__doc__)
+    pcs = pcs or PCS
+    explode_bytes, rows = measure(build, SRC)
+    if check_readme:
+        return check(check_readme, pcs, floppy, explode_bytes, rows)
+    if measure_cycles:
+        overhead = measure_overhead(build, measure_cycles)
+    text = report(pcs, floppy, explode_bytes, overhead, rows)
+    print(text, end='')
+    if update:
+        update_readme(update, text)
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main(sys.argv[1:]))

@@ -1,0 +1,184 @@
+#!/usr/bin/python3
+"""What install_time.py's model gives and what its --check catches.
+
+    install_time_test.py BUILD_DIR
+
+The model's arithmetic is checked on the disk of version 2 (the sizes and
+counts the team's figures were made from); --check runs on a copy of the
+built disk beside a README made from that same disk, then on copies spoiled
+the way a slip would spoil them: a file packed stored, EXPLODE.EXE grown."""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import install_time as it  # noqa: E402
+
+BUILD = None
+
+
+def row(name, original, cmp_size, instructions):
+    return it.Row(name, original, cmp_size, 'general', instructions)
+
+
+# The disk of version 2 as count_decode.sh counted it: EXPLODE.EXE 23,023
+# bytes, 213,547 bytes in 41,134 of .CMP, 23,876,679 instructions.
+V2_EXPLODE = 23023
+V2_ROWS = [
+    row('NOW_WHAT.WAV', 54602, 15100, 5840674),
+    row('BELLS.WAV', 70604, 10809, 8043767),
+    row('HEY_YOU.WAV', 17794, 4144, 2616899),
+    row('BUZZER.WAV', 12172, 1759, 844314),
+    row('BE_BACK.WAV', 32182, 5304, 4689040),
+    row('VELMORA.HLP', 26193, 4018, 1841985),
+]
+V2_OVERHEAD = 50242
+
+
+class ModelFigures(unittest.TestCase):
+    """The team's figures for version 2's disk, to the tenth of a second."""
+
+    def test_rows_of_each_pc(self):
+        expected = {
+            '386DX-16': {'install': 17.60, 'install, cached': 13.34, 'copy': 10.53, 'floor': 4.15},
+            '486DX-25': {'install': 11.32, 'install, cached': 7.06, 'copy': 8.82, 'floor': 2.43},
+        }
+        for pc in it.PCS:
+            s = it.summary(pc, it.FLOPPY_BYTES_PER_S, V2_EXPLODE, V2_OVERHEAD, V2_ROWS)
+            for key, seconds in expected[pc.name].items():
+                with self.subTest(pc=pc.name, row=key):
+                    self.assertAlmostEqual(s[key], seconds, delta=0.005)
+
+    def test_per_file_rows_add_up_to_the_install(self):
+        pc = it.PCS[0]
+        whole = it.summary(pc, it.FLOPPY_BYTES_PER_S, V2_EXPLODE, V2_OVERHEAD, V2_ROWS)
+        files = sum(it.file_install_seconds(pc, it.FLOPPY_BYTES_PER_S, V2_EXPLODE, V2_OVERHEAD, r)
+                    for r in V2_ROWS)
+        copies = sum(it.file_copy_seconds(pc, it.FLOPPY_BYTES_PER_S, r) for r in V2_ROWS)
+        self.assertAlmostEqual(files, whole['install'])
+        self.assertAlmostEqual(copies, whole['copy'])
+
+    def test_the_readme_block_reads_back(self):
+        text = it.report(it.PCS, it.FLOPPY_BYTES_PER_S, V2_EXPLODE, V2_OVERHEAD, V2_ROWS)
+        figures, overhead = it.readme_figures('intro\n' + it.fenced(text) + '\nrest\n')
+        self.assertEqual(overhead, V2_OVERHEAD)
+        self.assertEqual(figures, {'386DX-16': 17.60, '486DX-25': 11.32})
+
+    def test_targets_are_judged(self):
+        text = it.report(it.PCS, it.FLOPPY_BYTES_PER_S, V2_EXPLODE, V2_OVERHEAD, V2_ROWS)
+        self.assertIn('386DX-16   install/copy         1.67  target <= 0.80: NOT met', text)
+        # A disk that expands for nothing and reads only the .CMP bytes meets them.
+        free = [row(r.name, r.original, r.cmp_size, 0) for r in V2_ROWS]
+        text = it.report(it.PCS, it.FLOPPY_BYTES_PER_S, 0, 0, free)
+        self.assertIn('target <= 0.80: met', text)
+        self.assertIn('target <= 0.60: met', text)
+
+
+def fake_build(tmp):
+    """A build directory holding a copy of the built disk and links to the
+    built tools: what install_time.py reads."""
+    build = os.path.join(tmp, 'build')
+    shutil.copytree(os.path.join(BUILD, 'dist', 'disk'), os.path.join(build, 'dist', 'disk'))
+    os.makedirs(os.path.join(build, 'tools'))
+    for tool in ('cmpcount32', 'cmppack'):
+        os.symlink(os.path.join(BUILD, 'tools', tool), os.path.join(build, 'tools', tool))
+    return build
+
+
+def run_check(readme, build):
+    r = subprocess.run([sys.executable, os.path.join(HERE, 'install_time.py'),
+                        '--check', readme, build], capture_output=True, text=True)
+    return r.returncode, r.stdout + r.stderr
+
+
+class CheckCatchesSlips(unittest.TestCase):
+    """--check against a README made from the disk as built."""
+
+    def setUp(self):
+        self.tmps = []
+        self.fresh()
+
+    def fresh(self):
+        """A new copy of the disk and a README made from it."""
+        self.tmp = tempfile.mkdtemp()
+        self.tmps.append(self.tmp)
+        self.build = fake_build(self.tmp)
+        self.readme = os.path.join(self.tmp, 'README.md')
+        with open(self.readme, 'w') as f:
+            f.write('# README\n\n%s\n%s\n\nmore text\n' % (it.BEGIN_MARK, it.END_MARK))
+        subprocess.run([sys.executable, os.path.join(HERE, 'install_time.py'),
+                        '--update-readme', self.readme, self.build],
+                       check=True, stdout=subprocess.DEVNULL)
+
+    def tearDown(self):
+        for tmp in self.tmps:
+            shutil.rmtree(tmp)
+
+    def disk(self, name):
+        return os.path.join(self.build, 'dist', 'disk', name)
+
+    def grow_explode(self, by):
+        with open(self.disk('EXPLODE.EXE'), 'ab') as f:
+            f.write(b'\0' * by)
+
+    def test_readme_kept_its_surroundings(self):
+        with open(self.readme) as f:
+            text = f.read()
+        self.assertTrue(text.startswith('# README\n\n' + it.BEGIN_MARK + '\n```\ninstall time'))
+        self.assertTrue(text.endswith('```\n' + it.END_MARK + '\n\nmore text\n'))
+
+    def test_the_disk_as_built_passes(self):
+        status, out = run_check(self.readme, self.build)
+        self.assertEqual(status, 0, out)
+        self.assertEqual(out.count(': ok\n'), 2, out)
+
+    def test_a_little_slower_passes(self):
+        # 100 bytes more of EXPLODE: 600 more bytes from the floppy, far
+        # inside 2%.
+        self.grow_explode(100)
+        status, out = run_check(self.readme, self.build)
+        self.assertEqual(status, 0, out)
+
+    def test_slips_fail(self):
+        cases = [
+            # name, spoil, the PCs that must fail
+            ('EXPLODE.EXE 2 KB larger', lambda: self.grow_explode(2048), ['386DX-16', '486DX-25']),
+            ('the help file packed stored', lambda: self.pack_stored('VELMORA.HLP'),
+             ['486DX-25']),
+            ('a sound packed stored', lambda: self.pack_stored('NOW_WHAT.WAV'), ['486DX-25']),
+        ]
+        for name, spoil, pcs in cases:
+            with self.subTest(slip=name):
+                self.fresh()
+                spoil()
+                status, out = run_check(self.readme, self.build)
+                self.assertEqual(status, 1, out)
+                for pc in pcs:
+                    self.assertIn('FAIL %s: the install takes' % pc, out)
+                self.assertIn('the model now:', out)
+                self.assertIn('the README (%s):' % self.readme, out)
+
+    def pack_stored(self, name):
+        cmp = self.disk(os.path.splitext(name)[0] + '.CMP')
+        subprocess.run([os.path.join(BUILD, 'tools', 'cmppack'), 'pack', '-m', 'stored',
+                        os.path.join(it.SRC, 'package', name), cmp],
+                       check=True, stdout=subprocess.DEVNULL)
+
+    def test_a_readme_without_the_block_is_refused(self):
+        with open(self.readme, 'w') as f:
+            f.write('# README\n')
+        status, out = run_check(self.readme, self.build)
+        self.assertNotEqual(status, 0)
+        self.assertIn('has no block between', out)
+
+
+if __name__ == '__main__':
+    if len(sys.argv) < 2:
+        raise SystemExit('usage: install_time_test.py BUILD_DIR')
+    BUILD = os.path.abspath(sys.argv.pop(1))
+    unittest.main()
