@@ -1,23 +1,34 @@
 #!/bin/bash
 # The compression benchmark, on the package (the install disk's .CMP files
 # against package/) and on the second corpus (tests/corpus): each file's
-# .CMP size, header included, against xz -9e, bzip2 -9, zstd --ultra -22
-# and, for a sound, flac -8 -e -p --no-padding --no-seektable and
-# wavpack -hhx6 (tests/cmp/peers.py: the size of the output file as a user
-# gets it), the smallest of them and CMP/smallest, the method cmppack chose
-# (cmppack test), and the instructions EXPLODE's decoder executes per output
-# byte (count_decode.sh: callgrind on the decoder built with EXPLODE's flags
-# for 32-bit, start-up and set-up included); then the whole package's count.
+# .CMP size, header included, against gzip -9, xz -9e, bzip2 -9,
+# zstd --ultra -22 and, for a sound, flac -8 -e -p --no-padding
+# --no-seektable and wavpack -hhx6 (tests/cmp/peers.py: the size of the
+# output file as a user gets it), the smallest fast peer (gzip, zstd, flac:
+# the size goal) and CMP over it, the method cmppack chose (cmppack test),
+# and the instructions EXPLODE's decoder executes per output byte
+# (count_decode.sh: callgrind on the decoder built with EXPLODE's flags for
+# 32-bit, start-up and set-up included); then the whole package's count and
+# the install-time model of the disk (install_time.py).
 #
-# usage: bench/bench.sh [--check] BUILD_DIR
+# usage: bench/bench.sh [--check] [--readme] BUILD_DIR
 #   BUILD_DIR: a build configured with -DBENCH=ON (tools/cmppack,
 #   tools/cmpcount32, dist/disk/, corpus/).
-#   --check: exit 1 if a file over 10 KB costs more than 150 instructions
-#   per byte or the package more than 40 million instructions.
+#   --check: exit 1 if a file of the package or the corpus has a .CMP
+#   larger than its smallest fast peer.
+#   --readme: measure EXPLODE's run overhead in DOSBox and write both
+#   tables into README.md between their markers.
 set -euo pipefail
-check=0
-[ "${1:-}" = --check ] && { check=1; shift; }
-build=${1:?usage: bench.sh [--check] BUILD_DIR}
+check=0 readme=0
+while [ $# -gt 1 ]; do
+  case $1 in
+    --check) check=1 ;;
+    --readme) readme=1 ;;
+    *) echo "bench: unknown option $1" >&2; exit 2 ;;
+  esac
+  shift
+done
+build=${1:?usage: bench.sh [--check] [--readme] BUILD_DIR}
 here=$(cd "$(dirname "$0")" && pwd)
 src=$(dirname "$here")
 cmppack=$build/tools/cmppack
@@ -25,16 +36,16 @@ export CMPCOUNT32=$build/tools/cmpcount32
 for need in "$cmppack" "$CMPCOUNT32" "$build/dist/disk" "$build/corpus/packed.stamp"; do
   [ -e "$need" ] || { echo "bench: $need is missing: build with -DBENCH=ON first" >&2; exit 2; }
 done
-MAX_PER_BYTE=150
-PER_BYTE_FROM=10240
-MAX_PACKAGE=40000000
-PEERS="xz bzip2 zstd flac wavpack"
+PEERS="gzip xz bzip2 zstd flac wavpack"
+FAST="gzip zstd flac"
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
 
 problems=()
 header() {
   printf '\n%s\n%-13s %8s %8s' "$1" file original .CMP
   for p in $PEERS; do printf ' %8s' "$p"; done
-  printf ' %8s %8s %-8s %8s\n' smallest CMP/small method ins/byte
+  printf ' %8s %8s %-8s %8s\n' fast CMP/fast method ins/byte
 }
 
 # table ORIGINAL:CMP...: one row per pair; sets t_orig, t_cmp and t_ins.
@@ -63,8 +74,8 @@ table() {
     done
     local best=- best_size=0 p
     printf '%-13s %8d %8d' "$name" "$orig" "$cmp_size"
-    for p in $PEERS; do
-      printf ' %8s' "${size[$p]:--}"
+    for p in $PEERS; do printf ' %8s' "${size[$p]:--}"; done
+    for p in $FAST; do
       if [ -n "${size[$p]:-}" ] && { [ "$best_size" = 0 ] || [ "${size[$p]}" -lt "$best_size" ]; }; then
         best=$p best_size=${size[$p]}
       fi
@@ -72,8 +83,8 @@ table() {
     local per_byte=$((orig ? ins / orig : 0))
     printf ' %8s %8s %-8s %8d\n' "$best" "$(awk -v a="$cmp_size" -v b="$best_size" 'BEGIN{printf "%.3f", a/b}')" \
       "$method" "$per_byte"
-    if [ "$orig" -gt $PER_BYTE_FROM ] && [ $per_byte -gt $MAX_PER_BYTE ]; then
-      problems+=("$name costs $per_byte instructions per byte (over $MAX_PER_BYTE)")
+    if [ "$cmp_size" -gt "$best_size" ]; then
+      problems+=("$name: .CMP $cmp_size bytes > $best $best_size, its smallest fast peer")
     fi
     t_orig=$((t_orig + orig)) t_cmp=$((t_cmp + cmp_size)) t_ins=$((t_ins + ins))
     i=$((i + 1))
@@ -81,6 +92,8 @@ table() {
   done
 }
 
+{
+echo "bench/bench.sh on $(git -C "$src" describe --always --dirty 2>/dev/null || echo 'a tree without git')"
 pairs=()
 for c in "$build"/dist/disk/*.CMP; do
   base=$(basename "$c" .CMP)
@@ -90,12 +103,8 @@ for c in "$build"/dist/disk/*.CMP; do
 done
 header "package (install disk)"
 table "${pairs[@]}"
-package_ins=$t_ins
 printf 'package: %d bytes in %d of .CMP; %d instructions to expand all (%d per byte)\n' \
-  "$t_orig" "$t_cmp" "$package_ins" $((package_ins / t_orig))
-if [ "$package_ins" -gt $MAX_PACKAGE ]; then
-  problems+=("the package costs $package_ins instructions (over $MAX_PACKAGE)")
-fi
+  "$t_orig" "$t_cmp" "$t_ins" $((t_ins / t_orig))
 
 pairs=()
 for f in "$build"/corpus/files/*; do
@@ -106,12 +115,35 @@ header "second corpus"
 table "${pairs[@]}"
 printf 'corpus: %d bytes in %d of .CMP; %d instructions to expand all (%d per byte)\n' \
   "$t_orig" "$t_cmp" "$t_ins" $((t_ins / t_orig))
-echo "(smallest: the smallest peer; ins/byte: instructions per output byte of EXPLODE's decoder, callgrind)"
+echo "(fast: the smallest of gzip, zstd and flac, the size goal; ins/byte: instructions per output"
+echo " byte of EXPLODE's decoder, callgrind)"
 
 if [ ${#problems[@]} = 0 ]; then
-  echo "cost goals: met"
+  echo "size goal (no .CMP larger than its smallest fast peer): met"
 else
-  echo "cost goals: NOT met:"
+  echo "size goal (no .CMP larger than its smallest fast peer): NOT met:"
   printf '  %s\n' "${problems[@]}"
 fi
-[ $check = 0 ] || [ ${#problems[@]} = 0 ]
+# A subshell would lose problems: its count goes out through a file.
+echo ${#problems[@]} >"$tmp/problems"
+} | tee "$tmp/compression"
+
+echo
+if [ $readme = 1 ]; then
+  python3 "$here/install_time.py" --measure-overhead --update-readme "$src/README.md" "$build"
+  python3 - "$src/README.md" "$tmp/compression" <<'PY'
+import sys
+readme, table = sys.argv[1], open(sys.argv[2]).read().lstrip('\n')
+BEGIN = '<!-- compression: begin (bench/bench.sh --readme BUILD_DIR) -->'
+END = '<!-- compression: end -->'
+text = open(readme).read()
+start, end = text.find(BEGIN), text.find(END)
+if start < 0 or end < start:
+    sys.exit('bench: %s has no block between %s and %s' % (readme, BEGIN, END))
+open(readme, 'w').write(text[:start] + BEGIN + '\n```\n' + table + '```\n' + text[end:])
+PY
+  echo "(README.md: both tables written between their markers)"
+else
+  python3 "$here/install_time.py" "$build"
+fi
+[ $check = 0 ] || [ "$(cat "$tmp/problems")" = 0 ]

@@ -67,7 +67,7 @@ TOLERANCE = 0.02
 # 23,023 bytes), less count_decode.sh's count of the same file. Measure it
 # again with --measure-overhead; the README's block records the figure its
 # table used, and --check uses that one.
-EXPLODE_RUN_INSTRUCTIONS = 50242
+EXPLODE_RUN_INSTRUCTIONS = 54681
 
 BEGIN_MARK = '<!-- install-time: begin (bench/install_time.py --update-readme) -->'
 END_MARK = '<!-- install-time: end -->'
