@@ -64,10 +64,11 @@ TOLERANCE = 0.02
 
 # EXPLODE's own instructions per run besides what count_decode.sh counts:
 # DOSBox at cycles=fixed 1000 on a .CMP of an empty file (EXPLODE.EXE of
-# 23,023 bytes), less count_decode.sh's count of the same file. Measure it
-# again with --measure-overhead; the README's block records the figure its
-# table used, and --check uses that one.
-EXPLODE_RUN_INSTRUCTIONS = 54681
+# 23,023 bytes; dosbox_rate.py, the least of 3 runs), less count_decode.sh's
+# count of the same file. Measure it again with --measure-overhead; the
+# README's block records the figure its table used, and --check uses that.
+EXPLODE_RUN_INSTRUCTIONS = 54853
+OVERHEAD_RUNS = 3
 
 BEGIN_MARK = '<!-- install-time: begin (bench/install_time.py --update-readme) -->'
 END_MARK = '<!-- install-time: end -->'
@@ -297,23 +298,24 @@ def check(readme, pcs, floppy, explode_bytes, rows):
 
 def measure_overhead(build, cycles):
     """EXPLODE's instructions on a .CMP of an empty file in DOSBox at
-    cycles=fixed CYCLES, less count_decode.sh's count of it."""
+    cycles=fixed CYCLES (the least of RUNS runs), less count_decode.sh's
+    count of it."""
     sys.path.insert(0, HERE)
     import dosbox_rate  # noqa: E402
     explode = os.path.join(build, 'dist', 'disk', 'EXPLODE.EXE')
+    ticks = os.path.join(build, 'dos', 'TICKS.EXE')
     with tempfile.TemporaryDirectory() as tmp:
         empty = os.path.join(tmp, 'EMPTY')
         cmp = os.path.join(tmp, 'EMPTY.CMP')
         open(empty, 'wb').close()
         subprocess.run([os.path.join(build, 'tools', 'cmppack'), 'pack', empty, cmp],
                        check=True, stdout=subprocess.DEVNULL)
-        repeat = 20
-        dosbox = dosbox_rate.instructions(explode, cmp, cycles, repeat)
+        runs = dosbox_rate.instructions(explode, cmp, cycles, OVERHEAD_RUNS, ticks)
         counted = decode_counts(build, [cmp])[cmp][1]
-    print('EXPLODE on an empty file: %d instructions in DOSBox (cycles=fixed %d, %d runs),'
-          ' %d of them counted by count_decode.sh' % (dosbox, cycles, repeat, counted),
-          file=sys.stderr)
-    return max(0, dosbox - counted)
+    print('EXPLODE on an empty file: %s instructions in DOSBox (cycles=fixed %d),'
+          ' %d of them counted by count_decode.sh'
+          % (', '.join('%d' % n for n in runs), cycles, counted), file=sys.stderr)
+    return max(0, min(runs) - counted)
 
 
 # ------------------------------------------------------------------ the command

@@ -156,4 +156,42 @@ uint8_t push_key(uint16_t key) {
   return uint8_t(ax);
 }
 
+void timer_rate_mode() {
+  // Channel 0, low byte then high byte, mode 2, binary; 0 0 is 65536.
+  asm volatile(
+      "pushfw; cli\n"
+      "movb $0x34, %%al; outb %%al, $0x43\n"
+      "xorb %%al, %%al; outb %%al, $0x40; outb %%al, $0x40\n"
+      "popfw"
+      :
+      :
+      : "ax", "memory", "cc");
+}
+
+void read_timer(uint32_t* ticks, uint16_t* clocks) {
+  uint16_t count, irr, low, high;
+  asm volatile(
+      "pushfw; cli\n"
+      "xorb %%al, %%al; outb %%al, $0x43\n"  // latch channel 0's count
+      "inb $0x40, %%al; movb %%al, %%cl\n"
+      "inb $0x40, %%al; movb %%al, %%ch\n"
+      "movb $0x0A, %%al; outb %%al, $0x20\n"  // the 8259's next read: its request register
+      "inb $0x20, %%al; movb %%al, %%dl\n"
+      "pushw %%es; movw $0x40, %%bx; movw %%bx, %%es\n"
+      "movw %%es:0x6C, %%si; movw %%es:0x6E, %%di\n"
+      "popw %%es; popfw"
+      : "=c"(count), "=d"(irr), "=S"(low), "=D"(high)
+      :
+      : "ax", "bx", "memory", "cc");
+  // The count runs down from 65536 (read as 0) to 1.
+  const uint16_t since = uint16_t(0 - count);
+  uint32_t t = uint32_t(high) << 16 | low;
+  // IRQ 0 raised in the first half of the count: the tick came before the
+  // latch and its handler has not run; raised late in it, it came after.
+  if ((irr & 1) != 0 && since < 0x8000)
+    ++t;
+  *ticks = t;
+  *clocks = since;
+}
+
 }  // namespace test_raw

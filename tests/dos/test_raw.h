@@ -56,4 +56,16 @@ void hook_long_directories(uint16_t min_length);
 // buffer is full (it holds 15 keys).
 uint8_t push_key(uint16_t key);
 
+// Puts the timer's channel 0 (port 40h) into mode 2, the rate generator,
+// with the divisor it already has, 65536: the same 18.2 ticks a second, but
+// its count then runs down once per tick instead of twice as in the BIOS's
+// mode 3, so that read_timer can tell where within the tick it is.
+void timer_rate_mode();
+
+// The BIOS tick count (0040:006Ch) and the timer clocks (1,193,182 a
+// second) since that tick, latched at one instant with interrupts off. A
+// tick the timer has raised but its handler has not yet counted (IRQ 0
+// pending in the 8259) is counted here.
+void read_timer(uint32_t* ticks, uint16_t* clocks);
+
 }  // namespace test_raw
