@@ -92,8 +92,14 @@ table() {
   done
 }
 
+# The commit measured; the README, which --readme rewrites, does not count
+# as a change to it.
+revision=$(git -C "$src" rev-parse --short HEAD 2>/dev/null || echo 'a tree without git')
+if ! git -C "$src" diff --quiet HEAD -- . ':(exclude)README.md' 2>/dev/null; then
+  revision="$revision with changes"
+fi
 {
-echo "bench/bench.sh on $(git -C "$src" describe --always --dirty 2>/dev/null || echo 'a tree without git')"
+echo "bench/bench.sh on $revision"
 pairs=()
 for c in "$build"/dist/disk/*.CMP; do
   base=$(basename "$c" .CMP)
@@ -124,7 +130,8 @@ else
   echo "size goal (no .CMP larger than its smallest fast peer): NOT met:"
   printf '  %s\n' "${problems[@]}"
 fi
-# A subshell would lose problems: its count goes out through a file.
+# The pipe into tee runs this group in a subshell: its count of problems
+# goes out through a file.
 echo ${#problems[@]} >"$tmp/problems"
 } | tee "$tmp/compression"
 
