@@ -23,7 +23,8 @@ byte and overlap nothing here, so the copy row errs on the fast side).
         measures EXPLODE's own instructions per run in DOSBox and uses them
 
 Options: --floppy B/S, --overhead N, --pc NAME=INSTR/S,DISK_B/S,DIR_S
-(replaces the reference PCs; give it once per PC).
+(replaces the reference PCs; give it once per PC), --explode-bytes N (as if
+EXPLODE.EXE had N bytes: what a smaller one would give).
 BUILD_DIR needs dist/disk/, tools/cmpcount32 and tools/cmppack."""
 
 import os
@@ -333,6 +334,7 @@ def main(argv):
     pcs = []
     check_readme = update = None
     measure_cycles = None
+    explode_override = None
     args = list(argv)
     build = None
     while args:
@@ -341,6 +343,8 @@ def main(argv):
             floppy = int(args.pop(0))
         elif a == '--overhead':
             overhead = int(args.pop(0))
+        elif a == '--explode-bytes':
+            explode_override = int(args.pop(0))
         elif a == '--pc':
             pcs.append(parse_pc(args.pop(0)))
         elif a == '--check':
@@ -359,6 +363,8 @@ def main(argv):
         raise SystemExit(__doc__)
     pcs = pcs or PCS
     explode_bytes, rows = measure(build, SRC)
+    if explode_override is not None:
+        explode_bytes = explode_override
     if check_readme:
         return check(check_readme, pcs, floppy, explode_bytes, rows)
     if measure_cycles:
