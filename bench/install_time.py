@@ -5,12 +5,12 @@ reference PCs, against copying the plain files from the same floppy.
 For each file of the package (package/files.txt) an install makes DOS read
 EXPLODE.EXE (the whole file: DOS loads the program once per run) and the
 .CMP from the floppy, executes EXPLODE's whole run (its own start-up,
-settling of leftovers, length/CRC check and swap, a fixed count per run
+settling of leftovers and side of the file calls, a fixed count per run
 measured in DOSBox, plus the decoding counted by bench/count_decode.sh),
 then writes the file to the hard disk and does its directory work. A plain
 COPY reads the original bytes from the floppy, writes them and does the same
-directory work; COPY's own instructions are not counted (they are few per
-byte and overlap nothing here, so the copy row errs on the fast side).
+directory work; COPY's own instructions are not counted, so the copy row
+errs on the fast side.
 
     install_time.py [options] BUILD_DIR
         the per-file table and the summary rows
@@ -52,7 +52,7 @@ class Pc:
 
 
 # Hard-disk rates in bytes a second, 1 KB = 1000 bytes (150 * 1024 would
-# make the 386's copy 0.03 s quicker).
+# make the 386's copy and install of the package 0.03 s quicker).
 PCS = [
     Pc('386DX-16', 2900000, 150000, 0.20),
     Pc('486DX-25', 6400000, 500000, 0.08),
