@@ -282,6 +282,9 @@ def check(readme, pcs, floppy, explode_bytes, rows):
         verdict = 'ok' if now <= limit else 'SLOWER'
         print('%s: install %.2f s modelled, README %.2f s (limit %.2f): %s'
               % (pc.name, now, figures[pc.name], limit, verdict))
+        if now < figures[pc.name] * (1 - TOLERANCE):
+            print('  %s is quicker than the README says: write the new table in'
+                  ' (bench/bench.sh --readme BUILD_DIR)' % pc.name)
         if now > limit:
             failed.append('%s: the install takes %.2f s, over the README\'s %.2f s by %.1f%%'
                           % (pc.name, now, figures[pc.name], 100 * (now / figures[pc.name] - 1)))
