@@ -25,15 +25,17 @@ constexpr unsigned SHORT_DISTANCE_MAX = 256;
 constexpr unsigned DISTANCE_MAX = 65535;
 constexpr unsigned OFFSET_WORD_BIT = 0x08;
 
-// Instructions the stub executes, by path (each rep iteration counted as one,
-// as DOSBox and the emulator in the tests count them).
+// Instructions the stub executes, by path. A rep instruction counts one
+// and one more per byte or word it moves, as an emulator that stops at
+// every iteration counts it (and as a 386 spends it: 7 clocks and 4 a byte).
 constexpr unsigned COST_TOKEN = 4;            // lodsb, mov, and, jz
-constexpr unsigned COST_LITERALS = 6;         // cbw, cmp, jne, xchg, cmp, jae, and one per byte
+constexpr unsigned COST_LITERALS = 7;         // cbw, cmp, jne, xchg, rep movsb, cmp, jae; one per byte
 constexpr unsigned COST_EXTEND = 7;           // call, xchg, lodsb, cmp, je, add or lodsw, ret
-constexpr unsigned COST_MATCH_SHORT = 17;     // to rep movsb and back, and one per byte
-constexpr unsigned COST_MATCH_LONG = 18;
+constexpr unsigned COST_MATCH_SHORT = 18;     // offset byte to rep movsb and back; one per byte
+constexpr unsigned COST_MATCH_LONG = 19;      // the same with an offset word
 constexpr unsigned COST_END = 3;              // mov sp, mov ax, jmp
-constexpr unsigned COST_START = 8;            // cld, three movs, rep movsw (one per word), mov, jmp, and two movs
+constexpr unsigned COST_START = 9;            // cld, three movs, rep movsw (one per word), mov, jmp, two movs
+                                              // (the stub's own words are not in the count)
 
 // A byte on the floppy against instructions on a 386 (27,000 bytes/s read,
 // 2.9 M instructions/s executed): what the parse minimises.
@@ -41,7 +43,7 @@ constexpr double INSTRUCTIONS_PER_BYTE = 2900000.0 / 27000.0;
 
 struct packed {
   std::vector<uint8_t> stream;
-  uint64_t instructions;  // of the expansion alone, by the COST_ model
+  uint64_t instructions;  // of the expansion by the COST_ model, but for copying the stub's words
 };
 
 // Packs image (at most 65535 bytes, at least 1) with the parse of least

@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
   std::string s;
   char line[512];  // the header lines hold a path
   std::snprintf(line, sizeof line,
-                "# %s: %zu bytes of image in %zu, expanded in %llu instructions\n"
+                "# %s: %zu bytes of image in %zu, expanded in %llu instructions and one a word of the stub\n"
                 "  .globl __unpacked_start, __unpacked_stack, __unpacked_end, __packed_size\n"
                 "  .set __unpacked_start, 0x%04X\n  .set __unpacked_stack, 0x%04X\n"
                 "  .set __unpacked_end, 0x%04X\n  .set __packed_size, %zu\n"
@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "imagepack: cannot write %s\n", argv[2]);
     return 1;
   }
-  std::printf("imagepack: %s: image %zu bytes, packed %zu, expansion %llu instructions\n", argv[1], image.size(),
+  std::printf("imagepack: %s: image %zu bytes, packed %zu, expansion %llu instructions and one a word of the stub\n", argv[1], image.size(),
               p.stream.size(), static_cast<unsigned long long>(p.instructions));
   return 0;
 }
