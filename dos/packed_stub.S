@@ -47,17 +47,19 @@ token:
         jae     done
 match:
         mov     $0xFF, %ah
-        test    $8, %dl
-        jz      2f
-        lodsw
-        .byte   0x3C            /* cmp $imm8, %al: skips the lodsb below */
-2:      lodsb
-        xchg    %ax, %bx        /* BX: 65536 - distance */
+        test    $0x10, %dl
+        jnz     2f
+        test    $0x08, %dl
+        jz      1f
+        dec     %ah             /* distance 257..512 */
+1:      lodsb
+        xchg    %ax, %bx        /* BX: 65536 - distance, kept for a repeat */
+length:
         mov     %dl, %al
-        mov     $4, %cl
+        mov     $5, %cl
         shr     %cl, %al
         cbw
-        cmp     $15, %al
+        cmp     $7, %al
         jne     3f
         call    extend
 3:      add     $3, %ax
@@ -67,6 +69,11 @@ match:
         rep movsb               /* byte by byte: a copy may overlap its own output */
         xchg    %ax, %si
         jmp     token
+2:      test    $0x08, %dl
+        jnz     length          /* the distance of the match before */
+        lodsw
+        xchg    %ax, %bx
+        jmp     length
 
 /* AX (AH = 0) holds a count field at its top value: gives the field plus
    the next byte, or the word after an FFh. */

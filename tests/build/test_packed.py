@@ -49,6 +49,7 @@ def expand(stream, length):
     seen = set()
     count = 0
     i = 0
+    distance = None
 
     def take(n):
         nonlocal i
@@ -82,17 +83,24 @@ def expand(stream, length):
                 if i != len(stream):
                     raise ValueError('bytes after the last token')
                 return bytes(out), seen, count + 3  # mov sp, mov ax, jmp
-        if token & 8:
+        kind = token >> 3 & 3
+        if kind == 3:
+            if distance is None:
+                raise ValueError('a repeated distance before the first')
+            count += 5
+            seen.add('offset repeat')
+        elif kind == 2:
             distance = 0x10000 - word(take(2), 0)
-            count += 19
+            count += 8
             seen.add('offset word')
         else:
-            distance = 0x100 - take(1)[0]
-            count += 18
-            seen.add('offset byte')
-        size = token >> 4
-        if size == 15:
-            size = count_field(15, 'match')
+            distance = (0x100 if kind == 0 else 0x200) - take(1)[0]
+            count += 7 + kind
+            seen.add('offset byte' if kind == 0 else 'offset byte, second page')
+        count += 13  # the length, rep movsb and back
+        size = token >> 5
+        if size == 7:
+            size = count_field(7, 'match')
         size += 3
         if distance > len(out) or len(out) + size > length:
             raise ValueError('a copy from before the image or past its end')
@@ -238,7 +246,11 @@ CASES = [
     ('match count byte', random_bytes(3, 30) * 6 + b'\x01', {'match count byte'}),
     ('match count word and a run of one byte', b'\x01' + bytes(6000) + b'\x02', {'match count word', 'overlapping copy'}),
     ('farthest near copy', near_far(256), {'offset byte'}),
-    ('nearest far copy', near_far(257), {'offset word'}),
+    ('nearest copy of the second page', near_far(257), {'offset byte, second page'}),
+    ('farthest copy of the second page', near_far(512), {'offset byte, second page'}),
+    ('nearest far copy', near_far(513), {'offset word'}),
+    ('one byte changed in a repeated record', (random_bytes(6, 24) + b'\x00' + random_bytes(10, 24)) * 2
+     + random_bytes(6, 24) + b'\x01' + random_bytes(10, 24), {'offset repeat'}),
     ('ends in a copy', random_bytes(4, 50) * 2, set()),
     ('large compressible image', text(45000), {'offset word', 'match count byte'}),
 ]

@@ -27,7 +27,8 @@ unsigned extend_bytes(unsigned value, unsigned field_max) {
 }
 
 struct longest {
-  unsigned near_length = 0, near_distance = 0;  // distance at most SHORT_DISTANCE_MAX
+  unsigned near_length = 0, near_distance = 0;  // distance at most NEAR_DISTANCE_MAX
+  unsigned mid_length = 0, mid_distance = 0;    // at most MID_DISTANCE_MAX
   unsigned far_length = 0, far_distance = 0;    // any distance
 };
 
@@ -55,11 +56,15 @@ std::vector<longest> find_matches(const std::vector<uint8_t>& data) {
         best.far_length = unsigned(length);
         best.far_distance = unsigned(distance);
       }
-      if (distance <= SHORT_DISTANCE_MAX && length > best.near_length) {
+      if (distance <= NEAR_DISTANCE_MAX && length > best.near_length) {
         best.near_length = unsigned(length);
         best.near_distance = unsigned(distance);
       }
-      if (p + length == n && distance > SHORT_DISTANCE_MAX)
+      if (distance <= MID_DISTANCE_MAX && length > best.mid_length) {
+        best.mid_length = unsigned(length);
+        best.mid_distance = unsigned(distance);
+      }
+      if (p + length == n && distance > MID_DISTANCE_MAX)
         break;  // nothing longer can follow
     }
     previous[p] = head[h];
@@ -71,15 +76,32 @@ std::vector<longest> find_matches(const std::vector<uint8_t>& data) {
 struct step {
   double cost = std::numeric_limits<double>::infinity();
   uint8_t from_state = 0;
+  uint8_t offset = 0;     // OFFSET_ kind of the match that ends here
   uint16_t length = 0;    // 0: a literal
   uint16_t distance = 0;
+  uint16_t last = 0;      // distance of the last match on the way here (0: none yet)
 };
 
 struct item {
   size_t literals;  // before the match
   unsigned length;  // 0: the final run of literals
   unsigned distance;
+  unsigned offset;
 };
+
+unsigned offset_cost(unsigned offset) {
+  switch (offset) {
+    case OFFSET_NEAR:
+      return COST_OFFSET_NEAR;
+    case OFFSET_MID:
+      return COST_OFFSET_MID;
+    case OFFSET_WORD:
+      return COST_OFFSET_WORD;
+  }
+  return COST_OFFSET_REPEAT;
+}
+
+unsigned offset_bytes(unsigned offset) { return offset == OFFSET_WORD ? 2 : offset == OFFSET_REPEAT ? 0 : 1; }
 
 void put_count(std::vector<uint8_t>* out, unsigned value, unsigned field_max) {
   if (value < field_max)
@@ -120,21 +142,40 @@ packed pack(const std::vector<uint8_t>& image) {
         lit.cost = literal;
         lit.from_state = uint8_t(s);
         lit.length = 0;
+        lit.last = here.last;
       }
-      const longest& m = matches[p];
-      for (unsigned length = MIN_MATCH; length <= m.far_length; ++length) {
+      auto match = [&](unsigned length, unsigned distance, unsigned offset) {
         const unsigned field = length - MIN_MATCH;
         const unsigned extend = extend_bytes(field, MATCH_FIELD_MAX);
-        const bool near = length <= m.near_length;
-        double cost = here.cost + BYTE * (1 + (near ? 1 : 2) + extend) + COST_TOKEN +
-                      (near ? COST_MATCH_SHORT : COST_MATCH_LONG) + length + (extend ? COST_EXTEND : 0);
+        const double cost = here.cost + BYTE * (1 + offset_bytes(offset) + extend) + COST_TOKEN +
+                            offset_cost(offset) + COST_COPY + length + (extend ? COST_EXTEND : 0);
         step& to = at(p + length, 0);
         if (cost < to.cost) {
           to.cost = cost;
           to.from_state = uint8_t(s);
           to.length = uint16_t(length);
-          to.distance = uint16_t(near ? m.near_distance : m.far_distance);
+          to.distance = uint16_t(distance);
+          to.offset = uint8_t(offset);
+          to.last = uint16_t(distance);
         }
+      };
+      const longest& m = matches[p];
+      for (unsigned length = MIN_MATCH; length <= m.far_length; ++length) {
+        if (length <= m.near_length)
+          match(length, m.near_distance, OFFSET_NEAR);
+        else if (length <= m.mid_length)
+          match(length, m.mid_distance, OFFSET_MID);
+        else
+          match(length, m.far_distance, OFFSET_WORD);
+      }
+      // The last distance again, after literals (right after its match it
+      // would only have made that match longer).
+      if (s > 0 && here.last != 0 && here.last <= p) {
+        size_t length = 0;
+        while (p + length < n && image[p + length - here.last] == image[p + length])
+          ++length;
+        for (unsigned l = MIN_MATCH; l <= length; ++l)
+          match(l, here.last, OFFSET_REPEAT);
       }
     }
   }
@@ -154,18 +195,18 @@ packed pack(const std::vector<uint8_t>& image) {
       --p;
     } else {
       if (final_run)
-        items.push_back({run, 0, 0});
+        items.push_back({run, 0, 0, 0});
       else
         items.back().literals = run;
       final_run = false;
-      items.push_back({0, here.length, here.distance});
+      items.push_back({0, here.length, here.distance, here.offset});
       run = 0;
       p -= here.length;
     }
     s = here.from_state;
   }
   if (final_run)
-    items.push_back({run, 0, 0});
+    items.push_back({run, 0, 0, 0});
   else
     items.back().literals = run;
   std::reverse(items.begin(), items.end());
@@ -176,11 +217,8 @@ packed pack(const std::vector<uint8_t>& image) {
     const unsigned literals = unsigned(it.literals);
     const unsigned field = it.length ? it.length - MIN_MATCH : 0;
     uint8_t token = uint8_t(std::min(literals, LITERAL_FIELD_MAX));
-    if (it.length) {
-      token |= uint8_t(std::min(field, MATCH_FIELD_MAX) << 4);
-      if (it.distance > SHORT_DISTANCE_MAX)
-        token |= OFFSET_WORD_BIT;
-    }
+    if (it.length)
+      token |= uint8_t(std::min(field, MATCH_FIELD_MAX) << MATCH_SHIFT | it.offset);
     result.stream.push_back(token);
     put_count(&result.stream, literals, LITERAL_FIELD_MAX);
     result.stream.insert(result.stream.end(), image.begin() + long(position),
@@ -189,8 +227,9 @@ packed pack(const std::vector<uint8_t>& image) {
     if (!it.length)
       break;
     const unsigned offset = 65536 - it.distance;
-    result.stream.push_back(uint8_t(offset & 0xFF));
-    if (it.distance > SHORT_DISTANCE_MAX)
+    if (it.offset != OFFSET_REPEAT)
+      result.stream.push_back(uint8_t(offset & 0xFF));
+    if (it.offset == OFFSET_WORD)
       result.stream.push_back(uint8_t(offset >> 8));
     put_count(&result.stream, field, MATCH_FIELD_MAX);
     position += it.length;
@@ -206,6 +245,7 @@ bool unpack(const std::vector<uint8_t>& stream, size_t length, std::vector<uint8
   out->clear();
   uint64_t count = COST_START + (stream.size() + 1) / 2;
   size_t in = 0;
+  unsigned distance = 0;  // of the last match
   auto byte = [&](unsigned* v) {
     if (in >= stream.size())
       return false;
@@ -246,12 +286,18 @@ bool unpack(const std::vector<uint8_t>& stream, size_t length, std::vector<uint8
         return in == stream.size();
       }
     }
-    unsigned lo, hi = 0xFF;
-    if (!byte(&lo) || ((token & OFFSET_WORD_BIT) && !byte(&hi)))
-      return false;
-    const unsigned distance = 65536 - (lo | hi << 8);
-    count += (token & OFFSET_WORD_BIT) ? COST_MATCH_LONG : COST_MATCH_SHORT;
-    unsigned field = token >> 4;
+    const unsigned offset = token & OFFSET_MASK;
+    unsigned lo = 0, hi = offset == OFFSET_MID ? 0xFE : 0xFF;
+    if (offset == OFFSET_REPEAT) {
+      if (distance == 0)
+        return false;
+    } else {
+      if (!byte(&lo) || (offset == OFFSET_WORD && !byte(&hi)))
+        return false;
+      distance = 65536 - (lo | hi << 8);
+    }
+    count += offset_cost(offset) + COST_COPY;
+    unsigned field = token >> MATCH_SHIFT;
     if (field == MATCH_FIELD_MAX && !extend(field, &field))
       return false;
     const unsigned copy = field + MIN_MATCH;

@@ -2,12 +2,15 @@
 // dos/packed_stub.S expands it: the encoder (host only) and a decoder that
 // follows the stub step by step, for the tool's own check and the tests.
 //
-// The stream is a run of tokens. A token byte MMMM O LLL is followed by LLL
+// The stream is a run of tokens. A token byte MMM OO LLL is followed by LLL
 // literal bytes (LLL = 7: their count is 7 + the next byte, or, after an FFh,
-// the next word), then, unless the literals reached the image's end, a match:
-// one offset byte (O = 0: distance 1..256, stored as 256 - distance) or one
-// word (O = 1: 65536 - distance), and MMMM + 3 bytes copied from that far
-// back (MMMM = 15: 18 + the next byte, or after an FFh the next word + 3).
+// the next word), then, unless the literals reached the image's end, a
+// match: MMM + 3 bytes (MMM = 7: 10 + the next byte, or after an FFh the
+// next word + 3) copied from as far back as
+//   OO = 00: one offset byte, 256 - distance (distance 1..256);
+//   OO = 01: one offset byte, 512 - distance (257..512);
+//   OO = 10: one offset word, 65536 - distance;
+//   OO = 11: no offset, the distance of the match before (never the first).
 // The stream ends with the token whose literals end the image.
 #pragma once
 #include <stddef.h>
@@ -19,11 +22,14 @@ namespace imagelz {
 
 constexpr unsigned MIN_MATCH = 3;
 constexpr unsigned LITERAL_FIELD_MAX = 7;   // this field value: a count byte follows
-constexpr unsigned MATCH_FIELD_MAX = 15;    // likewise for the match length
+constexpr unsigned MATCH_FIELD_MAX = 7;     // likewise for the match length
+constexpr unsigned MATCH_SHIFT = 5;
 constexpr unsigned EXTEND_WORD = 0xFF;      // count byte: the count is the word that follows
-constexpr unsigned SHORT_DISTANCE_MAX = 256;
+constexpr unsigned NEAR_DISTANCE_MAX = 256;
+constexpr unsigned MID_DISTANCE_MAX = 512;
 constexpr unsigned DISTANCE_MAX = 65535;
-constexpr unsigned OFFSET_WORD_BIT = 0x08;
+constexpr unsigned OFFSET_NEAR = 0x00, OFFSET_MID = 0x08, OFFSET_WORD = 0x10, OFFSET_REPEAT = 0x18;
+constexpr unsigned OFFSET_MASK = 0x18;
 
 // Instructions the stub executes, by path. A rep instruction counts one
 // and one more per byte or word it moves, as an emulator that stops at
@@ -31,8 +37,11 @@ constexpr unsigned OFFSET_WORD_BIT = 0x08;
 constexpr unsigned COST_TOKEN = 4;            // lodsb, mov, and, jz
 constexpr unsigned COST_LITERALS = 7;         // cbw, cmp, jne, xchg, rep movsb, cmp, jae; one per byte
 constexpr unsigned COST_EXTEND = 7;           // call, xchg, lodsb, cmp, je, add or lodsw, ret
-constexpr unsigned COST_MATCH_SHORT = 18;     // offset byte to rep movsb and back; one per byte
-constexpr unsigned COST_MATCH_LONG = 19;      // the same with an offset word
+constexpr unsigned COST_COPY = 13;            // length, rep movsb and back to the token; one per byte
+constexpr unsigned COST_OFFSET_NEAR = 7;      // mov, test, jnz, test, jz, lodsb, xchg
+constexpr unsigned COST_OFFSET_MID = 8;       // and dec
+constexpr unsigned COST_OFFSET_WORD = 8;      // mov, test, jnz, test, jnz, lodsw, xchg, jmp
+constexpr unsigned COST_OFFSET_REPEAT = 5;    // mov, test, jnz, test, jnz
 constexpr unsigned COST_END = 3;              // mov sp, mov ax, jmp
 constexpr unsigned COST_START = 9;            // cld, three movs, rep movsw (one per word), mov, jmp, two movs
                                               // (the stub's own words are not in the count)
@@ -51,8 +60,9 @@ struct packed {
 packed pack(const std::vector<uint8_t>& image);
 
 // Expands stream into out (exactly length bytes); false for a stream that
-// runs short, reaches back before the start or past length, or does not end
-// where length ends. *instructions gets the stub's count by the model.
+// runs short, reaches back before the start or past length, repeats an
+// offset before the first, or does not end where length ends.
+// *instructions gets the stub's count by the model.
 bool unpack(const std::vector<uint8_t>& stream, size_t length, std::vector<uint8_t>* out,
             uint64_t* instructions);
 
