@@ -73,6 +73,7 @@ function(add_dos_program NAME)
   set(linked ${exe})
   set(pack_commands)
   set(pack_depends)
+  set(byproducts ${elf} ${DOS_OUTPUT_DIR}/${NAME}.map)
   if(arg_PACKED)
     set(linked ${DOS_OUTPUT_DIR}/${NAME}.unpacked.exe)
     set(base ${DOS_OUTPUT_DIR}/${NAME})
@@ -84,9 +85,12 @@ function(add_dos_program NAME)
               -Map ${base}.packed.map -o ${base}.packed.elf ${base}.stub.o ${base}.pack.o
       COMMAND ${DOS_OBJCOPY} -O binary ${base}.packed.elf ${exe})
     set(pack_depends imagepack ${DOS_PACKED_STUB} ${DOS_PACKED_LINKER_SCRIPT})
+    list(APPEND byproducts ${linked} ${base}.pack.s ${base}.pack.o ${base}.stub.o ${base}.packed.elf
+         ${base}.packed.map)
   endif()
   add_custom_command(
     OUTPUT ${exe}
+    BYPRODUCTS ${byproducts}
     COMMAND ${DOS_LD} -m elf_i386 -nostdlib --gc-sections --no-warn-rwx-segments -u _start
             -T ${DOS_LINKER_SCRIPT} -Map ${DOS_OUTPUT_DIR}/${NAME}.map -o ${elf}
             ${objects} $<TARGET_FILE:dos_runtime_dos>
