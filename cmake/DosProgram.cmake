@@ -6,9 +6,17 @@
 #       a part's DOS flavour: its sources compiled with DOS_COMPILE_OPTIONS
 #       (read them back from the target, $<TARGET_PROPERTY:TARGET,COMPILE_OPTIONS>,
 #       to build the same code another way)
-#   add_dos_program(NAME [source...] [PARTS dos_object_library...])
+#   add_dos_program(NAME [PACKED] [NO_ENVIRONMENT] [source...] [PARTS dos_object_library...])
 #       ${CMAKE_BINARY_DIR}/dos/NAME.EXE from the objects of the PARTS, the
-#       sources and the DOS runtime (dos_runtime_dos)
+#       sources and the DOS runtime (dos_runtime_dos); NAME.elf and NAME.map
+#       are that link. The build prints the file's size and the headroom
+#       left in the program's 64 KB segment.
+#       PACKED: NAME.EXE holds the image packed behind the expanding stub
+#       (dos/packed_stub.S, cmake/dos_packed.ld); NAME.unpacked.exe is the
+#       program as linked, NAME.packed.elf and NAME.packed.map the stub's
+#       link.
+#       NO_ENVIRONMENT: the start-up copies no environment (for a program
+#       that never reads it).
 
 set(DOS_COMPILE_OPTIONS
   -m16 -march=i386 -Oz -mregparm=3 -mpreferred-stack-boundary=2 -fomit-frame-pointer -falign-functions=1 -falign-jumps=1 -falign-loops=1 -falign-labels=1
@@ -23,6 +31,11 @@ file(MAKE_DIRECTORY ${DOS_OUTPUT_DIR})
 
 find_program(DOS_LD NAMES ld REQUIRED)
 find_program(DOS_OBJCOPY NAMES objcopy REQUIRED)
+find_program(DOS_AS NAMES as REQUIRED)
+find_program(DOS_NM NAMES nm REQUIRED)
+set(DOS_PACKED_LINKER_SCRIPT ${CMAKE_SOURCE_DIR}/cmake/dos_packed.ld)
+set(DOS_PACKED_STUB ${CMAKE_SOURCE_DIR}/dos/packed_stub.S)
+set(DOS_REPORT_SIZE ${CMAKE_SOURCE_DIR}/cmake/ReportSize.cmake)
 
 # KIND is OBJECT or STATIC (an archive, from which ld takes only the members
 # a program needs).
@@ -37,12 +50,15 @@ function(add_dos_library TARGET KIND)
 endfunction()
 
 function(add_dos_program NAME)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "PARTS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "PACKED;NO_ENVIRONMENT" "" "PARTS")
   # ld lays the objects out in this order: the parts as listed, then the
   # program's own sources.
   set(objects)
   set(object_targets ${arg_PARTS})
-  foreach(part IN LISTS arg_PARTS)
+  if(arg_NO_ENVIRONMENT)
+    list(PREPEND object_targets dos_start_without_environment_dos)
+  endif()
+  foreach(part IN LISTS object_targets)
     list(APPEND objects $<TARGET_OBJECTS:${part}>)
   endforeach()
   if(arg_UNPARSED_ARGUMENTS)
@@ -54,14 +70,35 @@ function(add_dos_program NAME)
   # ld drops unused sections only for ELF output: link an ELF, then copy
   # its loaded bytes (header, code, data) out as the .EXE.
   set(elf ${DOS_OUTPUT_DIR}/${NAME}.elf)
+  set(linked ${exe})
+  set(pack_commands)
+  set(pack_depends)
+  set(byproducts ${elf} ${DOS_OUTPUT_DIR}/${NAME}.map)
+  if(arg_PACKED)
+    set(linked ${DOS_OUTPUT_DIR}/${NAME}.unpacked.exe)
+    set(base ${DOS_OUTPUT_DIR}/${NAME})
+    set(pack_commands
+      COMMAND $<TARGET_FILE:imagepack> ${linked} ${base}.pack.s
+      COMMAND ${DOS_AS} --32 -o ${base}.pack.o ${base}.pack.s
+      COMMAND ${DOS_AS} --32 -o ${base}.stub.o ${DOS_PACKED_STUB}
+      COMMAND ${DOS_LD} -m elf_i386 -nostdlib --no-warn-rwx-segments -T ${DOS_PACKED_LINKER_SCRIPT}
+              -Map ${base}.packed.map -o ${base}.packed.elf ${base}.stub.o ${base}.pack.o
+      COMMAND ${DOS_OBJCOPY} -O binary ${base}.packed.elf ${exe})
+    set(pack_depends imagepack ${DOS_PACKED_STUB} ${DOS_PACKED_LINKER_SCRIPT})
+    list(APPEND byproducts ${linked} ${base}.pack.s ${base}.pack.o ${base}.stub.o ${base}.packed.elf
+         ${base}.packed.map)
+  endif()
   add_custom_command(
     OUTPUT ${exe}
+    BYPRODUCTS ${byproducts}
     COMMAND ${DOS_LD} -m elf_i386 -nostdlib --gc-sections --no-warn-rwx-segments -u _start
             -T ${DOS_LINKER_SCRIPT} -Map ${DOS_OUTPUT_DIR}/${NAME}.map -o ${elf}
             ${objects} $<TARGET_FILE:dos_runtime_dos>
-    COMMAND ${DOS_OBJCOPY} -O binary ${elf} ${exe}
+    COMMAND ${DOS_OBJCOPY} -O binary ${elf} ${linked}
+    ${pack_commands}
+    COMMAND ${CMAKE_COMMAND} -DNM=${DOS_NM} -DEXE=${exe} -DELF=${elf} -P ${DOS_REPORT_SIZE}
     DEPENDS ${object_targets} dos_runtime_dos ${objects} $<TARGET_FILE:dos_runtime_dos>
-            ${DOS_LINKER_SCRIPT}
+            ${DOS_LINKER_SCRIPT} ${DOS_REPORT_SIZE} ${pack_depends}
     COMMAND_EXPAND_LISTS
     VERBATIM
     COMMENT "Linking DOS program ${NAME}.EXE")

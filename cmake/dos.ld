@@ -59,3 +59,5 @@ SECTIONS
 }
 
 ASSERT(__bss_end + TOP_STACK <= 0xFFFC, "code, data and stack do not fit one 64 KB segment")
+/* What is left of the segment: the build prints it (cmake/ReportSize.cmake). */
+__segment_headroom = 0xFFFC - (__bss_end + TOP_STACK);

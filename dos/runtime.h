@@ -3,12 +3,25 @@
 #pragma once
 #include <stdint.h>
 
+#include "raw.h"
+
 namespace dos {
 
 constexpr uint16_t PROGRAM_PARAGRAPHS = 0x1000;  // code, data and stack: one 64 KB segment
 constexpr uint16_t ENV_COPY_SIZE = 16384;        // DOS keeps the environment under 32 KB; 16 KB holds any real one
 constexpr uint16_t PSP_ENVIRONMENT = 0x2C;       // PSP word: segment of the environment block
 constexpr uint16_t PSP_TAIL = 0x80;              // PSP: count byte, command tail, CR
+
+[[noreturn]] void abnormal_termination();
+
+// The loader gave the program the largest free block; keep one 64 KB
+// segment so that children can be loaded. A block too small to grow to
+// that size is the "memory short" case. Inline: start_program and the
+// start-up of a program that copies no environment each hold it.
+inline void keep_program_segment() {
+  if (raw::resize(raw::own_segment(), PROGRAM_PARAGRAPHS) != 0)
+    abnormal_termination();
+}
 
 // Gives DOS back the memory beyond the program's segment, copies the
 // environment and notes the program path (which stays in the copy). On failure it writes "Abnormal
@@ -17,8 +30,6 @@ void start_program();
 
 // Runs program_entry and ends the program with its result.
 [[noreturn]] void run_program();
-
-[[noreturn]] void abnormal_termination();
 
 // Copies the environment block (strings, the word count and the program
 // path) of the given segment. -1 when it does not fit or the path is too long.

@@ -18,11 +18,7 @@ void abnormal_termination() {
 }
 
 void start_program() {
-  // The loader gave the program the largest free block; keep one 64 KB
-  // segment so that children can be loaded. A block too small to grow to
-  // that size is the "memory short" case.
-  if (raw::resize(raw::own_segment(), PROGRAM_PARAGRAPHS) != 0)
-    abnormal_termination();
+  keep_program_segment();
   uint16_t environment = 0;
   raw::far_read(raw::own_segment(), PSP_ENVIRONMENT, &environment, sizeof environment);
   // DOS 3.0 and later put the program's path behind the environment strings.
@@ -43,6 +39,8 @@ void end_program(int status) {
 
 }  // namespace dos
 
-// Called by the entry code in start_dos.cpp.
-extern "C" void dos_start() { dos::start_program(); }
+// Called by the entry code in start_dos.cpp. A program built NO_ENVIRONMENT
+// links the dos_start of start_without_environment.cpp, which takes the
+// place of this one.
+extern "C" __attribute__((weak)) void dos_start() { dos::start_program(); }
 extern "C" void dos_run() { dos::run_program(); }

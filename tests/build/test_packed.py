@@ -1,0 +1,338 @@
+#!/usr/bin/env python3
+"""The packed DOS programs (add_dos_program PACKED): the stub of
+dos/packed_stub.S run instruction by instruction in an x86 emulator
+(python3-unicorn) on a packed program as DOS loads it, with only the memory
+its MZ header asks for, until it jumps to the program's entry. The image it
+leaves must be the linked program's byte for byte, and a reference decoder
+written here from the form (tools/imagepack/image_lz.h), not from the
+packer, must read the same stream to the same bytes and count the same
+instructions as the emulator.
+
+Environment: DOS_OUTPUT_DIR (the built programs), and for the synthetic
+images IMAGEPACK, AS, LD, OBJCOPY, STUB (dos/packed_stub.S) and PACKED_LD
+(cmake/dos_packed.ld)."""
+
+import os
+import random
+import subprocess
+import tempfile
+import unittest
+
+from unicorn import Uc, UC_ARCH_X86, UC_MODE_16, UC_HOOK_CODE, UC_HOOK_MEM_READ, UC_HOOK_MEM_WRITE, UC_MEM_WRITE
+from unicorn.x86_const import (UC_X86_REG_CS, UC_X86_REG_DS, UC_X86_REG_ES, UC_X86_REG_SS, UC_X86_REG_SP,
+                               UC_X86_REG_IP, UC_X86_REG_EFLAGS)
+
+IMAGE_BASE = 0x100
+PSP_SEGMENT = 0x1000          # where the emulated DOS puts the PSP
+STUB_STACK = 512              # kept free below the stub's stack for interrupts
+DF = 0x400
+
+OUT = os.environ.get('DOS_OUTPUT_DIR', 'build/dos')
+
+
+def word(b, at):
+    return b[at] | b[at + 1] << 8
+
+
+def header(exe):
+    h = {name: word(exe, 2 * i) for i, name in enumerate(
+        ('magic', 'last', 'pages', 'relocations', 'paragraphs', 'min', 'max', 'ss', 'sp', 'sum', 'ip', 'cs'))}
+    h['load'] = (h['pages'] - 1) * 512 + (h['last'] or 512) - 16 * h['paragraphs']
+    return h
+
+
+def expand(stream, length):
+    """The reference decoder: the image, the features of the form it met and
+    the stub's instructions for the stream (a rep counts one and one per
+    byte, as the emulator counts it)."""
+    out = bytearray()
+    seen = set()
+    count = 0
+    i = 0
+    distance = None
+
+    def take(n):
+        nonlocal i
+        if i + n > len(stream):
+            raise ValueError('stream ends inside a token')
+        i += n
+        return stream[i - n:i]
+
+    def count_field(field, kind):
+        nonlocal count
+        count += 7  # call, xchg, lodsb, cmp, je, add or lodsw, ret
+        e = take(1)[0]
+        if e != 0xFF:
+            seen.add(kind + ' count byte')
+            return field + e
+        seen.add(kind + ' count word')
+        return word(take(2), 0)
+
+    while True:
+        token = take(1)[0]
+        count += 4  # lodsb, mov, and, jz
+        literals = token & 7
+        if literals:
+            if literals == 7:
+                literals = count_field(7, 'literal')
+            out += take(literals)
+            count += 7 + literals  # cbw, cmp, jne, xchg, rep movsb, cmp, jae
+            if len(out) > length:
+                raise ValueError('literals run past the image')
+            if len(out) == length:
+                if i != len(stream):
+                    raise ValueError('bytes after the last token')
+                return bytes(out), seen, count + 3  # mov sp, mov ax, jmp
+        kind = token >> 3 & 3
+        if kind == 3:
+            if distance is None:
+                raise ValueError('a repeated distance before the first')
+            count += 5
+            seen.add('offset repeat')
+        elif kind == 2:
+            distance = 0x10000 - word(take(2), 0)
+            count += 8
+            seen.add('offset word')
+        else:
+            distance = (0x100 if kind == 0 else 0x200) - take(1)[0]
+            count += 7 + kind
+            seen.add('offset byte' if kind == 0 else 'offset byte, second page')
+        count += 13  # the length, rep movsb and back
+        size = token >> 5
+        if size == 7:
+            size = count_field(7, 'match')
+        size += 3
+        if distance > len(out) or len(out) + size > length:
+            raise ValueError('a copy from before the image or past its end')
+        if distance < size:
+            seen.add('overlapping copy')
+        for _ in range(size):
+            out.append(out[-distance])
+        count += size
+
+
+def emulate(exe, entry, poison_seed=1):
+    """Runs the packed program's stub as DOS would start it: PSP at
+    PSP_SEGMENT, the load module behind it, a block of exactly the minimum
+    allocation filled with noise, CS = DS = ES = SS = the PSP. Stops at the
+    first instruction at entry after the start. Returns the machine, the
+    instruction count and the block's bounds; fails on any read or write
+    outside the block's part past the PSP, and on data written into the
+    stub's interrupt room."""
+    h = header(exe)
+    psp = PSP_SEGMENT * 16
+    block_end = psp + 0x100 + ((h['load'] + 15) // 16 + h['min']) * 16
+    mu = Uc(UC_ARCH_X86, UC_MODE_16)
+    mu.mem_map(0, 0x100000)
+    noise = random.Random(poison_seed)
+    mu.mem_write(psp, bytes(noise.randrange(256) for _ in range(block_end - psp)))
+    psp_bytes = bytes(mu.mem_read(psp, 0x100))
+    mu.mem_write(psp + IMAGE_BASE, exe[16 * h['paragraphs']:16 * h['paragraphs'] + h['load']])
+    for reg in (UC_X86_REG_DS, UC_X86_REG_ES):
+        mu.reg_write(reg, PSP_SEGMENT)
+    mu.reg_write(UC_X86_REG_SS, (PSP_SEGMENT + 0x10 + h['ss']) & 0xFFFF)
+    mu.reg_write(UC_X86_REG_CS, (PSP_SEGMENT + 0x10 + h['cs']) & 0xFFFF)
+    mu.reg_write(UC_X86_REG_SP, h['sp'])
+    faults = []
+    state = {'count': 0}
+    start = psp + h['ip']
+    stop = psp + entry
+
+    def code(uc, address, size, _):
+        if state['count'] > 0 and address == stop:
+            uc.emu_stop()
+            return
+        state['count'] += 1
+        if state['count'] > 5000000:
+            faults.append('no end after 5 million instructions')
+            uc.emu_stop()
+
+    def access(uc, kind, address, size, value, _):
+        if not (psp + IMAGE_BASE <= address and address + size <= block_end):
+            faults.append('%s at %05X outside the program\'s memory' % ('write' if kind == UC_MEM_WRITE else 'read',
+                                                                         address))
+            uc.emu_stop()
+        sp_linear = psp + h['sp']
+        if kind == UC_MEM_WRITE and sp_linear - STUB_STACK <= address < sp_linear - 2:
+            faults.append('write at %05X into the stack room' % address)
+            uc.emu_stop()
+
+    mu.hook_add(UC_HOOK_CODE, code)
+    mu.hook_add(UC_HOOK_MEM_READ | UC_HOOK_MEM_WRITE, access)
+    mu.emu_start(start, 0x100000)
+    if bytes(mu.mem_read(psp, 0x100)) != psp_bytes:
+        faults.append('the PSP changed')
+    return mu, state['count'], faults
+
+
+def packed_stream(exe, stub_size):
+    h = header(exe)
+    body = exe[16 * h['paragraphs']:16 * h['paragraphs'] + h['load']]
+    return body[stub_size:]
+
+
+def stub_size(packed_elf):
+    out = subprocess.check_output(['nm', packed_elf], text=True)
+    for line in out.splitlines():
+        parts = line.split()
+        if len(parts) == 3 and parts[2] == '__stub_size':
+            return int(parts[0], 16)
+    raise AssertionError(packed_elf + ': no __stub_size')
+
+
+class Explode(unittest.TestCase):
+    """The packed EXPLODE.EXE expands to EXPLODE.unpacked.exe's image."""
+
+    def setUp(self):
+        with open(os.path.join(OUT, 'EXPLODE.EXE'), 'rb') as f:
+            self.exe = f.read()
+        with open(os.path.join(OUT, 'EXPLODE.unpacked.exe'), 'rb') as f:
+            self.linked = f.read()
+        self.stub = stub_size(os.path.join(OUT, 'EXPLODE.packed.elf'))
+
+    def test_stub_leaves_the_linked_image_and_start_up_state(self):
+        lh = header(self.linked)
+        image = self.linked[32:]
+        mu, count, faults = emulate(self.exe, lh['ip'])
+        self.assertEqual(faults, [])
+        self.assertEqual(bytes(mu.mem_read(PSP_SEGMENT * 16 + IMAGE_BASE, len(image))), image)
+        self.assertEqual(mu.reg_read(UC_X86_REG_IP), lh['ip'])
+        for reg in (UC_X86_REG_CS, UC_X86_REG_DS, UC_X86_REG_ES, UC_X86_REG_SS):
+            self.assertEqual(mu.reg_read(reg), PSP_SEGMENT)
+        self.assertEqual(mu.reg_read(UC_X86_REG_SP), lh['sp'])
+        self.assertEqual(mu.reg_read(UC_X86_REG_EFLAGS) & DF, 0)
+        # The reference decoder reads the same stream the same way.
+        data, _, expected = expand(packed_stream(self.exe, self.stub), len(image))
+        self.assertEqual(data, image)
+        load_words = (header(self.exe)['load'] + 1) // 2
+        self.assertEqual(count, 9 + load_words + expected)
+
+    def test_memory_asked_for_covers_the_program_as_linked(self):
+        # What the program itself needs from DOS must not shrink: its image,
+        # .bss and start-up stack.
+        ph, lh = header(self.exe), header(self.linked)
+        self.assertGreaterEqual(ph['load'] + 16 * ph['min'], lh['load'] + 16 * lh['min'])
+        self.assertEqual((ph['max'], ph['relocations'], ph['cs'], ph['ss']), (0xFFFF, 0, 0xFFF0, 0xFFF0))
+
+    def test_smaller_than_the_linked_program(self):
+        self.assertLess(len(self.exe), len(self.linked))
+
+
+def random_bytes(seed, n):
+    r = random.Random(seed)
+    return bytes(r.randrange(256) for _ in range(n))
+
+
+def near_far(distance):
+    block = random_bytes(7, 40)
+    return block + random_bytes(8, distance - 40) + block + b'\x90'
+
+
+def text(n):
+    words = [b'EXPLODE', b'source', b'destination', b'not enough memory', b'\r\n', b'DOS ', b'file ']
+    r = random.Random(5)
+    out = bytearray()
+    while len(out) < n:
+        out += r.choice(words)
+    return bytes(out[:n])
+
+
+# (name, image, features of the form the stream must use)
+CASES = [
+    ('one byte', b'\xC3', set()),
+    ('short runs and near copies', b'\x55\x89\xE5' * 20 + b'\xC3', {'offset byte', 'overlapping copy'}),
+    ('literal count byte', random_bytes(1, 100) + random_bytes(1, 100), {'literal count byte', 'offset byte'}),
+    ('literal count word', random_bytes(2, 3000) + random_bytes(2, 60), {'literal count word', 'offset word'}),
+    ('match count byte', random_bytes(3, 30) * 6 + b'\x01', {'match count byte'}),
+    ('match count word and a run of one byte', b'\x01' + bytes(6000) + b'\x02', {'match count word', 'overlapping copy'}),
+    ('farthest near copy', near_far(256), {'offset byte'}),
+    ('nearest copy of the second page', near_far(257), {'offset byte, second page'}),
+    ('farthest copy of the second page', near_far(512), {'offset byte, second page'}),
+    ('nearest far copy', near_far(513), {'offset word'}),
+    ('one byte changed in a repeated record', (random_bytes(6, 24) + b'\x00' + random_bytes(10, 24)) * 2
+     + random_bytes(6, 24) + b'\x01' + random_bytes(10, 24), {'offset repeat'}),
+    ('ends in a copy', random_bytes(4, 50) * 2, set()),
+    ('large compressible image', text(45000), {'offset word', 'match count byte'}),
+]
+
+
+def linked_exe(image, bss=0):
+    """A program as cmake/dos.ld lays it out: entry at 0100h, the start-up
+    stack 1 KB above its .bss."""
+    end = IMAGE_BASE + len(image)
+    sp = (end + bss + 1024 + 15) // 16 * 16
+    size = 32 + len(image)
+    fields = [0x5A4D, size % 512, (size + 511) // 512, 0, 2, (sp - end + 15) // 16, 0xFFFF, 0xFFF0, sp, 0,
+              IMAGE_BASE, 0xFFF0, 0x1C, 0, 0, 0]
+    return b''.join(v.to_bytes(2, 'little') for v in fields) + image
+
+
+def pack(folder, exe):
+    """imagepack and the link of add_dos_program PACKED; returns the packed
+    program (or raises CalledProcessError with what the tools said)."""
+    env = os.environ
+    linked = os.path.join(folder, 'P.unpacked.exe')
+    with open(linked, 'wb') as f:
+        f.write(exe)
+    steps = [[env['IMAGEPACK'], linked, folder + '/p.s'],
+             [env['AS'], '--32', '-o', folder + '/p.o', folder + '/p.s'],
+             [env['AS'], '--32', '-o', folder + '/stub.o', env['STUB']],
+             [env['LD'], '-m', 'elf_i386', '-nostdlib', '--no-warn-rwx-segments', '-T', env['PACKED_LD'],
+              '-o', folder + '/p.elf', folder + '/stub.o', folder + '/p.o'],
+             [env['OBJCOPY'], '-O', 'binary', folder + '/p.elf', folder + '/P.EXE']]
+    for step in steps:
+        subprocess.run(step, check=True, capture_output=True, text=True)
+    with open(folder + '/P.EXE', 'rb') as f:
+        return f.read(), stub_size(folder + '/p.elf')
+
+
+@unittest.skipUnless('IMAGEPACK' in os.environ, 'needs the tools (IMAGEPACK, AS, LD, OBJCOPY, STUB, PACKED_LD)')
+class Images(unittest.TestCase):
+    """Images made to take every path of the stub, packed and run."""
+
+    def test_each_image_comes_back(self):
+        for name, image, features in CASES:
+            with self.subTest(name), tempfile.TemporaryDirectory() as folder:
+                exe, stub = pack(folder, linked_exe(image))
+                data, seen, expected = expand(packed_stream(exe, stub), len(image))
+                self.assertEqual(data, image)
+                self.assertLessEqual(features, seen)
+                mu, count, faults = emulate(exe, IMAGE_BASE, poison_seed=len(image))
+                self.assertEqual(faults, [])
+                self.assertEqual(bytes(mu.mem_read(PSP_SEGMENT * 16 + IMAGE_BASE, len(image))), image)
+                self.assertEqual(mu.reg_read(UC_X86_REG_SP), header(linked_exe(image))['sp'])
+                self.assertEqual(count, 9 + (header(exe)['load'] + 1) // 2 + expected)
+
+    def test_a_large_bss_is_kept_in_the_minimum_allocation(self):
+        image = text(2000)
+        with tempfile.TemporaryDirectory() as folder:
+            exe, _ = pack(folder, linked_exe(image, bss=40000))
+        h, lh = header(exe), header(linked_exe(image, bss=40000))
+        self.assertEqual(h['sp'], lh['sp'])
+        self.assertGreaterEqual(h['load'] + 16 * h['min'], lh['load'] + 16 * lh['min'])
+
+    def test_an_image_whose_expansion_cannot_fit_the_segment_fails_the_link(self):
+        # Random bytes pack to more than they are: the copy above the image
+        # would not fit 64 KB with the stub's stack.
+        with tempfile.TemporaryDirectory() as folder:
+            with self.assertRaises(subprocess.CalledProcessError) as failed:
+                pack(folder, linked_exe(random_bytes(9, 40000)))
+        self.assertIn('does not fit one 64 KB segment', failed.exception.stderr)
+
+    def test_a_program_not_laid_out_by_dos_ld_is_refused(self):
+        good = linked_exe(b'\xC3' * 10)
+        rows = [('not MZ', b'ZM' + good[2:]),
+                ('relocations', good[:6] + b'\x01\x00' + good[8:]),
+                ('CS not the PSP', good[:22] + b'\x00\x00' + good[24:]),
+                ('shorter than its header says', good[:-1]),
+                ('header alone', good[:32])]
+        for name, exe in rows:
+            with self.subTest(name), tempfile.TemporaryDirectory() as folder:
+                with self.assertRaises(subprocess.CalledProcessError) as failed:
+                    pack(folder, exe)
+                self.assertIn('imagepack:', failed.exception.stderr)
+                self.assertFalse(os.path.exists(folder + '/p.s'))
+
+
+if __name__ == '__main__':
+    unittest.main()

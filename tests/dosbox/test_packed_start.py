@@ -1,0 +1,60 @@
+"""The packed EXPLODE.EXE started short of memory, through RUNENV: with
+just what its header asks DOS for (the expanded program and the stub's
+room), the stub expands it and the program's own start-up finds no 64 KB
+segment and ends as every program of ours does; with less than the header
+asks for, DOS does not load it."""
+
+import struct
+import unittest
+
+import dosbox_harness as h
+import test_probe
+
+ABNORMAL = b'Abnormal program termination\r\n'
+OLD = b'old bytes\r\n'
+
+
+def disk_file(name):
+    with open(h.built('dist', 'disk', name), 'rb') as f:
+        return f.read()
+
+
+def paragraphs_to_load(exe):
+    """PSP, load module and minimum allocation, in paragraphs, from the MZ
+    header."""
+    last, pages, _, header, minimum = struct.unpack_from('<5H', exe, 2)
+    load = (pages - 1) * 512 + (last or 512) - 16 * header
+    return 0x10 + (load + 15) // 16 + minimum
+
+
+class ShortOfMemory(unittest.TestCase):
+    def test_abnormal_termination_with_the_minimum_and_no_load_below_it(self):
+        explode = h.dos_exe('EXPLODE.EXE')
+        with open(explode, 'rb') as f:
+            need = paragraphs_to_load(f.read())
+        # The child's environment and its block headers come out of what
+        # RUNENV leaves as well: a few paragraphs more for those.
+        rows = (('LOADS', need + 0x20), ('NOLOAD', need - 0x10))
+        self.assertLess(need + 0x20, 0x1000, 'the minimum allocation should be under 64 KB')
+        inputs, script = {}, []
+        for name, leave in rows:
+            inputs[name] = test_probe.plan(name, [], None, leave, program='C:\\EXPLODE.EXE',
+                                           tail=' C:\\GOOD.CMP C:\\OUT\\OLD.WAV')
+            script.append(h.run_line('C:\\RUNENV.EXE ' + h.stdin_file(name), name + 'R'))
+        r = h.run_dos(drives={'C': {'RUNENV.EXE': h.dos_exe('RUNENV.EXE'), 'EXPLODE.EXE': explode,
+                                    'GOOD.CMP': disk_file('BUZZER.CMP'),
+                                    'OUT\\OLD.WAV': OLD}},
+                      cwd='C:\\', script=script, inputs=inputs, timeout=120)
+        for name, _ in rows:
+            self.assertEqual(r.status(name + 'R'), 0, 'RUNENV said: %r%s' % (r.stdout(name + 'R'), r.describe()))
+        loads = test_probe.parse_result(r.stdout('LOADS'))
+        self.assertEqual((loads['exec'], loads['status'], loads['mode']), (0, 3, 0), r.describe())
+        self.assertEqual(r.stdout('LOADSE'), ABNORMAL)
+        self.assertEqual(r.stdout('LOADSO'), b'')
+        noload = test_probe.parse_result(r.stdout('NOLOAD'))
+        self.assertEqual(noload['exec'], 8, r.describe())  # DOS: insufficient memory
+        self.assertEqual(r.read('C:\\OUT\\OLD.WAV'), OLD)
+
+
+if __name__ == '__main__':
+    unittest.main()

@@ -1,0 +1,98 @@
+// imagepack: packs the loaded image of a DOS program linked by cmake/dos.ld
+// for the expanding stub (dos/packed_stub.S).
+//   imagepack LINKED.EXE OUT.s
+// OUT.s holds the packed stream in section .packed and, as absolute symbols,
+// what cmake/dos_packed.ld lays the packed program out by: where the
+// program starts, its start-up stack and the end of its image. The tool
+// expands its own stream again and fails rather than write one that does
+// not give back the image.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tools/imagepack/image_lz.h"
+
+namespace {
+
+constexpr size_t MZ_HEADER = 32;     // what dos.ld writes: two paragraphs, no relocations
+constexpr unsigned IMAGE_BASE = 0x100;
+constexpr unsigned PSP_RELATIVE = 0xFFF0;
+
+unsigned word(const std::vector<uint8_t>& b, size_t at) { return b[at] | b[at + 1] << 8; }
+
+bool read_file(const char* name, std::vector<uint8_t>* out) {
+  FILE* f = std::fopen(name, "rb");
+  if (!f)
+    return false;
+  uint8_t buffer[4096];
+  size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+    out->insert(out->end(), buffer, buffer + got);
+  const bool ok = !std::ferror(f);
+  std::fclose(f);
+  return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: imagepack LINKED.EXE OUT.s\n");
+    return 2;
+  }
+  std::vector<uint8_t> exe;
+  if (!read_file(argv[1], &exe)) {
+    std::fprintf(stderr, "imagepack: cannot read %s\n", argv[1]);
+    return 1;
+  }
+  // Only the layout dos.ld makes: CS = SS = the PSP, no relocations, the
+  // file exactly as long as its header says.
+  if (exe.size() <= MZ_HEADER || word(exe, 0) != 0x5A4D || word(exe, 6) != 0 || word(exe, 8) != 2 ||
+      word(exe, 14) != PSP_RELATIVE || word(exe, 22) != PSP_RELATIVE ||
+      (word(exe, 4) - 1) * 512 + (word(exe, 2) ? word(exe, 2) : 512) != exe.size()) {
+    std::fprintf(stderr, "imagepack: %s is not a program laid out by dos.ld\n", argv[1]);
+    return 1;
+  }
+  const std::vector<uint8_t> image(exe.begin() + MZ_HEADER, exe.end());
+  const unsigned start = word(exe, 20), stack = word(exe, 16);
+  const unsigned end = IMAGE_BASE + unsigned(image.size());
+  if (end > 0xFFFF || start < IMAGE_BASE || start >= end) {
+    std::fprintf(stderr, "imagepack: %s: entry or image out of its segment\n", argv[1]);
+    return 1;
+  }
+  const imagelz::packed p = imagelz::pack(image);
+  if (p.stream.empty()) {
+    std::fprintf(stderr, "imagepack: %s: the packed stream does not expand to the image\n", argv[1]);
+    return 1;
+  }
+  std::string s;
+  char line[512];  // the header lines hold a path
+  std::snprintf(line, sizeof line,
+                "# %s: %zu bytes of image in %zu, expanded in %llu instructions and one a word of the stub\n"
+                "  .globl __unpacked_start, __unpacked_stack, __unpacked_end, __packed_size\n"
+                "  .set __unpacked_start, 0x%04X\n  .set __unpacked_stack, 0x%04X\n"
+                "  .set __unpacked_end, 0x%04X\n  .set __packed_size, %zu\n"
+                "  .section .packed,\"a\"\n",
+                argv[1], image.size(), p.stream.size(), static_cast<unsigned long long>(p.instructions), start,
+                stack, end, p.stream.size());
+  s += line;
+  for (size_t i = 0; i < p.stream.size(); i += 16) {
+    s += "  .byte ";
+    for (size_t j = i; j < i + 16 && j < p.stream.size(); ++j) {
+      std::snprintf(line, sizeof line, j == i ? "%u" : ",%u", p.stream[j]);
+      s += line;
+    }
+    s += "\n";
+  }
+  const std::string temp = std::string(argv[2]) + ".tmp";
+  FILE* f = std::fopen(temp.c_str(), "wb");
+  if (!f || std::fwrite(s.data(), 1, s.size(), f) != s.size() || std::fclose(f) != 0 ||
+      std::rename(temp.c_str(), argv[2]) != 0) {
+    std::fprintf(stderr, "imagepack: cannot write %s\n", argv[2]);
+    return 1;
+  }
+  std::printf("imagepack: %s: image %zu bytes, packed %zu, expansion %llu instructions and one a word of the stub\n", argv[1], image.size(),
+              p.stream.size(), static_cast<unsigned long long>(p.instructions));
+  return 0;
+}
