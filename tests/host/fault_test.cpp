@@ -156,11 +156,6 @@ struct sweep_case {
   std::vector<std::string> whole;  // every row's whole command, which a fault may let run
 };
 
-std::vector<std::string> all_but_first(std::vector<std::string> commands) {
-  commands.erase(commands.begin());
-  return commands;
-}
-
 class InstallerSweep : public ::testing::TestWithParam<sweep_case> {};
 
 // Fail the first, second, third... DOS call of a run in turn. Whatever the
@@ -226,14 +221,14 @@ INSTANTIATE_TEST_SUITE_P(
                                  commands_for("A:", "D:\\WIN"), 27, commands_for("A:", "D:\\WIN")},
                       sweep_case{"long_directory_some_rows_refused",
                                  [](sim::machine& m) {
-                                   const std::string dir = "C:\\" + std::string(85, 'D');  // 88 characters
+                                   const std::string dir = dir_for_longest_command(124);
                                    m.directories.insert(dir);
                                    m.input = dir + "\r\na";
                                  },
-                                 // NOW_WHAT's 124 characters are refused by run_command.
-                                 all_but_first(commands_for("A:", "C:\\" + std::string(85, 'D'))), 97,
-                                 // Without a program path (DOS 2) NOW_WHAT's is 122 and runs.
-                                 commands_for("A:", "C:\\" + std::string(85, 'D'))}),
+                                 // The longest names' 124 characters are refused by run_command.
+                                 runnable(commands_for("A:", dir_for_longest_command(124))), 97,
+                                 // Without a program path (DOS 2) theirs are 122 and run.
+                                 commands_for("A:", dir_for_longest_command(124))}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
