@@ -40,12 +40,12 @@ if [ $# -ne 2 ]; then
   echo "$me: needs FOLDER and OUT (see $me --help)" >&2
   exit 2
 fi
-folder=$1
+given=$1
 out=$2
 
 "$root/scripts/install-deps.sh"
-python3 "$root/disk/package_list.py" check "$folder" || exit 1
-folder=$(cd "$folder" && pwd)
+python3 "$root/disk/package_list.py" check "$given" || exit 1
+folder=$(cd "$given" && pwd)
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/make-disk.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -56,8 +56,11 @@ if ! { cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDISK_ONL
          -DPACKAGE_DIR="$folder" && cmake --build "$build" -j"$(nproc)" --target dist; } >"$log" 2>&1; then
   # A list refused by the disk step (a row that does not fit) names its line;
   # anything else is a build failure, shown as it came.
-  if grep -q '/files\.txt:[0-9]*: ' "$log"; then
-    grep '/files\.txt:[0-9]*: ' "$log" | head -1 >&2
+  line=$(grep '/files\.txt:[0-9]*: ' "$log" | head -1 || true)
+  if [ -n "$line" ]; then
+    # Named as the folder was given, like the other refusals.
+    case $line in "$folder"/*) line="${given%/}/${line#"$folder"/}" ;; esac
+    echo "$line" >&2
   else
     tail -n 40 "$log" >&2
     echo "$me: the build failed; nothing was written to $out" >&2
