@@ -43,6 +43,11 @@ fi
 given=$1
 out=$2
 
+if [ -e "$out" ] && [ ! -d "$out" ]; then
+  echo "$me: $out is not a folder" >&2
+  exit 2
+fi
+
 "$root/scripts/install-deps.sh"
 python3 "$root/disk/package_list.py" check "$given" || exit 1
 folder=$(cd "$given" && pwd)

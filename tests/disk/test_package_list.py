@@ -212,6 +212,20 @@ class Usage(unittest.TestCase):
                 self.assertEqual(result.stdout, b'')
                 self.assertIn(b'make-disk.sh: unknown option ' + option + b' ', result.stderr)
 
+    def test_out_that_is_a_file(self):
+        tmp = tempfile.mkdtemp(prefix='out_file_')
+        try:
+            out = os.path.join(tmp, 'out')
+            with open(out, 'wb') as f:
+                f.write(b'keep')
+            result = run(os.path.join(SOURCE_DIR, 'package'), out)
+            self.assertEqual(result.returncode, 2)
+            self.assertIn(b'make-disk.sh: %s is not a folder' % out.encode(), result.stderr)
+            with open(out, 'rb') as f:
+                self.assertEqual(f.read(), b'keep')
+        finally:
+            shutil.rmtree(tmp, ignore_errors=True)
+
     def test_wrong_number_of_arguments(self):
         for args in ([], ['only'], ['a', 'b', 'c']):
             with self.subTest(args):

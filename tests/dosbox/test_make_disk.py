@@ -137,17 +137,22 @@ class CorpusUnderTwoInstallers(DiskFromAFolder, unittest.TestCase):
             self.assertIn(name.encode(), text)
 
 
+# A sound of an eight-letter name that the package does not have yet.
+SIXTH = [n for n in ('GOODNITE.WAV', 'GOODBYE2.WAV') if n not in h.payload()][0]
+
+
 class SixthSound(DiskFromAFolder, unittest.TestCase):
-    # Our package with one more sound, of an eight-letter name, after the
-    # five; and a README.TXT of the folder's own, with Unix line ends.
-    ROWS = [('WAVINST', n) for n in h.payload('WAVINST')] + [('WAVINST', 'GOODNITE.WAV')] + \
-           [('HLPINST', n) for n in h.payload('HLPINST')]
+    # Our package with one more sound after its others; and a README.TXT of
+    # the folder's own, with Unix line ends.
+    ROWS = [('WAVINST', n) for n in h.payload('WAVINST')] + [('WAVINST', SIXTH)] + \
+           [(p, n) for p in reader.programs(reader.parse(os.path.join(h.source_dir(), 'package')))
+            if p != 'WAVINST' for n in h.payload(p)]
     README = b'OUR OWN README\nline two\n'
 
     @classmethod
     def sources(cls):
         files = {n: os.path.join(h.source_dir(), 'package', n) for n in h.payload()}
-        files['GOODNITE.WAV'] = corpus_file('SP16_44K.WAV')
+        files[SIXTH] = corpus_file('SP16_44K.WAV')
         return files
 
     def test_the_folders_own_readme_with_dos_line_ends(self):
