@@ -23,11 +23,12 @@ if(NOT payload_status EQUAL 0)
   message(FATAL_ERROR "${payload_error}")
 endif()
 
+# file(STRINGS) drops the CR of a line saved on DOS.
 function(payload_rows var)
   file(STRINGS ${PAYLOAD_LIST} lines)
   set(out)
   foreach(line IN LISTS lines)
-    if(line MATCHES "^[ \t]*([A-Z]+)[ \t]+([A-Z0-9_.-]+)[ \t\r]*$")
+    if(line MATCHES "^[ \t]*([A-Z]+)[ \t]+([A-Z0-9_.-]+)[ \t]*$")
       list(APPEND out "${CMAKE_MATCH_1}:${CMAKE_MATCH_2}")
     endif()
   endforeach()

@@ -69,6 +69,11 @@ class Row:
         return self.base + '.CMP'
 
 
+def shown(text):
+    """TEXT for a message: a control or non-ASCII byte as \\xNN."""
+    return ''.join(c if 32 <= ord(c) < 127 else '\\x%02x' % ord(c) for c in text)
+
+
 def list_path(folder):
     return os.path.join(folder, LIST_NAME)
 
@@ -93,14 +98,15 @@ def parse(folder):
     for number, raw in enumerate(lines, 1):
         # A list saved on DOS or Windows ends its lines with CR LF.
         text = raw.rstrip(b'\r').decode('latin-1')
-        fields = text.split()
+        # Blanks and tabs only, as the build's reader splits (cmake/Payload.cmake).
+        fields = [field for field in re.split(r'[ \t]+', text) if field]
         if not fields or fields[0].startswith('#'):
             continue
         if len(fields) != 2:
-            raise ListError(path, number, "'%s' is not 'PROGRAM NAME.EXT'" % text.strip())
+            raise ListError(path, number, "'%s' is not 'PROGRAM NAME.EXT'" % shown(text.strip(' \t')))
         program, name = fields
         if not PROGRAM_RE.match(program):
-            raise ListError(path, number, 'PROGRAM %s is not 1 to 8 letters A to Z in upper case' % program)
+            raise ListError(path, number, 'PROGRAM %s is not 1 to 8 letters A to Z in upper case' % shown(program))
         if program in RESERVED_PROGRAMS:
             raise ListError(path, number, 'PROGRAM %s: the disk has a program of that name already'
                             ' (EXPLODE, WINPROBE and INSTALL are taken)' % program)
@@ -112,7 +118,7 @@ def parse(folder):
         match = NAME_RE.match(name)
         if not match:
             raise ListError(path, number, '%s is not a DOS 8.3 name in upper case'
-                            ' (1 to 8 of A-Z 0-9 _ -, a dot, 1 to 3 more)' % name)
+                            ' (1 to 8 of A-Z 0-9 _ -, a dot, 1 to 3 more)' % shown(name))
         if match.group(1) in DEVICES:
             raise ListError(path, number, '%s: %s is the name of a DOS device' % (name, match.group(1)))
         if name in by_name:

@@ -45,6 +45,8 @@ BAD_LISTS = [
     ('two_dots', ['WAVINST A.B.C'], {'A.B.C': SOUND}, 1, 'not a DOS 8.3 name'),
     ('blank_in_name', ['WAVINST A B.WAV'], {}, 1, "'WAVINST A B.WAV' is not 'PROGRAM NAME.EXT'"),
     ('program_alone', ['WAVINST A.WAV', 'HLPINST'], {'A.WAV': SOUND}, 2, "'HLPINST' is not 'PROGRAM NAME.EXT'"),
+    ('form_feed_between', ['WAVINST\fA.WAV'], {'A.WAV': SOUND}, 1, "'WAVINST\\x0cA.WAV' is not 'PROGRAM NAME.EXT'"),
+    ('latin_1_name', ['WAVINST B\xe9LL.WAV'], {}, 1, 'B\\xe9LL.WAV is not a DOS 8.3 name'),
     ('device_file', ['WAVINST NUL.WAV'], {'NUL.WAV': SOUND}, 1, 'NUL is the name of a DOS device'),
     ('program_of_nine', ['WAVINSTAL A.WAV'], {'A.WAV': SOUND}, 1, 'PROGRAM WAVINSTAL is not 1 to 8 letters'),
     ('program_with_digit', ['WAVINST2 A.WAV'], {'A.WAV': SOUND}, 1, 'PROGRAM WAVINST2 is not 1 to 8 letters'),
@@ -79,11 +81,11 @@ class BadLists(unittest.TestCase):
     def tearDown(self):
         shutil.rmtree(self.tmp, ignore_errors=True)
 
-    def folder(self, name, lines, files):
+    def folder(self, name, lines, files, line_end='\n'):
         folder = os.path.join(self.tmp, name)
         os.makedirs(folder)
-        with open(os.path.join(folder, 'files.txt'), 'w') as f:
-            f.write(''.join(line + '\n' for line in lines))
+        with open(os.path.join(folder, 'files.txt'), 'wb') as f:
+            f.write(''.join(line + line_end for line in lines).encode('latin-1'))
         for file, data in files.items():
             if data is None:
                 os.mkdir(os.path.join(folder, file))
@@ -117,6 +119,33 @@ class BadLists(unittest.TestCase):
             with self.subTest(name):
                 folder = self.folder(name, good, files)
                 self.assertTrue(package_list.parse(folder))
+
+    def test_a_list_saved_on_dos_reads_the_same(self):
+        lines = ['# sounds', 'WAVINST A.WAV', '', '\tHLPINST  B.HLP ', 'WAVINST C.WAV']
+        files = {'A.WAV': SOUND, 'B.HLP': b'help', 'C.WAV': SOUND}
+        for line_end in ('\n', '\r\n'):
+            with self.subTest(repr(line_end)):
+                rows = package_list.parse(self.folder('list' + str(len(line_end)), lines, files, line_end))
+                self.assertEqual([(r.line, r.program, r.name) for r in rows],
+                                 [(2, 'WAVINST', 'A.WAV'), (4, 'HLPINST', 'B.HLP'), (5, 'WAVINST', 'C.WAV')])
+                self.assertEqual(package_list.programs(rows), ['WAVINST', 'HLPINST'])
+
+    def test_the_build_reads_the_same_rows(self):
+        # The build's reader (cmake/Payload.cmake) makes one install table per
+        # installer, from the rows this reader takes, in their order.
+        lines = ['# sounds', 'WAVINST A.WAV', '', '\tHLPINST  B.HLP ', 'WAVINST C.WAV']
+        folder = self.folder('crlf', lines, {'A.WAV': SOUND, 'B.HLP': b'help', 'C.WAV': SOUND}, '\r\n')
+        build = os.path.join(self.tmp, 'build')
+        result = subprocess.run(['cmake', '-S', SOURCE_DIR, '-B', build, '-DDISK_ONLY=ON', '-DPACKAGE_DIR=' + folder],
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=300)
+        self.assertEqual(result.returncode, 0, result.stderr.decode())
+        tables = {}
+        for name in sorted(os.listdir(os.path.join(build, 'installer'))):
+            if name.startswith('table_'):
+                with open(os.path.join(build, 'installer', name)) as f:
+                    tables[name] = re.findall(r'\{([^{}]*)\}', f.read())
+        self.assertEqual(tables, {'table_hlpinst.cpp': ['"B"', '"HLP"'],
+                                  'table_wavinst.cpp': ['"A", "C"', '"WAV", "WAV"']})
 
     def test_a_missing_folder_or_list(self):
         missing = os.path.join(self.tmp, 'nowhere')
