@@ -223,6 +223,21 @@ class DiskTooSmall(unittest.TestCase):
         self.assertEqual(package_list.check_fit(path, rows, others, {'ONE.CMP': 0, 'TWO.CMP': 0}), room)
 
 
+class OurOwnDisk(unittest.TestCase):
+    """The build's disk of package/ (DIST_DIR), made by the same rules."""
+
+    def test_it_holds_what_the_list_makes_and_nothing_else(self):
+        dist = os.environ.get('DIST_DIR')
+        self.assertTrue(dist and os.path.isdir(dist), 'DIST_DIR: the build\'s dist folder')
+        rows = package_list.parse(os.path.join(SOURCE_DIR, 'package'))
+        want = sorted([p + '.EXE' for p in package_list.programs(rows)] + [r.packed for r in rows] +
+                      list(package_list.OTHER_DISK_FILES))
+        self.assertEqual(sorted(os.listdir(os.path.join(dist, 'disk'))), want)
+        listing = subprocess.run(['mdir', '-b', '-i', os.path.join(dist, 'install.img'), '::'],
+                                 stdout=subprocess.PIPE, check=True).stdout.decode().split()
+        self.assertEqual(sorted(name[3:] for name in listing), want)
+
+
 class Usage(unittest.TestCase):
     def test_help_on_standard_output_with_status_0(self):
         for option in ('--help', '-h'):
