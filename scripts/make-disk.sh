@@ -89,9 +89,17 @@ for f in "$disk"/*.EXE "$disk"/INSTALL.BAT "$disk"/README.TXT; do
   printf '%-13s %-9s %9d\n' "${f##*/}" - "$(wc -c <"$f")"
 done
 
+# The new disk is copied into OUT under names of its own first (a move out
+# of the temporary folder may be a copy), and only then takes the place of
+# an earlier one, so OUT never holds half a disk under the real names.
 mkdir -p "$out"
-rm -rf "$out/disk" "$out/install.img"
-mv "$disk" "$out/disk"
-mv "$build/dist/install.img" "$out/install.img"
+staged_disk=$out/.disk.new.$$
+staged_image=$out/.install.img.new.$$
+trap 'rm -rf "$work" "$staged_disk" "$staged_image"' EXIT
+cp -pR "$disk" "$staged_disk"
+cp -p "$build/dist/install.img" "$staged_image"
+rm -rf "$out/disk"
+mv "$staged_disk" "$out/disk"
+mv -f "$staged_image" "$out/install.img"
 free=$(mdir -i "$out/install.img" :: | sed -n 's/^ *\([0-9 ]*[0-9]\) bytes free.*/\1/p' | tr -d ' ')
 echo "made $out/disk and $out/install.img: $(ls "$out/disk" | wc -l) files, $free bytes free on the 1.44 MB disk"

@@ -223,6 +223,31 @@ class DiskTooSmall(unittest.TestCase):
         self.assertEqual(package_list.check_fit(path, rows, others, {'ONE.CMP': 0, 'TWO.CMP': 0}), room)
 
 
+class Replacing(unittest.TestCase):
+    def test_a_new_disk_takes_the_place_of_an_earlier_one_whole(self):
+        tmp = tempfile.mkdtemp(prefix='replace_')
+        try:
+            folder = os.path.join(tmp, 'pub')
+            os.makedirs(folder)
+            with open(os.path.join(folder, 'files.txt'), 'w') as f:
+                f.write('ABC ONE.TXT\n')
+            with open(os.path.join(folder, 'ONE.TXT'), 'wb') as f:
+                f.write(b'one\r\n' * 100)
+            out = os.path.join(tmp, 'out')
+            os.makedirs(os.path.join(out, 'disk'))
+            for name in ('disk/OLD.CMP', 'install.img', 'KEEP.TXT'):
+                with open(os.path.join(out, name), 'wb') as f:
+                    f.write(b'old')
+            result = run(folder, out)
+            self.assertEqual(result.returncode, 0, result.stderr.decode())
+            self.assertEqual(sorted(os.listdir(out)), ['KEEP.TXT', 'disk', 'install.img'])
+            self.assertEqual(sorted(os.listdir(os.path.join(out, 'disk'))),
+                             ['ABC.EXE', 'EXPLODE.EXE', 'INSTALL.BAT', 'ONE.CMP', 'README.TXT', 'WINPROBE.EXE'])
+            self.assertGreater(os.path.getsize(os.path.join(out, 'install.img')), 1400000)
+        finally:
+            shutil.rmtree(tmp, ignore_errors=True)
+
+
 class OurOwnDisk(unittest.TestCase):
     """The build's disk of package/ (DIST_DIR), made by the same rules."""
 
