@@ -101,11 +101,9 @@ fi
 {
 echo "bench/bench.sh on $revision"
 pairs=()
-for c in "$build"/dist/disk/*.CMP; do
-  base=$(basename "$c" .CMP)
-  orig=$(ls "$src"/package/"$base".* 2>/dev/null | head -1)
-  [ -n "$orig" ] || { echo "bench: no package file for $c" >&2; exit 1; }
-  pairs+=("$orig:$c")
+names=$(python3 "$src/disk/package_list.py" names "$src/package") || exit 1
+for name in $(printf '%s\n' $names | LC_ALL=C sort); do
+  pairs+=("$src/package/$name:$build/dist/disk/${name%.*}.CMP")
 done
 header "package (install disk)"
 table "${pairs[@]}"

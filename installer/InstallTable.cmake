@@ -1,27 +1,18 @@
 # make_install_table(PROGRAM OUT): writes OUT, the install table of the
-# installer build PROGRAM, from the payload list (cmake/Payload.cmake). The
-# file is rewritten only when its text changes.
+# installer build PROGRAM, from the payload list (cmake/Payload.cmake), which
+# was checked when the build was configured: 1 to 64 rows (MAX_INSTALL_FILES
+# of install_table.h), DOS 8.3 names. The file is rewritten only when its
+# text changes.
 function(make_install_table program out)
   payload_files(files PROGRAM ${program})
-  list(LENGTH files count)
-  # MAX_INSTALL_FILES in install_table.h; an empty table would install nothing.
-  if(count EQUAL 0 OR count GREATER 64)
-    message(FATAL_ERROR "${PAYLOAD_LIST}: ${program} has ${count} files; it needs 1 to 64")
-  endif()
   set(names)
   set(extensions)
   foreach(file IN LISTS files)
-    # The base name and extension of DOS: at most 8 and 3 characters.
-    if(NOT file MATCHES "^([^.]+)\\.([^.]+)$")
-      message(FATAL_ERROR "${PAYLOAD_LIST}: ${file} is not NAME.EXT")
-    endif()
-    string(LENGTH "${CMAKE_MATCH_1}" name_length)
-    string(LENGTH "${CMAKE_MATCH_2}" extension_length)
-    if(name_length GREATER 8 OR extension_length GREATER 3)
-      message(FATAL_ERROR "${PAYLOAD_LIST}: ${file} is not a DOS 8.3 name")
-    endif()
-    list(APPEND names "\"${CMAKE_MATCH_1}\"")
-    list(APPEND extensions "\"${CMAKE_MATCH_2}\"")
+    string(REPLACE "." ";" parts ${file})
+    list(GET parts 0 name)
+    list(GET parts 1 extension)
+    list(APPEND names "\"${name}\"")
+    list(APPEND extensions "\"${extension}\"")
   endforeach()
   string(JOIN ", " NAMES ${names})
   string(JOIN ", " EXTENSIONS ${extensions})

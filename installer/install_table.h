@@ -1,5 +1,6 @@
 // The files an installer build puts into the Windows directory. Each build
-// links exactly one table file (table_wavinst.cpp or table_hlpinst.cpp).
+// links exactly one table file, made from the package list for its program
+// (table_wavinst.cpp, table_hlpinst.cpp).
 #pragma once
 
 constexpr int MAX_INSTALL_FILES = 64;

@@ -14,6 +14,10 @@ on success (exit status 0), "installation FAILED" otherwise (status 1).
 for the Windows directory; headless, the answer C:\\WIN31 comes from the
 redirected input.
 
+--package FOLDER: a publisher's folder instead of package/: its disk is made
+with scripts/make-disk.sh, installed the same way and checked against the
+folder's files.
+
 --window: opens DOSBox in a window at the C:\\> prompt for a person to type
 A:\\INSTALL (and, with --ask, the answer) themselves, at a fixed speed of
 WINDOW_CYCLES cycles per millisecond; EXIT leaves DOSBox. The scratch C:
@@ -91,12 +95,14 @@ def window(image, ask):
     return 0
 
 
-def headless(image, ask):
+def headless(image, ask, folder):
     import dosbox_harness as h
+    reader = h.package_list()
+    rows = reader.parse(folder)
     # The user at C:\ types A:\INSTALL; each installer's answer and key come
     # from the redirected input that the batch's interpreter passes on.
     answer = (ASK_DIR + '\r\n').encode() if ask else b''
-    keys = answer + b'\r' + answer + b'\r'
+    keys = (answer + b'\r') * len(reader.programs(rows))
     script = [h.run_line('Z:\\COMMAND.COM /C A:\\INSTALL', 'INSTALL', stdin=keys)]
     scratch = scratch_drive(ask)
     try:
@@ -108,15 +114,16 @@ def headless(image, ask):
     print(r.stdout('INSTALL').decode('ascii', 'replace').replace('\r\n', '\n'))
     print('---')
     bad = 0
-    for f in h.payload():
-        with open(os.path.join(ROOT, 'package', f), 'rb') as expected:
+    for f in reader.names(rows):
+        with open(os.path.join(folder, f), 'rb') as expected:
             want = expected.read()
         path = '%s\\%s' % (target(ask), f)
         got = r.read(path) if r.exists(path) else None
         ok = got == want
         bad += not ok
         print('%-26s %7s bytes  %s' % (path, len(got) if got is not None else '-', 'identical' if ok else 'DIFFERS'))
-    print('installation %s' % ('checked: all files identical to package/' if bad == 0 else 'FAILED'))
+    same = 'package/' if os.path.abspath(folder) == os.path.join(ROOT, 'package') else folder.rstrip('/') + '/'
+    print('installation %s' % ('checked: all files identical to ' + same if bad == 0 else 'FAILED'))
     return 1 if bad else 0
 
 
@@ -126,13 +133,25 @@ def main():
     p.add_argument('--window', action='store_true', help='open DOSBox in a window to try it by hand')
     p.add_argument('--ask', action='store_true',
                    help='no C:\\WINDOWS, so that the installers ask for the directory (%s is there)' % ASK_DIR)
+    p.add_argument('--package', metavar='FOLDER', help="a publisher's folder: its disk from scripts/make-disk.sh")
     a = p.parse_args()
-    image = os.path.join(a.build, 'dist', 'install.img')
-    if not os.path.exists(image):
-        sys.exit('no %s: build first' % image)
     os.environ.setdefault('DOS_BIN_DIR', os.path.join(a.build, 'dos'))
     os.environ.setdefault('SOURCE_DIR', ROOT)
-    return window(image, a.ask) if a.window else headless(image, a.ask)
+    if a.package is None:
+        return run(os.path.join(a.build, 'dist', 'install.img'), a, os.path.join(ROOT, 'package'))
+    made = tempfile.mkdtemp(prefix='install_demo_disk_')
+    try:
+        if subprocess.call([os.path.join(ROOT, 'scripts', 'make-disk.sh'), a.package, made]) != 0:
+            return 1
+        return run(os.path.join(made, 'install.img'), a, a.package)
+    finally:
+        shutil.rmtree(made, ignore_errors=True)
+
+
+def run(image, a, folder):
+    if not os.path.exists(image):
+        sys.exit('no %s: build first' % image)
+    return window(image, a.ask) if a.window else headless(image, a.ask, folder)
 
 
 if __name__ == '__main__':

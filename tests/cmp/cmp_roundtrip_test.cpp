@@ -144,9 +144,13 @@ TEST(cmp_roundtrip, every_package_file_every_method) {
 }
 
 TEST(cmp_roundtrip, wav_method_beats_general_on_sound) {
-  for (const char* name : {"NOW_WHAT.WAV", "BELLS.WAV", "HEY_YOU.WAV", "BE_BACK.WAV"}) {
+  // Every sound of the payload list but the buzz: two square waves, whose
+  // repeats the general method's matches take whole.
+  for (const std::string& name : payload_files()) {
+    if (name.size() < 4 || name.compare(name.size() - 4, 4, ".WAV") != 0 || name == "BUZZER.WAV")
+      continue;
     SCOPED_TRACE(name);
-    auto input = package(name);
+    auto input = package(name.c_str());
     std::vector<uint8_t> audio, general;
     ASSERT_TRUE(cmp_encode_method(input.data(), input.size(), CMP_METHOD_AUDIO, 0, 0, &audio));
     ASSERT_TRUE(cmp_encode_method(input.data(), input.size(), CMP_METHOD_GENERAL, 0, 0, &general));

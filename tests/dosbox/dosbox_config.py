@@ -5,6 +5,7 @@ never outlives the test."""
 
 import os
 import shutil
+import sys
 
 WORK_DRIVE = 'Y'
 DEFAULT_TIMEOUT = 60
@@ -100,22 +101,27 @@ def package_bytes(name):
         return f.read()
 
 
+def package_list():
+    """disk/package_list.py, the one reader of a package folder's files.txt."""
+    folder = os.path.join(os.environ.get('SOURCE_DIR') or
+                          os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..'), 'disk')
+    if folder not in sys.path:
+        sys.path.insert(0, folder)
+    import package_list as reader
+    return reader
+
+
 def read_payload_list(path):
-    """package/files.txt as [(installer build, file name)], in its order."""
-    rows = []
-    with open(path) as f:
-        for line in f:
-            fields = line.split()
-            if fields and not fields[0].startswith('#'):
-                rows.append((fields[0], fields[1]))
-    return rows
+    """A package folder's files.txt as [(installer build, file name)], in its
+    order (the list is checked as the disk builder checks it)."""
+    return [(row.program, row.name) for row in package_list().parse(os.path.dirname(path))]
 
 
 def payload(program=None):
     """The payload's file names in list order: all, or those one installer
     build (WAVINST, HLPINST) installs."""
-    rows = read_payload_list(os.path.join(source_dir(), 'package', 'files.txt'))
-    return [name for build, name in rows if program in (None, build)]
+    reader = package_list()
+    return reader.names(reader.parse(os.path.join(source_dir(), 'package')), program)
 
 
 def keep_run_folders():

@@ -44,7 +44,8 @@ with the DOSBox log and the batch: a run past `timeout` seconds is killed, a
 batch that did not reach its end, a missing DOS program (dos_exe).
 
 Environment: DOS_BIN_DIR (the build's dos/ folder, for dos_exe), SOURCE_DIR
-(source_dir(); payload(PROGRAM) reads the payload list, package/files.txt),
+(source_dir(); payload(PROGRAM) reads the payload list, package/files.txt,
+through package_list(), the module disk/package_list.py),
 DOSBOX (the binary, default `dosbox`), KEEP_DOSBOX=1 keeps each run's
 folder and prints where it is.
 
@@ -54,7 +55,7 @@ command line), dosbox_disks (drive folders and floppy images), dosbox_run
 """
 
 from dosbox_config import (DEFAULT_TIMEOUT, WORK_DRIVE, DosboxError, DosboxTimeout,
-                           built, dos_bin_dir, dos_exe, package_bytes, payload, read_payload_list,
+                           built, dos_bin_dir, dos_exe, package_bytes, package_list, payload, read_payload_list,
                            source_dir)
 from dosbox_disks import Floppy, make_floppy_image, read_floppy_image
 from dosbox_run import (DosResult, crlf, kill_after, kill_on_marker, record_status, run_dos,
@@ -62,6 +63,6 @@ from dosbox_run import (DosResult, crlf, kill_after, kill_on_marker, record_stat
 
 __all__ = ['DEFAULT_TIMEOUT', 'WORK_DRIVE', 'DosboxError', 'DosboxTimeout', 'DosResult',
            'Floppy', 'built', 'crlf', 'dos_bin_dir', 'dos_exe', 'kill_after', 'kill_on_marker',
-           'make_floppy_image', 'package_bytes', 'payload',
+           'make_floppy_image', 'package_bytes', 'package_list', 'payload',
            'read_floppy_image', 'read_payload_list', 'record_status', 'run_dos', 'run_line',
            'source_dir', 'stdin_file', 'stdout_file']

@@ -12,6 +12,16 @@ import dosbox_harness as h
 from install_check import END_PROMPT, HELP, SOUNDS, Landing, drive_files, expanded, image, missing
 
 ROWS = [name[:-4] for name in SOUNDS]
+LONGEST = max(len(row) for row in ROWS)
+
+
+def command(row, directory):
+    return 'EXPLODE A:%s.CMP %s\\%s.WAV' % (row, directory, row)
+
+
+def directory_for(length):
+    """The directory that makes the longest rows' commands length characters."""
+    return long_name(length - len(command('', '')) - 2 * LONGEST)
 
 
 def disk_folder():
@@ -39,12 +49,13 @@ def tails(log):
 
 class LongCommands(unittest.TestCase):
     def test_123_characters_run_and_124_do_not(self):
-        # With A: in front of NOW_WHAT.CMP, a directory of 87 characters
-        # makes that row's command 123 characters long, the most that
-        # run_command hands on; 88 make it 124. DOSBox refuses names of 80
-        # characters or more in the directory test itself, so LONGDIR lets
-        # them pass; ARGREC, found as EXPLODE, records what reached it.
-        short, over = long_name(87), long_name(88)
+        # With A: in front of NOW_WHAT.CMP (the longest name of package/), a
+        # directory of 87 characters makes that row's command 123 characters
+        # long, the most that run_command hands on; 88 make it 124. DOSBox
+        # refuses names of 80 characters or more in the directory test
+        # itself, so LONGDIR lets them pass; ARGREC, found as EXPLODE,
+        # records what reached it.
+        short, over = directory_for(123), directory_for(124)
         r = h.run_dos(
             drives={'A': h.Floppy({'WAVINST.EXE': h.dos_exe('WAVINST.EXE')}),
                     'C': {'BIN\\EXPLODE.EXE': h.dos_exe('ARGREC.EXE'), 'BIN\\LONGDIR.EXE': h.dos_exe('LONGDIR.EXE')}},
@@ -57,16 +68,18 @@ class LongCommands(unittest.TestCase):
             timeout=90)
         self.assertEqual(r.status('RESIDENT'), 0, r.describe())
         commands = ['EXPLODE ' + t for t in tails(r.read('C:\\ARGS.LOG'))]
-        self.assertEqual(commands, ['EXPLODE A:%s.CMP %s\\%s.WAV' % (row, short, row) for row in ROWS], r.describe())
-        self.assertEqual(len(commands[0]), 123)
-        # 124 characters: the progress line, and nothing run for that row only.
+        self.assertEqual(commands, [command(row, short) for row in ROWS], r.describe())
+        self.assertEqual(max(len(c) for c in commands), 123)
+        # 124 characters: the progress line, and nothing run for those rows only.
         commands = ['EXPLODE ' + t for t in tails(r.read('C:\\ARGS124.LOG'))]
-        self.assertEqual(commands, ['EXPLODE A:%s.CMP %s\\%s.WAV' % (row, over, row) for row in ROWS[1:]])
-        self.assertEqual(len('EXPLODE A:NOW_WHAT.CMP %s\\NOW_WHAT.WAV' % over), 124)
+        shorter = [row for row in ROWS if len(row) < LONGEST]
+        self.assertTrue(shorter, 'the sound table\'s names are all of one length')
+        self.assertEqual(commands, [command(row, over) for row in shorter])
+        self.assertEqual(len(command(ROWS[[len(row) for row in ROWS].index(LONGEST)], over)), 124)
         for name in ('AT123', 'AT124'):
             with self.subTest(name):
                 out = r.stdout(name)
-                self.assertTrue(out.startswith(missing('C:\\WINDOWS') + b'NOW_WHAT.WAV\r\n'), out)
+                self.assertTrue(out.startswith(missing('C:\\WINDOWS') + SOUNDS[0].encode() + b'\r\n'), out)
                 self.assertTrue(out.endswith(END_PROMPT), out)
                 self.assertEqual(r.status(name), ord('a'))
 

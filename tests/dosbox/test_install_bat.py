@@ -1,9 +1,12 @@
-"""The install disk's INSTALL.BAT in DOSBox: under Windows (WINPROBE gives
-1, here from WINDIR set by SET) it says so in one line and installs nothing;
-in plain DOS it starts WAVINST and then HLPINST from the disk's drive. The
-installers are stand-ins that print their name and the disk they are on, and
-exist only on that disk, so a line in the output proves which file ran. All
-cases share one DOSBox run."""
+"""The install disk's INSTALL.BAT, as the build makes it for package/, in
+DOSBox: under Windows (WINPROBE gives 1, here from WINDIR set by SET) it says
+so in one line and installs nothing; in plain DOS it starts the list's
+installers (WAVINST, then HLPINST) from the disk's drive, with that drive
+current, for every spelling of its name and of its argument that its lines
+know. The installers are stand-ins that print their name, the disk they are
+on (they exist only there) and the drive that is current when they run, so
+a line in the output proves which file ran and that the batch changed
+drives. All cases share one DOSBox run."""
 
 import os
 import unittest
@@ -16,8 +19,11 @@ ENDED_LINE = b'INSTALL has ended. A file is installed only where EXPLODE said Ex
 MAX_BATCH_LINE = 127  # COMMAND.COM reads at most this many characters of a batch line
 
 
+INSTALLERS = h.package_list().programs(h.package_list().parse(os.path.join(h.source_dir(), 'package')))
+
+
 def batch_path():
-    return os.path.join(h.source_dir(), 'disk', 'INSTALL.BAT')
+    return h.built('dist', 'disk', 'INSTALL.BAT')
 
 
 def say_com(text):
@@ -28,6 +34,17 @@ def say_com(text):
     return code + message
 
 
+def say_drive_com(text):
+    # INT 21h AH=19h gives the current drive (0 is A:); its letter goes into
+    # the text at the '?', which AH=09h then prints.
+    message = (text + '?\r\n$').encode('latin-1')
+    at = 0x100 + 21 + len(text)
+    code = bytes([0xB4, 0x19, 0xCD, 0x21, 0x04, 0x41, 0xA2, at & 0xFF, at >> 8,
+                  0xB4, 0x09, 0xBA, 0x15, 0x01, 0xCD, 0x21, 0xB8, 0x00, 0x4C, 0xCD, 0x21])
+    assert len(code) == 21
+    return code + message
+
+
 def exit_com(status):
     return bytes([0xB8, status, 0x4C, 0xCD, 0x21])
 
@@ -35,16 +52,18 @@ def exit_com(status):
 def disk(letter, probe=None):
     # A file that lacks the MZ signature is loaded as a .COM whatever its
     # extension, so the stand-ins keep the names the batch uses.
-    return {'INSTALL.BAT': batch_path(),
-            'WINPROBE.EXE': probe if probe is not None else h.dos_exe('WINPROBE.EXE'),
-            'WAVINST.EXE': say_com('WAVINST on ' + letter),
-            'HLPINST.EXE': say_com('HLPINST on ' + letter)}
+    files = {'INSTALL.BAT': batch_path(),
+             'WINPROBE.EXE': probe if probe is not None else h.dos_exe('WINPROBE.EXE')}
+    for name in INSTALLERS:
+        files[name + '.EXE'] = say_drive_com('%s on %s, current drive ' % (name, letter))
+    return files
 
 
 def installed(letter):
     # The batch ends each installer's last line (its key prompt) with an
     # empty echo, then says where to see what happened.
-    return ('WAVINST on %s\r\n\r\nHLPINST on %s\r\n\r\n' % (letter, letter)).encode('latin-1') + ENDED_LINE
+    return b''.join(('%s on %s, current drive %s\r\n\r\n' % (name, letter, letter)).encode('latin-1')
+                    for name in INSTALLERS) + ENDED_LINE
 
 
 # (name, lines before, how INSTALL is started, lines after, expected output).
@@ -56,11 +75,17 @@ CASES = [
     ('ONA', ['A:', 'cd \\'], 'INSTALL', ['C:'], installed('A')),
     ('ONAEXT', ['A:', 'cd \\'], 'INSTALL.BAT', ['C:'], installed('A')),
     ('ROOTA', ['C:'], 'A:\\INSTALL', [], installed('A')),
+    ('LROOTA', ['C:'], 'a:\\install', [], installed('A')),
     ('FROMCB', ['C:'], 'B:INSTALL', [], installed('B')),
+    ('LOWERCB', ['C:'], 'b:install', [], installed('B')),
     ('ROOTB', ['C:'], 'B:\\INSTALL', [], installed('B')),
     ('LOWERB', ['C:'], 'b:\\install', [], installed('B')),
     ('ONB', ['B:', 'cd \\'], 'INSTALL', ['C:'], installed('B')),
+    # The drive given as the argument, in each spelling the batch knows.
     ('GIVEN', ['C:'], 'A:INSTALL B:\\', [], installed('B')),
+    ('GIVENLB', ['C:'], 'A:INSTALL b:\\', [], installed('B')),
+    ('GIVENA', ['C:'], 'B:INSTALL A:\\', [], installed('A')),
+    ('GIVENLA', ['C:'], 'B:INSTALL a:\\', [], installed('A')),
     ('WINA', ['C:', 'set WINDIR=C:\\WINDOWS'], 'A:INSTALL', ['set WINDIR='], WINDOWS_LINE),
     ('WINONA', ['A:', 'set WINDIR=C:\\WINDOWS'], 'INSTALL', ['set WINDIR=', 'C:'], WINDOWS_LINE),
     ('WINB', ['C:', 'set WINDIR=C:\\WINDOWS'], 'B:INSTALL', ['set WINDIR='], WINDOWS_LINE),
@@ -96,7 +121,7 @@ class InstallBatInDosbox(unittest.TestCase):
         for letter in 'AB':
             with self.subTest(letter):
                 self.assertEqual(sorted(self.r.files(letter)),
-                                 ['HLPINST.EXE', 'INSTALL.BAT', 'WAVINST.EXE', 'WINPROBE.EXE'])
+                                 sorted([n + '.EXE' for n in INSTALLERS] + ['INSTALL.BAT', 'WINPROBE.EXE']))
 
 
 class InstallBatText(unittest.TestCase):

@@ -72,7 +72,7 @@ TEST_P(AnswerKinds, CommandsNameTheDirectoryThatWasMadeCurrent) {
     sim::dos().current_dir[d.first] = d.second;
   EXPECT_EQ(sim::run_program(), 13);
   EXPECT_EQ(sim::dos().output, c.expected_messages + progress_lines() + END_PROMPT);
-  ASSERT_EQ(runs.size(), 5u);
+  ASSERT_EQ(runs.size(), ROWS.size());
   for (size_t i = 0; i < runs.size(); ++i) {
     SCOPED_TRACE(ROWS[i]);
     EXPECT_EQ(runs[i].command, "EXPLODE A:" + std::string(ROWS[i]) + ".CMP " + c.command_dir + "\\" + ROWS[i] + ".WAV");
@@ -152,9 +152,9 @@ TEST(AnswerKinds, DeepestDirectoryFromARelativeAnswer) {
   ASSERT_EQ(dir.size(), 66u);
   start(directories, dir.substr(3) + "\r\n\r");
   EXPECT_EQ(sim::run_program(), 13);
-  ASSERT_EQ(runs.size(), 5u);
-  EXPECT_EQ(runs[0].command, "EXPLODE A:NOW_WHAT.CMP " + dir + "\\NOW_WHAT.WAV");
-  EXPECT_EQ(runs[0].destination, dir + "\\NOW_WHAT.WAV");
+  ASSERT_EQ(runs.size(), ROWS.size());
+  EXPECT_EQ(runs[0].command, "EXPLODE A:" + ROWS[0] + ".CMP " + dir + "\\" + ROWS[0] + ".WAV");
+  EXPECT_EQ(runs[0].destination, dir + "\\" + ROWS[0] + ".WAV");
 }
 
 // A DOS that makes the answer current but cannot name its directory: the
@@ -164,8 +164,8 @@ TEST(AnswerKinds, NoNameFromDosFailsTheAnswer) {
   sim::dos().failing = {sim::call::current_dir};
   EXPECT_EQ(sim::run_program(), 13);
   EXPECT_EQ(sim::dos().output, missing("C:\\WINDOWS") + missing("WIN31") + progress_lines() + END_PROMPT);
-  ASSERT_EQ(runs.size(), 5u);
-  EXPECT_EQ(runs[0].destination, "C:\\WIN31\\NOW_WHAT.WAV");
+  ASSERT_EQ(runs.size(), ROWS.size());
+  EXPECT_EQ(runs[0].destination, "C:\\WIN31\\" + ROWS[0] + ".WAV");
 }
 
 // A redirector that lets names with any character pass the directory test,
@@ -187,7 +187,7 @@ TEST(AnswerKinds, RedirectionCharactersAreRefusedWhereDosLetsThemPass) {
     sim::dos().directories.insert(sim::resolve(answer));
   EXPECT_EQ(sim::run_program(), 13);
   EXPECT_EQ(sim::dos().output, messages + progress_lines() + END_PROMPT);
-  ASSERT_EQ(runs.size(), 5u);
+  ASSERT_EQ(runs.size(), ROWS.size());
   for (const unpack_run& r : runs)
     EXPECT_EQ(r.command.find_first_of("<>|"), std::string::npos) << r.command;
   EXPECT_EQ(sim::dos().current_dir['C'], "\\WIN");

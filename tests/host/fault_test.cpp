@@ -156,10 +156,8 @@ struct sweep_case {
   std::vector<std::string> whole;  // every row's whole command, which a fault may let run
 };
 
-std::vector<std::string> all_but_first(std::vector<std::string> commands) {
-  commands.erase(commands.begin());
-  return commands;
-}
+// The directory that gives the longest rows commands of 124 characters.
+const std::string LONG_DIR = dir_for_longest_command(124);
 
 class InstallerSweep : public ::testing::TestWithParam<sweep_case> {};
 
@@ -211,29 +209,28 @@ TEST_P(InstallerSweep, EveryCallFailedInTurn) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, InstallerSweep,
-    ::testing::Values(sweep_case{"windows_exists", windows_exists, commands_for("A:", "C:\\WINDOWS"), 97,
-                                 commands_for("A:", "C:\\WINDOWS")},
-                      sweep_case{"answer_needed", answer_needed, commands_for("A:", "D:\\WIN"), 97,
-                                 commands_for("A:", "D:\\WIN")},
-                      sweep_case{"two_wrong_answers_from_a_console",
-                                 [](sim::machine& m) {
-                                   answer_needed(m);
-                                   m.input_is_device = true;
-                                   m.input = "D:\\NOPE\r\n\r\nD:\\WIN\r\n\x1b";
-                                 },
-                                 commands_for("A:", "D:\\WIN"), 27, commands_for("A:", "D:\\WIN")},
-                      sweep_case{"long_directory_some_rows_refused",
-                                 [](sim::machine& m) {
-                                   const std::string dir = "C:\\" + std::string(85, 'D');  // 88 characters
-                                   m.directories.insert(dir);
-                                   m.input = dir + "\r\na";
-                                 },
-                                 // NOW_WHAT's 124 characters are refused by run_command.
-                                 all_but_first(commands_for("A:", "C:\\" + std::string(85, 'D'))), 97,
-                                 // Without a program path (DOS 2) NOW_WHAT's is 122 and runs.
-                                 commands_for("A:", "C:\\" + std::string(85, 'D'))}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, InstallerSweep,
+                         ::testing::Values(sweep_case{"windows_exists", windows_exists,
+                                                      commands_for("A:", "C:\\WINDOWS"), 97,
+                                                      commands_for("A:", "C:\\WINDOWS")},
+                                           sweep_case{"answer_needed", answer_needed, commands_for("A:", "D:\\WIN"), 97,
+                                                      commands_for("A:", "D:\\WIN")},
+                                           sweep_case{"two_wrong_answers_from_a_console",
+                                                      [](sim::machine& m) {
+                                                        answer_needed(m);
+                                                        m.input_is_device = true;
+                                                        m.input = "D:\\NOPE\r\n\r\nD:\\WIN\r\n\x1b";
+                                                      },
+                                                      commands_for("A:", "D:\\WIN"), 27, commands_for("A:", "D:\\WIN")},
+                                           sweep_case{"long_directory_some_rows_refused",
+                                                      [](sim::machine& m) {
+                                                        m.directories.insert(LONG_DIR);
+                                                        m.input = LONG_DIR + "\r\na";
+                                                      },
+                                                      // The longest names' 124 characters are refused by run_command.
+                                                      runnable(commands_for("A:", LONG_DIR)), 97,
+                                                      // Without a program path (DOS 2) theirs are 122 and run.
+                                                      commands_for("A:", LONG_DIR)}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,30 @@ inline std::vector<std::string> commands_for(const std::string& drive, const std
   for (const std::string& row : ROWS)
     commands.push_back("EXPLODE " + drive + row + ".CMP " + dir + "\\" + row + ".WAV");
   return commands;
+}
+
+// The sound table's longest base name: its rows have the longest commands.
+inline size_t longest_row() {
+  size_t longest = 0;
+  for (const std::string& row : ROWS)
+    longest = std::max(longest, row.size());
+  return longest;
+}
+
+// "C:\DDD...": the directory that makes the longest row's command, with the
+// source drive A:, exactly length characters long.
+inline std::string dir_for_longest_command(size_t length) {
+  // EXPLODE A:NAME.CMP DIR\NAME.WAV
+  return "C:\\" + std::string(length - 20 - 2 * longest_row() - 3, 'D');
+}
+
+// Those of commands that run_command hands on: at most 123 characters.
+inline std::vector<std::string> runnable(const std::vector<std::string>& commands) {
+  std::vector<std::string> out;
+  for (const std::string& command : commands)
+    if (command.size() <= 123)
+      out.push_back(command);
+  return out;
 }
 
 // The command carried by each 4B00h tail, whatever became of the call;

@@ -201,10 +201,8 @@ TEST(Install, ProgressLineComesBeforeWhatTheUnpackerWrites) {
 }
 
 TEST(Install, TooLongCommandsAreLeftUnrunAndTheRestRun) {
-  // An 88-character directory gives NOW_WHAT a command of 124 characters.
-  std::string dir = "C:\\";
-  while (dir.size() < 88)
-    dir += 'D';
+  // The directory that gives the longest rows commands of 124 characters.
+  const std::string dir = dir_for_longest_command(124);
   sim::reset();
   sim::dos().directories.insert("C:\\WINDOWS");
   // Reached by the answer: the default fails first.
@@ -213,11 +211,13 @@ TEST(Install, TooLongCommandsAreLeftUnrunAndTheRestRun) {
   sim::dos().input = dir + "\r\na";
   sim::dos().output_is_device = false;
   EXPECT_EQ(sim::run_program(), 97);
-  // All but NOW_WHAT's: BELLS 118, HEY_YOU 122, BUZZER 120, BE_BACK 122.
-  std::vector<std::string> runnable = commands_for("A:", dir);
-  EXPECT_EQ(runnable.front().size(), 124u);
-  runnable.erase(runnable.begin());
-  EXPECT_EQ(commands_run(), runnable);
+  // The rows of shorter names still run (with the sounds of package/: all
+  // but NOW_WHAT's, BELLS 118, HEY_YOU 122, BUZZER 120, BE_BACK 122).
+  const std::vector<std::string> all = commands_for("A:", dir);
+  const std::vector<std::string> shorter = runnable(all);
+  ASSERT_LT(shorter.size(), all.size()) << "no row reaches 124 characters";
+  ASSERT_FALSE(shorter.empty()) << "the sound table's names are all of one length";
+  EXPECT_EQ(commands_run(), shorter);
   EXPECT_EQ(sim::dos().output, missing("C:\\WINDOWS") + progress_lines() + END_PROMPT);
 }
 

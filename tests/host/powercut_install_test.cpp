@@ -11,6 +11,7 @@
 #include "cmp/encode.h"
 #include "explode_fixture.h"
 #include "installer/install_table.h"
+#include "payload_list.h"
 #include "sim_dos.h"
 
 // EXPLODE's entry, built into this binary under another name.
@@ -93,7 +94,7 @@ void expect_old_or_new(const row& r) {
 
 TEST(InstallCut, AtEveryCallThenTheSameInstallationFinishes) {
   const std::vector<row> table = rows();
-  ASSERT_EQ(table.size(), 5u);
+  ASSERT_EQ(table.size(), payload_files("WAVINST").size());
   set_up(table);
   ASSERT_EQ(sim::run_program(), 'a');
   for (const row& r : table)

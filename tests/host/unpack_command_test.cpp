@@ -2,9 +2,12 @@
 // long for its buffer or for the command tail.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "installer/unpack.h"
+#include "payload_list.h"
 
 namespace {
 
@@ -55,20 +58,21 @@ INSTANTIATE_TEST_SUITE_P(Cases, BuildUnpackCommand,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BuildUnpackCommand, LengthIs15PlusDrivePlusTwiceNamePlusDirPlusExtension) {
-  struct row {
-    const char* name;
-    size_t longest_with_drive;  // longest target_dir whose command has at most 123 characters
-  };
-  const row rows[] = {{"NOW_WHAT", 87}, {"BELLS", 93},   {"HEY_YOU", 89},
-                      {"BUZZER", 91},   {"BE_BACK", 89}, {"VELMORA", 89}};
+  // Every file of the payload list, and a name of each length.
+  std::vector<std::string> files = payload_files();
+  for (const char* name : {"A.B", "AB.CD", "ABCDEFGH.IJK"})
+    files.push_back(name);
   char command_line[COMMAND_LINE_SIZE];
-  for (const row& r : rows) {
-    SCOPED_TRACE(r.name);
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    const size_t dot = file.find('.');
+    const std::string name = file.substr(0, dot), extension = file.substr(dot + 1);
     for (const char* drive : {"A:", ""}) {
-      const size_t longest = r.longest_with_drive + (drive[0] == 0 ? 2 : 0);
-      build_unpack_command(drive, dir_of(longest).c_str(), r.name, "WAV", command_line);
+      // The longest target_dir whose command has at most 123 characters.
+      const size_t longest = 123 - 15 - std::strlen(drive) - 2 * name.size() - extension.size();
+      build_unpack_command(drive, dir_of(longest).c_str(), name.c_str(), extension.c_str(), command_line);
       EXPECT_EQ(std::string(command_line).size(), 123u);
-      build_unpack_command(drive, dir_of(longest + 1).c_str(), r.name, "WAV", command_line);
+      build_unpack_command(drive, dir_of(longest + 1).c_str(), name.c_str(), extension.c_str(), command_line);
       EXPECT_EQ(std::string(command_line).size(), 124u);
     }
   }

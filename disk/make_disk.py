@@ -1,0 +1,225 @@
+"""The install disk's own files and the disk itself, from a package folder
+(disk/package_list.py reads its list):
+
+    make_disk.py install-bat TEMPLATE FOLDER OUT   INSTALL.BAT for the list's installers
+    make_disk.py readme TEMPLATE FOLDER OUT        FOLDER/README.TXT, or one made from the list
+    make_disk.py disk FOLDER DISK_DIR IMAGE FILE...
+        DISK_DIR made afresh with exactly FILE... (the programs, the texts and
+        the packed rows), and IMAGE, a 1.44 MB floppy of them; a row that does
+        not fit is refused at its line of files.txt before either is touched
+
+Every text is written with CR LF line ends, whatever the checkout did.
+
+The templates are the disk's texts with fields in them:
+    @NAME@              a value (see install_bat_values, readme_values)
+    @EACH@line          the line once per installer, @INSTALLER@ and its
+                        fields set, and a block of such lines repeated as one
+    @FIRST@line         in such a block: only for the first installer
+A run of `rem ` lines in INSTALL.BAT's template that holds a field is one
+paragraph: it is filled at most 74 columns wide after the fields are set, so
+that the names of any installers read as the text around them.
+"""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import package_list  # noqa: E402
+
+# COMMAND.COM reads at most this many characters of a batch line.
+MAX_BATCH_LINE = 127
+REM_WIDTH = 74
+README_WIDTH = 72
+FIELD_RE = re.compile(r'@[A-Z_]+@')
+
+
+def english_list(words):
+    if len(words) == 1:
+        return words[0]
+    return ', '.join(words[:-1]) + ' and ' + words[-1]
+
+
+def read_template(path):
+    with open(path, 'rb') as f:
+        text = f.read().decode('latin-1')
+    return text.replace('\r\n', '\n').split('\n')[:-1]
+
+
+def expand_blocks(lines, installers, fields_of):
+    """@EACH@ and @FIRST@ blocks repeated once per installer."""
+    out = []
+    i = 0
+    while i < len(lines):
+        if not lines[i].startswith(('@EACH@', '@FIRST@')):
+            out.append(lines[i])
+            i += 1
+            continue
+        block = []
+        while i < len(lines) and lines[i].startswith(('@EACH@', '@FIRST@')):
+            block.append(lines[i])
+            i += 1
+        for n, installer in enumerate(installers):
+            fields = fields_of(installer)
+            for line in block:
+                if line.startswith('@FIRST@'):
+                    if n:
+                        continue
+                    line = line[len('@FIRST@'):]
+                else:
+                    line = line[len('@EACH@'):]
+                out.append(set_fields(line, fields))
+    return out
+
+
+def set_fields(text, fields):
+    for name, value in fields.items():
+        text = text.replace('@%s@' % name, value)
+    return text
+
+
+def wrap(words, prefix, width, between=' '):
+    lines = []
+    line = prefix
+    for word in words:
+        if line != prefix and len(line) + len(between) + len(word) > width:
+            lines.append(line)
+            line = prefix
+        line += word if line == prefix else between + word
+    lines.append(line)
+    return lines
+
+
+def fill_rem_paragraphs(lines, fields):
+    out = []
+    i = 0
+    while i < len(lines):
+        if not lines[i].startswith('rem '):
+            out.append(set_fields(lines[i], fields))
+            i += 1
+            continue
+        paragraph = []
+        while i < len(lines) and lines[i].startswith('rem '):
+            paragraph.append(lines[i])
+            i += 1
+        if any(FIELD_RE.search(line) for line in paragraph):
+            words = set_fields(' '.join(line[4:] for line in paragraph), fields).split()
+            out += wrap(words, 'rem ', REM_WIDTH)
+        else:
+            out += paragraph
+    return out
+
+
+def finish(lines, template):
+    left = [line for line in lines if FIELD_RE.search(line)]
+    if left:
+        raise SystemExit('%s: no value for %s' % (template, FIELD_RE.search(left[0]).group(0)))
+    return ''.join(line + '\r\n' for line in lines).encode('latin-1')
+
+
+def install_bat_values(installers):
+    # The check that the batch runs in the disk's own directory names WINPROBE
+    # and as many installers as one batch line holds: the first ones are on
+    # every disk, so more of them would tell nothing new.
+    exist = ''
+    head = 'if exist WINPROBE.EXE'
+    for installer in installers:
+        more = ' if exist %s.EXE' % installer
+        if len(head + exist + more + ' goto start') > MAX_BATCH_LINE:
+            break
+        exist += more
+    verb = 'is' if len(installers) == 1 else 'are'
+    return {'INSTALLERS_ARE': '%s %s' % (english_list(installers), verb),
+            'IF_EXIST_INSTALLERS': exist}
+
+
+def install_bat(template, installers):
+    lines = read_template(template)
+    lines = expand_blocks(lines, installers, lambda name: {'INSTALLER': name})
+    return finish(fill_rem_paragraphs(lines, install_bat_values(installers)), template)
+
+
+def readme_values(rows):
+    names = []
+    for installer in package_list.programs(rows):
+        names += wrap(package_list.names(rows, installer), '  ', README_WIDTH, '  ')
+    first = rows[0]
+    return {'FILE_NAMES': '\n'.join(names),
+            'FIRST_PACKED': first.packed, 'FIRST_NAME': first.name}
+
+
+def readme(template, rows):
+    def fields_of(installer):
+        count = len(package_list.names(rows, installer))
+        return {'INSTALLER_COLUMN': ('%s.EXE' % installer).ljust(15),
+                'FILE_COUNT': '%d file%s' % (count, '' if count == 1 else 's')}
+
+    lines = expand_blocks(read_template(template), package_list.programs(rows), fields_of)
+    text = set_fields('\n'.join(lines), readme_values(rows))
+    return finish(text.split('\n'), template)
+
+
+def write_atomically(path, data):
+    tmp = path + '.tmp'
+    with open(tmp, 'wb') as f:
+        f.write(data)
+    os.replace(tmp, path)
+
+
+def make_disk(folder, disk_dir, image, files):
+    rows = package_list.parse(folder)
+    packed = {os.path.basename(f): os.path.getsize(f) for f in files if f.upper().endswith('.CMP')}
+    others = [os.path.getsize(f) for f in files if not f.upper().endswith('.CMP')]
+    wanted = set(row.packed for row in rows)
+    if set(packed) != wanted:
+        raise SystemExit('make_disk: the packed files %s are not those of the list %s'
+                         % (sorted(packed), sorted(wanted)))
+    package_list.check_fit(package_list.list_path(folder), rows, others, packed)
+    # The image is made beside its place and renamed, and the folder made
+    # afresh, so that neither keeps a file of an earlier list.
+    work = tempfile.mkdtemp(prefix='disk.', dir=os.path.dirname(os.path.abspath(image)))
+    try:
+        tmp_image = os.path.join(work, 'install.img')
+        subprocess.run(['mformat', '-C', '-f', '1440', '-v', 'INSTALL', '-i', tmp_image, '::'], check=True)
+        subprocess.run(['mcopy', '-m', '-i', tmp_image] + list(files) + ['::'], check=True)
+        tmp_disk = os.path.join(work, 'disk')
+        os.mkdir(tmp_disk)
+        for f in files:
+            shutil.copy2(f, os.path.join(tmp_disk, os.path.basename(f)))
+        if os.path.isdir(disk_dir):
+            shutil.rmtree(disk_dir)
+        os.replace(tmp_disk, disk_dir)
+        os.replace(tmp_image, image)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def main(argv):
+    try:
+        if len(argv) == 5 and argv[1] == 'install-bat':
+            rows = package_list.parse(argv[3])
+            write_atomically(argv[4], install_bat(argv[2], package_list.programs(rows)))
+        elif len(argv) == 5 and argv[1] == 'readme':
+            own = os.path.join(argv[3], 'README.TXT')
+            if os.path.isfile(own):
+                with open(own, 'rb') as f:
+                    text = f.read().replace(b'\r\n', b'\n').replace(b'\n', b'\r\n')
+            else:
+                text = readme(argv[2], package_list.parse(argv[3]))
+            write_atomically(argv[4], text)
+        elif len(argv) > 5 and argv[1] == 'disk':
+            make_disk(argv[2], argv[3], argv[4], argv[5:])
+        else:
+            print(__doc__.split('\n\n')[1], file=sys.stderr)
+            return 2
+    except package_list.ListError as e:
+        print(e, file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main(sys.argv))
