@@ -14,6 +14,7 @@
 
 namespace {
 
+using installer_fixture::commands_for;
 using installer_fixture::END_PROMPT;
 using installer_fixture::missing;
 using installer_fixture::progress_lines;
@@ -75,7 +76,8 @@ TEST_P(AnswerKinds, CommandsNameTheDirectoryThatWasMadeCurrent) {
   ASSERT_EQ(runs.size(), 5u);
   for (size_t i = 0; i < runs.size(); ++i) {
     SCOPED_TRACE(ROWS[i]);
-    EXPECT_EQ(runs[i].command, "EXPLODE A:" + std::string(ROWS[i]) + ".CMP " + c.command_dir + "\\" + ROWS[i] + ".WAV");
+    // A:\WAVINST from C:: the sources by the program's directory.
+    EXPECT_EQ(runs[i].command, commands_for("A:\\", c.command_dir)[i]);
     EXPECT_EQ(runs[i].destination, c.landed_in + "\\" + ROWS[i] + ".WAV");
   }
 }
@@ -153,7 +155,7 @@ TEST(AnswerKinds, DeepestDirectoryFromARelativeAnswer) {
   start(directories, dir.substr(3) + "\r\n\r");
   EXPECT_EQ(sim::run_program(), 13);
   ASSERT_EQ(runs.size(), 5u);
-  EXPECT_EQ(runs[0].command, "EXPLODE A:NOW_WHAT.CMP " + dir + "\\NOW_WHAT.WAV");
+  EXPECT_EQ(runs[0].command, "EXPLODE A:\\NOW_WHAT.CMP " + dir + "\\NOW_WHAT.WAV");
   EXPECT_EQ(runs[0].destination, dir + "\\NOW_WHAT.WAV");
 }
 

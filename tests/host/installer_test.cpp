@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "a",
                      "A:\\WAVINST.EXE",
                      progress_lines() + END_PROMPT,
-                     commands_for("A:", "C:\\WINDOWS"),
+                     commands_for("A:\\", "C:\\WINDOWS"),
                      97,
                      "C:\\WINDOWS"},
         install_case{"answer_typed",
@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "D:\\WIN\r\n\r",
                      "A:\\WAVINST.EXE",
                      missing("C:\\WINDOWS") + progress_lines() + END_PROMPT,
-                     commands_for("A:", "D:\\WIN"),
+                     commands_for("A:\\", "D:\\WIN"),
                      13,
                      "D:\\WIN"},
         install_case{"retry_until_it_exists",
@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "D:\\NOPE\r\n\r\nD:\\WIN\r\n\x1b",
                      "A:\\WAVINST.EXE",
                      missing("C:\\WINDOWS") + missing("D:\\NOPE") + missing("") + progress_lines() + END_PROMPT,
-                     commands_for("A:", "D:\\WIN"),
+                     commands_for("A:\\", "D:\\WIN"),
                      27,
                      "D:\\WIN"},
         install_case{"answer_kept_as_typed",
@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "d:\\win\r\na",
                      "A:\\WAVINST.EXE",
                      missing("C:\\WINDOWS") + progress_lines() + END_PROMPT,
-                     commands_for("A:", "d:\\win"),
+                     commands_for("A:\\", "d:\\win"),
                      97,
                      "D:\\WIN"},
         install_case{"trailing_backslash",
@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "D:\\WIN\\\r\na",
                      "B:\\WAVINST.EXE",
                      missing("C:\\WINDOWS") + progress_lines() + END_PROMPT,
-                     commands_for("B:", "D:\\WIN\\"),
+                     commands_for("B:\\", "D:\\WIN\\"),
                      97,
                      "D:\\WIN"},
         install_case{"relative_answer",
@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "WIN\r\na",
                      "A:\\WAVINST.EXE",
                      missing("C:\\WINDOWS") + progress_lines() + END_PROMPT,
-                     commands_for("A:", "C:\\WIN"),
+                     commands_for("A:\\", "C:\\WIN"),
                      97,
                      "C:\\WIN"},
         install_case{"long_answer_cut_to_127",
@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
                      LONG_ANSWER + "\r\nC:\\WIN\r\na",
                      "A:\\WAVINST.EXE",
                      missing("C:\\WINDOWS") + missing(LONG_ANSWER.substr(0, 127)) + progress_lines() + END_PROMPT,
-                     commands_for("A:", "C:\\WIN"),
+                     commands_for("A:\\", "C:\\WIN"),
                      97,
                      "C:\\WIN"},
         install_case{"same_drive_as_target",
@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "a",
                      "C:\\SETUP\\WAVINST.EXE",
                      progress_lines() + END_PROMPT,
-                     commands_for("C:", "C:\\WINDOWS"),
+                     commands_for("C:\\SETUP\\", "C:\\WINDOWS"),
                      97,
                      "C:\\WINDOWS"},
         install_case{"leading_blanks_in_path",
@@ -122,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "a",
                      "  A:\\WAVINST.EXE",
                      progress_lines() + END_PROMPT,
-                     commands_for("A:", "C:\\WINDOWS"),
+                     commands_for("A:\\", "C:\\WINDOWS"),
                      97,
                      ""},
         install_case{"path_without_drive",
@@ -164,17 +164,17 @@ TEST(Install, EmptyAnswerIsRefusedWhereDosTakesItAsTheCurrentDirectory) {
   sim::dos().output_is_device = false;
   EXPECT_EQ(sim::run_program(), 97);
   EXPECT_EQ(sim::dos().output, missing("C:\\WINDOWS") + missing("") + progress_lines() + END_PROMPT);
-  EXPECT_EQ(commands_run(), commands_for("A:", "C:\\WIN"));
+  EXPECT_EQ(commands_run(), commands_for("A:\\", "C:\\WIN"));
 }
 
-TEST(Install, WithoutComspecEveryProgressLineStillComes) {
+TEST(Install, WithoutComspecEveryRowSaysItWasNotInstalled) {
   sim::reset();
   sim::dos().directories.insert("C:\\WINDOWS");
   sim::dos().environment = sim::environment_block({"PATH=Z:\\"});
   sim::dos().input = "a";
   sim::dos().output_is_device = false;
   EXPECT_EQ(sim::run_program(), 97);
-  EXPECT_EQ(sim::dos().output, progress_lines() + END_PROMPT);
+  EXPECT_EQ(sim::dos().output, unrun_lines(NO_INTERPRETER) + END_PROMPT);
   EXPECT_TRUE(sim::dos().execs.empty());
 }
 
@@ -184,7 +184,7 @@ TEST(Install, FailedRowsDoNotStopTheWalk) {
   sim::dos().exec_error = 8;  // no memory for the interpreter
   sim::dos().input = "a";
   EXPECT_EQ(sim::run_program(), 97);
-  EXPECT_EQ(commands_run(), commands_for("A:", "C:\\WINDOWS"));
+  EXPECT_EQ(commands_run(), commands_for("A:\\", "C:\\WINDOWS"));
 }
 
 TEST(Install, ProgressLineComesBeforeWhatTheUnpackerWrites) {
@@ -201,7 +201,8 @@ TEST(Install, ProgressLineComesBeforeWhatTheUnpackerWrites) {
 }
 
 TEST(Install, TooLongCommandsAreLeftUnrunAndTheRestRun) {
-  // An 88-character directory gives NOW_WHAT a command of 124 characters.
+  // A:\WAVINST from C:: an 88-character directory gives NOW_WHAT a command
+  // of 125 characters.
   std::string dir = "C:\\";
   while (dir.size() < 88)
     dir += 'D';
@@ -213,12 +214,14 @@ TEST(Install, TooLongCommandsAreLeftUnrunAndTheRestRun) {
   sim::dos().input = dir + "\r\na";
   sim::dos().output_is_device = false;
   EXPECT_EQ(sim::run_program(), 97);
-  // All but NOW_WHAT's: BELLS 118, HEY_YOU 122, BUZZER 120, BE_BACK 122.
-  std::vector<std::string> runnable = commands_for("A:", dir);
-  EXPECT_EQ(runnable.front().size(), 124u);
+  // All but NOW_WHAT's: BELLS 119, HEY_YOU 123, BUZZER 121, BE_BACK 123.
+  // DOS cannot name a directory this long, so the typed name stays.
+  std::vector<std::string> runnable = commands_for("A:\\", dir);
+  EXPECT_EQ(runnable.front().size(), 125u);
   runnable.erase(runnable.begin());
   EXPECT_EQ(commands_run(), runnable);
-  EXPECT_EQ(sim::dos().output, missing("C:\\WINDOWS") + progress_lines() + END_PROMPT);
+  EXPECT_EQ(sim::dos().output, missing("C:\\WINDOWS") + "NOW_WHAT.WAV\r\nNOW_WHAT.WAV" + TOO_LONG +
+                                   progress_lines().substr(14) + END_PROMPT);
 }
 
 struct key_case {

@@ -106,7 +106,8 @@ TEST_P(ExplodeCut, AtEveryCallThenTheSameCommandFinishes) {
     const std::vector<uint8_t> source = sim::dos().files[SOURCE].data;
     sim::dos().files.erase(SOURCE);
     EXPECT_EQ(run_again(), 2);
-    EXPECT_TRUE(temporary_files().empty()) << temporary_files().front();
+    // A new file without its note stays until a run expands.
+    EXPECT_TRUE(leftovers_beyond_unproven().empty()) << leftovers_beyond_unproven().front();
     if (old_destination)
       ASSERT_TRUE(sim::dos().files.count(DESTINATION)) << "the old file was not put back";
     expect_old_or_new(old_destination ? &OLD : nullptr);

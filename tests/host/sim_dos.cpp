@@ -262,11 +262,13 @@ uint16_t current_dir(uint8_t drive, char* buffer) {
   const char letter = drive == 0 ? m.current_drive : char('A' + drive - 1);
   if (drive > 26 || !sim::is_dir(std::string(1, letter) + ":\\"))
     return ERROR_INVALID_DRIVE;
-  // Without drive and leading backslash; DOS keeps no longer name than fits.
+  // Without drive and leading backslash. A name longer than a DOS keeps
+  // (one that a lax 3Bh took) fills all 80 bytes without its end.
   const std::string dir = m.current_dir.count(letter) ? m.current_dir[letter].substr(1) : "";
-  const size_t n = std::min<size_t>(dir.size(), CURRENT_DIR_SIZE - 1);
+  const size_t n = std::min<size_t>(dir.size(), CURRENT_DIR_SIZE);
   std::memcpy(buffer, dir.data(), n);
-  buffer[n] = 0;
+  if (n < CURRENT_DIR_SIZE)
+    buffer[n] = 0;
   return 0;
 }
 

@@ -31,7 +31,7 @@ TEST_P(BuildUnpackCommand, JoinsTheFields) {
   const command_case& c = GetParam();
   char command_line[COMMAND_LINE_SIZE];
   std::fill(command_line, command_line + COMMAND_LINE_SIZE, '#');
-  build_unpack_command(c.source_drive.c_str(), c.target_dir.c_str(), c.row_name, c.extension, command_line);
+  build_unpack_command("EXPLODE", c.source_drive.c_str(), c.target_dir.c_str(), c.row_name, c.extension, command_line);
   EXPECT_EQ(std::string(command_line), c.expected);
 }
 
@@ -44,8 +44,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, BuildUnpackCommand,
                                                         "EXPLODE A:VELMORA.CMP C:\\WINDOWS\\VELMORA.HLP"},
                                            command_case{"relative", "A:", "WINDOWS", "HEY_YOU", "WAV",
                                                         "EXPLODE A:HEY_YOU.CMP WINDOWS\\HEY_YOU.WAV"},
-                                           command_case{"trailing_backslash", "B:", "D:\\WIN\\", "BUZZER", "WAV",
-                                                        "EXPLODE B:BUZZER.CMP D:\\WIN\\\\BUZZER.WAV"},
+                                           command_case{"trailing_backslash_not_doubled", "B:", "D:\\WIN\\", "BUZZER",
+                                                        "WAV", "EXPLODE B:BUZZER.CMP D:\\WIN\\BUZZER.WAV"},
+                                           command_case{"root_one_backslash", "A:", "C:\\", "NOW_WHAT", "WAV",
+                                                        "EXPLODE A:NOW_WHAT.CMP C:\\NOW_WHAT.WAV"},
+                                           command_case{"root_as_drive", "A:", "C:", "NOW_WHAT", "WAV",
+                                                        "EXPLODE A:NOW_WHAT.CMP C:\\NOW_WHAT.WAV"},
                                            command_case{"blank_unquoted", "A:", "C:\\MY DIR", "BE_BACK", "WAV",
                                                         "EXPLODE A:BE_BACK.CMP C:\\MY DIR\\BE_BACK.WAV"},
                                            command_case{"exactly_127", "A:", dir_of(91), "NOW_WHAT", "WAV",
@@ -66,9 +70,9 @@ TEST(BuildUnpackCommand, LengthIs15PlusDrivePlusTwiceNamePlusDirPlusExtension) {
     SCOPED_TRACE(r.name);
     for (const char* drive : {"A:", ""}) {
       const size_t longest = r.longest_with_drive + (drive[0] == 0 ? 2 : 0);
-      build_unpack_command(drive, dir_of(longest).c_str(), r.name, "WAV", command_line);
+      build_unpack_command("EXPLODE", drive, dir_of(longest).c_str(), r.name, "WAV", command_line);
       EXPECT_EQ(std::string(command_line).size(), 123u);
-      build_unpack_command(drive, dir_of(longest + 1).c_str(), r.name, "WAV", command_line);
+      build_unpack_command("EXPLODE", drive, dir_of(longest + 1).c_str(), r.name, "WAV", command_line);
       EXPECT_EQ(std::string(command_line).size(), 124u);
     }
   }
