@@ -1,6 +1,7 @@
 """The installer on DOS under conditions only DOS itself shows: unpack
-commands of exactly 123 and 124 characters, DOS 2.x (no program path, so
-no source drive), COMSPEC unset, and the install disk on D:. One DOSBox run
+commands of exactly 123 characters and a typed name that would make them
+longer, DOS 2.x (no program path, so no source drive), COMSPEC unset, and
+the install disk on D:. One DOSBox run
 per class, so that ctest runs them side by side."""
 
 import os
@@ -38,17 +39,20 @@ def tails(log):
 
 
 class LongCommands(unittest.TestCase):
-    def test_123_characters_run_and_124_do_not(self):
-        # With A: in front of NOW_WHAT.CMP, a directory of 87 characters
-        # makes that row's command 123 characters long, the most that
-        # run_command hands on; 88 make it 124. DOSBox refuses names of 80
-        # characters or more in the directory test itself, so LONGDIR lets
-        # them pass; ARGREC, found as EXPLODE, records what reached it.
+    def test_123_characters_run_and_a_longer_typed_name_gives_way_to_dos_s(self):
+        # Started as A:\WAVINST at A:\ (the plain commands), a directory of
+        # 87 characters makes NOW_WHAT's command 123 characters long, the
+        # most that run_command hands on; 88 would make it 124, so the
+        # commands name the directory by the name DOS gives for it and every
+        # row runs. DOSBox refuses names of 80 characters or more in the
+        # directory test itself, so LONGDIR lets them pass (making nothing
+        # current: DOS's name is then C:\'s); ARGREC, found as EXPLODE,
+        # records what reached it.
         short, over = long_name(87), long_name(88)
         r = h.run_dos(
             drives={'A': h.Floppy({'WAVINST.EXE': h.dos_exe('WAVINST.EXE')}),
                     'C': {'BIN\\EXPLODE.EXE': h.dos_exe('ARGREC.EXE'), 'BIN\\LONGDIR.EXE': h.dos_exe('LONGDIR.EXE')}},
-            cwd='C:\\',
+            cwd='A:\\',
             script=['set PATH=Z:\\;C:\\BIN', 'set ARGLOG=C:\\ARGS.LOG',
                     h.run_line('C:\\BIN\\LONGDIR', 'RESIDENT'),
                     h.run_line('A:\\WAVINST', 'AT123', stdin=(short + '\r\na').encode()),
@@ -59,14 +63,14 @@ class LongCommands(unittest.TestCase):
         commands = ['EXPLODE ' + t for t in tails(r.read('C:\\ARGS.LOG'))]
         self.assertEqual(commands, ['EXPLODE A:%s.CMP %s\\%s.WAV' % (row, short, row) for row in ROWS], r.describe())
         self.assertEqual(len(commands[0]), 123)
-        # 124 characters: the progress line, and nothing run for that row only.
-        commands = ['EXPLODE ' + t for t in tails(r.read('C:\\ARGS124.LOG'))]
-        self.assertEqual(commands, ['EXPLODE A:%s.CMP %s\\%s.WAV' % (row, over, row) for row in ROWS[1:]])
         self.assertEqual(len('EXPLODE A:NOW_WHAT.CMP %s\\NOW_WHAT.WAV' % over), 124)
+        commands = ['EXPLODE ' + t for t in tails(r.read('C:\\ARGS124.LOG'))]
+        self.assertEqual(commands, ['EXPLODE A:%s.CMP C:\\%s.WAV' % (row, row) for row in ROWS])
         for name in ('AT123', 'AT124'):
             with self.subTest(name):
                 out = r.stdout(name)
                 self.assertTrue(out.startswith(missing('C:\\WINDOWS') + b'NOW_WHAT.WAV\r\n'), out)
+                self.assertNotIn(b'not installed', out)
                 self.assertTrue(out.endswith(END_PROMPT), out)
                 self.assertEqual(r.status(name), ord('a'))
 
@@ -91,7 +95,7 @@ class OldDos(unittest.TestCase, Landing):
 
 
 class NoComspec(unittest.TestCase):
-    def test_comspec_unset_runs_nothing_and_still_ends_with_the_key(self):
+    def test_comspec_unset_runs_nothing_says_so_and_still_ends_with_the_key(self):
         drives = {'A': image(), 'C': {'WINDOWS\\WIN.INI': b''}}
         before = drive_files(drives)
         r = h.run_dos(drives=drives, cwd='A:\\',
@@ -99,8 +103,10 @@ class NoComspec(unittest.TestCase):
                               h.run_line('WAVINST', 'WAV', stdin=b'q'), 'set COMSPEC=Z:\\COMMAND.COM'],
                       timeout=60)
         self.assertNotIn(b'COMSPEC', r.stdout('ENV'), r.describe())
-        self.assertEqual(r.stdout('WAV'), b''.join(n.encode() + b'\r\n' for n in SOUNDS) + END_PROMPT,
-                         r.describe())
+        # One line for each row that could not run, naming its file and why.
+        self.assertEqual(r.stdout('WAV'), b''.join(n.encode() + b'\r\n' + n.encode()
+                                                   + b' not installed: no command interpreter\r\n' for n in SOUNDS)
+                         + END_PROMPT, r.describe())
         self.assertEqual(r.status('WAV'), ord('q'))
         for drive, files in before.items():
             self.assertEqual(set(r.files(drive)), files, drive)
@@ -108,19 +114,20 @@ class NoComspec(unittest.TestCase):
 
 class SourceOnD(unittest.TestCase, Landing):
     def test_disk_on_d_installs_from_d(self):
-        # The user on C:\ starts D:\WAVINST; EXPLODE is found along the PATH
-        # and every source is named on D:.
+        # The user on C:\ starts D:\WAVINST: the commands name EXPLODE and
+        # every source by the program's directory, D:\, so no PATH to D: is
+        # needed.
         with tempfile.TemporaryDirectory() as tmp:
             disk = os.path.join(tmp, 'disk')
             shutil.copytree(disk_folder(), disk)
             drives = {'C': {'WINDOWS\\WIN.INI': b''}, 'D': disk}
             before = drive_files(drives)
             r = h.run_dos(drives=drives, cwd='C:\\',
-                          script=['set PATH=Z:\\;D:\\', h.run_line('D:\\WAVINST', 'WAV', stdin=b'\r'),
+                          script=['set PATH=Z:\\', h.run_line('D:\\WAVINST', 'WAV', stdin=b'\r'),
                                   h.run_line('D:\\HLPINST', 'HLP', stdin=b'\r')],
                           timeout=120)
-        self.assertEqual(r.stdout('WAV'), expanded('D:', 'C:\\WINDOWS', SOUNDS) + END_PROMPT, r.describe())
-        self.assertEqual(r.stdout('HLP'), expanded('D:', 'C:\\WINDOWS', HELP) + END_PROMPT)
+        self.assertEqual(r.stdout('WAV'), expanded('D:\\', 'C:\\WINDOWS', SOUNDS) + END_PROMPT, r.describe())
+        self.assertEqual(r.stdout('HLP'), expanded('D:\\', 'C:\\WINDOWS', HELP) + END_PROMPT)
         self.assert_landed_only(r, before, 'C:\\WINDOWS', SOUNDS + HELP)
 
 
