@@ -4,6 +4,8 @@ rem file. WINPROBE comes first: under Windows (errorlevel 1) nothing is
 rem installed, because the installers must run from plain DOS. WAVINST and
 rem HLPINST are started from the disk, so that each finds its files on the
 rem drive it was started from.
+rem To feed the answers from a file, redirect the input of COMMAND /C
+rem INSTALL: MS-DOS ignores a redirection on a batch file itself.
 if not "%1"=="" goto start
 rem Started in the disk's own directory, the programs are beside this file;
 rem started as A:INSTALL, A:\INSTALL, B:INSTALL or B:\INSTALL from
@@ -17,6 +19,8 @@ if "%0"=="b:\install" %0 B:\
 :start
 rem The command interpreter looks for EXPLODE in the current directory of
 rem the current drive: make the disk's drive current for the installers.
+rem (Started elsewhere, they name EXPLODE and the .CMP files by their own
+rem directory themselves.)
 if "%1"=="A:\" A:
 if "%1"=="a:\" A:
 if "%1"=="B:\" B:
