@@ -98,16 +98,22 @@ class NoComspec(unittest.TestCase):
     def test_comspec_unset_runs_nothing_says_so_and_still_ends_with_the_key(self):
         drives = {'A': image(), 'C': {'WINDOWS\\WIN.INI': b''}}
         before = drive_files(drives)
+        # COMSPEC unset, naming a missing file, naming a directory.
         r = h.run_dos(drives=drives, cwd='A:\\',
                       script=['set COMSPEC=', 'set > ' + h.stdout_file('ENV'),
-                              h.run_line('WAVINST', 'WAV', stdin=b'q'), 'set COMSPEC=Z:\\COMMAND.COM'],
+                              h.run_line('WAVINST', 'WAV', stdin=b'q'),
+                              'set COMSPEC=C:\\NOPE.COM', h.run_line('WAVINST', 'MISSING', stdin=b'm'),
+                              'set COMSPEC=C:\\WINDOWS', h.run_line('WAVINST', 'DIR', stdin=b'd'),
+                              'set COMSPEC=Z:\\COMMAND.COM'],
                       timeout=60)
         self.assertNotIn(b'COMSPEC', r.stdout('ENV'), r.describe())
         # One line for each row that could not run, naming its file and why.
-        self.assertEqual(r.stdout('WAV'), b''.join(n.encode() + b'\r\n' + n.encode()
-                                                   + b' not installed: no command interpreter\r\n' for n in SOUNDS)
-                         + END_PROMPT, r.describe())
-        self.assertEqual(r.status('WAV'), ord('q'))
+        for name, key in (('WAV', 'q'), ('MISSING', 'm'), ('DIR', 'd')):
+            with self.subTest(name):
+                self.assertEqual(r.stdout(name), b''.join(n.encode() + b'\r\n' + n.encode()
+                                                          + b' not installed: no command interpreter\r\n'
+                                                          for n in SOUNDS) + END_PROMPT, r.describe())
+                self.assertEqual(r.status(name), ord(key))
         for drive, files in before.items():
             self.assertEqual(set(r.files(drive)), files, drive)
 

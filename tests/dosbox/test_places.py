@@ -25,18 +25,21 @@ class StartedElsewhere(unittest.TestCase, Landing):
     commands name both by the program's own directory. PATH holds Z:\\ only,
     so nothing but that directory can lead to EXPLODE."""
 
-    # name, drives, current directory, program typed, answer, source in EXPLODE's line, where the files belong
-    CASES = [
-        ('COPYONC', {'C': dict(disk_files('DISK\\'), **{'WIN31\\KEEP.TXT': b''})}, 'C:\\DISK', 'WAVINST',
-         'C:\\WIN31', 'C:\\DISK\\', 'C:\\WIN31'),
-        ('SUBFROMA', {'A': disk_files('SUB\\'), 'C': {'WINDOWS\\WIN.INI': b''}}, 'A:\\', 'A:\\SUB\\WAVINST',
-         None, 'A:\\SUB\\', 'C:\\WINDOWS'),
-        ('ATPROMPT', {'A': image(), 'C': {'WINDOWS\\WIN.INI': b''}}, 'C:\\', 'A:\\WAVINST', None, 'A:\\',
-         'C:\\WINDOWS'),
-    ]
+    @staticmethod
+    def cases():
+        # name, drives, current directory, program typed, answer, source in
+        # EXPLODE's line, where the files belong
+        return [
+            ('COPYONC', {'C': dict(disk_files('DISK\\'), **{'WIN31\\KEEP.TXT': b''})}, 'C:\\DISK', 'WAVINST',
+             'C:\\WIN31', 'C:\\DISK\\', 'C:\\WIN31'),
+            ('SUBFROMA', {'A': disk_files('SUB\\'), 'C': {'WINDOWS\\WIN.INI': b''}}, 'A:\\', 'A:\\SUB\\WAVINST',
+             None, 'A:\\SUB\\', 'C:\\WINDOWS'),
+            ('ATPROMPT', {'A': image(), 'C': {'WINDOWS\\WIN.INI': b''}}, 'C:\\', 'A:\\WAVINST', None, 'A:\\',
+             'C:\\WINDOWS'),
+        ]
 
     def test_each_start_installs_into_the_directory_it_names(self):
-        for name, drives, cwd, program, answer, source, directory in self.CASES:
+        for name, drives, cwd, program, answer, source, directory in self.cases():
             with self.subTest(name):
                 before = drive_files(drives)
                 stdin = (answer + '\r\n\r' if answer else '\r').encode('latin-1')
