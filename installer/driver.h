@@ -2,8 +2,8 @@
 // install table, the end prompt.
 #pragma once
 
-constexpr int TARGET_DIR_SIZE = 128;  // 127 characters and a terminator
-constexpr int SOURCE_DRIVE_SIZE = 3;  // "A:" and a terminator
+constexpr int TARGET_DIR_SIZE = 128;   // 127 characters and a terminator
+constexpr int SOURCE_DRIVE_SIZE = 3;   // "A:" and a terminator
 constexpr int PROGRAM_DIR_SIZE = 126;  // the program path's 125 characters at most, and a terminator
 
 extern const char DEFAULT_TARGET_DIR[];

@@ -137,8 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ASKED,
                     "C:\\WIN31",
                     "C:\\WIN31"},
-        answer_case{
-            "blank_padded_other_drive", {"D:\\", "D:\\WIN"}, {}, "D:\\WIN \r\n\r", ASKED, "D:\\WIN", "D:\\WIN"},
+        answer_case{"blank_padded_other_drive", {"D:\\", "D:\\WIN"}, {}, "D:\\WIN \r\n\r", ASKED, "D:\\WIN", "D:\\WIN"},
         // A one-letter directory is no drive, and not the root.
         answer_case{"one_letter_directory", {"C:\\A"}, {}, "A\r\n\r", ASKED, "C:\\A", "C:\\A"},
         // A current directory whose name DOS writes in 68 bytes (more

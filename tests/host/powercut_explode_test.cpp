@@ -273,7 +273,8 @@ TEST(Leftovers, ARunThatFailsRemovesNothingItCannotProve) {
     std::map<std::string, std::vector<uint8_t>> after;
   };
   const row rows[] = {
-      {"older_runs_file_without_its_note", {{"EXPL0001.$$$", plain("the only copy")}},
+      {"older_runs_file_without_its_note",
+       {{"EXPL0001.$$$", plain("the only copy")}},
        {{"EXPL0001.$$$", bytes("the only copy")}}},
       {"new_file_beside_its_note",
        {{"EXPL0001.$$$", plain("new x")}, {"EXPL0001.$$N", plain(NOTE_X)}, {"X.WAV", plain("x")}},

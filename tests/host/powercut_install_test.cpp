@@ -133,8 +133,7 @@ TEST(InstallCut, AtEveryCallThenTheSameInstallationFinishes) {
     for (const row& r : table) {
       ASSERT_TRUE(sim::dos().files.count(r.destination)) << r.destination;
       EXPECT_EQ(sim::dos().files[r.destination].data, r.new_bytes) << r.destination;
-      EXPECT_NE(sim::dos().output.find("Expanded " + r.source + " to " + r.destination + "\r\n"),
-                std::string::npos)
+      EXPECT_NE(sim::dos().output.find("Expanded " + r.source + " to " + r.destination + "\r\n"), std::string::npos)
           << sim::dos().output;
     }
     for (const auto& f : sim::dos().files)
