@@ -8,12 +8,17 @@ namespace dos {
 namespace {
 constexpr uint16_t INPUT_BUFFER_SIZE = 512;
 constexpr char CTRL_Z = 26;  // end of a text file
+// No answer is this long: a line that runs on past it is a source that
+// never ends one (DOSBox's NUL device gives zero bytes for ever), and it
+// ends the input.
+constexpr uint16_t LINE_BOUND = 32768;
 
 uint8_t in_buffer[INPUT_BUFFER_SIZE];
 uint16_t in_position;
 uint16_t in_length;
-bool in_ctrl_z;  // Ctrl-Z seen: nothing after it is input
+bool in_ctrl_z;  // Ctrl-Z seen, or a line past LINE_BOUND: nothing after it is input
 uint8_t in_is_device;
+char in_line[LINE_SIZE];  // the line so far: the caller's buffer stays as it was if none ends
 
 bool input_is_device() { return handle_is_device(raw::STDIN, &in_is_device); }
 
@@ -38,8 +43,14 @@ void reset_input() {
 
 int read_line(char* line) {
   uint16_t length = 0;
+  uint16_t taken = 0;
   bool read_any = false;
   while (!in_ctrl_z) {
+    if (taken == LINE_BOUND) {
+      in_ctrl_z = true;
+      read_any = false;
+      break;
+    }
     if (in_position == in_length) {
       uint16_t got = 0;
       if (raw::read(raw::STDIN, in_buffer, INPUT_BUFFER_SIZE, &got) != 0 || got == 0)
@@ -53,16 +64,19 @@ int read_line(char* line) {
       break;
     }
     read_any = true;
+    ++taken;
     if (c == '\n')
       break;
     if (c == '\r')
       continue;
     if (length < MAX_LINE)
-      line[length++] = c;
+      in_line[length++] = c;
   }
   give_back_unread();
   if (!read_any)
     return -1;
+  for (uint16_t i = 0; i < length; ++i)
+    line[i] = in_line[i];
   line[length] = 0;
   return 0;
 }

@@ -34,7 +34,9 @@ uint16_t get_version();
 // INT 21h AH=3Bh: change the current directory of the drive the path names.
 uint16_t change_dir(const char* path);
 
-constexpr uint16_t CURRENT_DIR_SIZE = 64;  // what 47h writes at most, terminator included
+// What 47h writes at most, terminator included: MS-DOS 64 bytes, DOSBox 80
+// (it lets a current directory grow to 79 characters).
+constexpr uint16_t CURRENT_DIR_SIZE = 80;
 
 // INT 21h AH=19h: the current drive, 0 = A:.
 uint8_t current_drive();

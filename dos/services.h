@@ -18,15 +18,20 @@ const char* program_path();
 // 0 on success, -1 when it cannot be made current (then nothing changed).
 int change_directory(const char* path);
 
-// "X:\" and the 64 bytes 47h writes at most: the longest full name DOS
-// keeps for a current directory (66 characters), and a terminator.
-constexpr uint16_t FULL_DIR_SIZE = 3 + 64;
+// "X:\" and the 80 bytes 47h may write: the longest full name a DOS keeps
+// for a current directory (MS-DOS 66 characters, DOSBox 82), and a
+// terminator.
+constexpr uint16_t FULL_DIR_SIZE = 3 + 80;
 
 // The full name of the current directory of a drive ('C', or 0 for the
 // current drive) into FULL_DIR_SIZE characters: "C:\WIN31", "C:\" for the
 // root, the letter in upper case. 0 on success; -1 when DOS cannot say (no
-// such drive), full then empty.
+// such drive) or gives a name that does not end within those 80 bytes (it
+// is never cut), full then empty.
 int current_directory(char drive, char* full);
+
+// Whether path names a file (not a directory) DOS can find (4300h).
+bool file_exists(const char* path);
 
 // Writes format to standard output with each "%s" replaced by the next text,
 // LF as CR LF. Shown at once on a character device; to a file it is held in
@@ -39,7 +44,8 @@ void flush_output();
 // Reads one line from standard input into a LINE_SIZE buffer, CR dropped,
 // LF not stored, cut to 127 characters (the rest of the line is read and
 // dropped). 0 when a line was read; -1 at end of input with nothing read,
-// the buffer then untouched.
+// the buffer then untouched. A line that runs on for 32768 characters
+// without its LF ends the input: -1, then and for every later call.
 int read_line(char* line);
 
 // One key from standard input, not echoed: 0 to 255, 0 for a key without a

@@ -152,11 +152,13 @@ explode_status replace_destination(const set_names& names, const char* destinati
   return EXPLODE_OK;
 }
 
-explode_status expand_into(const char* source, const char* destination, uint32_t* length) {
+explode_status expand_into(const char* source, const char* destination, uint32_t* length, bool* source_at_fault) {
   transfer in = {0, EXPLODE_SOURCE_UNREADABLE, 0};
   dos::file_result result = dos::open_file(source, &in.handle);
+  *source_at_fault = true;
   if (result != dos::FILE_OK)
     return status_of(result, EXPLODE_SOURCE_MISSING);
+  *source_at_fault = false;
 
   set_names names;
   transfer out = {0, EXPLODE_ACCESS_DENIED, 0};
@@ -169,7 +171,10 @@ explode_status expand_into(const char* source, const char* destination, uint32_t
   cmp_header header = {};
   const cmp_source reader = {&in, read_source};
   const cmp_sink writer = {&out, write_temp};
-  explode_status status = status_of_result(cmp_decode(reader, writer, &header), in, out);
+  const cmp_result decoded = cmp_decode(reader, writer, &header);
+  explode_status status = status_of_result(decoded, in, out);
+  // A write the destination's disk refused, and Ctrl-C, are no fault of the source.
+  *source_at_fault = decoded != CMP_OK && decoded != CMP_WRITE_FAILED && status != EXPLODE_INTERRUPTED;
   dos::close_file(in.handle);
   // The date and time set now are the ones the file keeps when it is closed.
   if (status == EXPLODE_OK)
@@ -189,13 +194,14 @@ explode_status expand_into(const char* source, const char* destination, uint32_t
 
 }  // namespace
 
-explode_status expand_file(const char* source, const char* destination, uint32_t* length) {
+explode_status expand_file(const char* source, const char* destination, uint32_t* length, bool* source_at_fault) {
   *length = 0;
+  *source_at_fault = true;
   uint16_t window = 0;
   if (dos::allocate_block(CMP_WINDOW_PARAGRAPHS, &window) != 0)
     return EXPLODE_NO_MEMORY;
   cmp_place_window(window);
-  const explode_status status = expand_into(source, destination, length);
+  const explode_status status = expand_into(source, destination, length, source_at_fault);
   dos::release_block(window);
   return status;
 }

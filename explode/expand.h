@@ -6,7 +6,7 @@
 // Exit statuses of EXPLODE.EXE, one per kind of failure.
 enum explode_status : uint8_t {
   EXPLODE_OK = 0,
-  EXPLODE_USAGE = 1,              // not exactly two arguments
+  EXPLODE_USAGE = 1,              // not exactly two arguments, or a name with * or ?
   EXPLODE_SOURCE_MISSING = 2,     // the .CMP cannot be found or opened
   EXPLODE_SOURCE_UNREADABLE = 3,  // reading it failed
   EXPLODE_NOT_CMP = 4,            // no .CMP signature, or a version or method this program lacks
@@ -24,8 +24,10 @@ constexpr uint16_t EXPLODE_PATH_SIZE = 128;
 
 // Expands source into destination; first asks DOS for the decoder's window
 // (CMP_WINDOW_PARAGRAPHS), and touches no file without it. On failure the temporary file is gone
-// and an existing destination is as it was. *length gets the bytes written.
-explode_status expand_file(const char* source, const char* destination, uint32_t* length);
+// and an existing destination is as it was. *length gets the bytes written;
+// *source_at_fault whether a failure lies with the source (or the memory)
+// rather than with the destination.
+explode_status expand_file(const char* source, const char* destination, uint32_t* length, bool* source_at_fault);
 
 // The words for a status, for the one line EXPLODE writes.
 const char* explode_reason(explode_status status);

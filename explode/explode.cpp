@@ -1,6 +1,7 @@
 // EXPLODE.EXE source destination: expands one .CMP file. One line on
-// success; on failure one line naming the file and the reason, and an exit
-// status per kind of failure (explode/expand.h).
+// success; on failure one line naming the file at fault and the reason, and
+// an exit status per kind of failure (explode/expand.h). Names with
+// wildcards are refused before anything is touched.
 #include "dos/files.h"
 #include "dos/services.h"
 #include "explode/expand.h"
@@ -31,9 +32,14 @@ bool next_word(const char** tail, char* word) {
 
 char arguments[ARGUMENTS + 1][EXPLODE_PATH_SIZE];
 
-bool names_source(explode_status status) {
-  return status == EXPLODE_SOURCE_MISSING || status == EXPLODE_SOURCE_UNREADABLE || status == EXPLODE_NOT_CMP ||
-         status == EXPLODE_DAMAGED || status == EXPLODE_NO_MEMORY;
+// DOS documents its file calls for plain names; some (DOSBox) match * and ?
+// in 43h and 56h, so that a wildcard destination would set aside and
+// remove whatever file matched first.
+bool has_wildcard(const char* path) {
+  for (; *path != 0; ++path)
+    if (*path == '*' || *path == '?')
+      return true;
+  return false;
 }
 
 }  // namespace
@@ -52,13 +58,22 @@ int program_entry() {
   }
   const char* source = arguments[0];
   const char* destination = arguments[1];
-  // What an interrupted run left beside the destination is settled first.
-  clear_leftovers(destination);
+  for (int i = 0; i < ARGUMENTS; ++i)
+    if (has_wildcard(arguments[i])) {
+      dos::write_text("EXPLODE: %s: no wildcards\n", arguments[i]);
+      return EXPLODE_USAGE;
+    }
+  // What an interrupted run left beside the destination is settled first;
+  // what only this run's success can show to be spare, after it.
+  clear_leftovers(destination, false);
   uint32_t length = 0;
-  const explode_status status = expand_file(source, destination, &length);
-  if (status == EXPLODE_OK)
-    dos::write_text("Expanded %s to %s\n", source, destination);
-  else
-    dos::write_text("EXPLODE: %s: %s\n", names_source(status) ? source : destination, explode_reason(status));
+  bool source_at_fault = false;
+  const explode_status status = expand_file(source, destination, &length, &source_at_fault);
+  if (status != EXPLODE_OK) {
+    dos::write_text("EXPLODE: %s: %s\n", source_at_fault ? source : destination, explode_reason(status));
+    return status;
+  }
+  clear_leftovers(destination, true);
+  dos::write_text("Expanded %s to %s\n", source, destination);
   return status;
 }

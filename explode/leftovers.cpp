@@ -100,17 +100,19 @@ bool settle_old(const char* destination, const char* note, const char* old_file)
 }
 
 // One set: the old file first, so that the destination is missing no
-// longer than it must; then what only served the run. The new file never
-// holds anything that is not somewhere else too; the note goes only with
-// its old file settled, and an old file without a note is not known to be
-// ours.
-void settle(const char* destination, const found_sets& sets, int n) {
+// longer than it must; then what only served the run. A new file beside
+// its note never holds anything that is not somewhere else too; the note
+// goes only with its old file settled, and an old file without a note is
+// not known to be ours. A new file without its note may be what an older
+// EXPLODE set aside (it named both its files EXPLnnnn.$$$): it goes only
+// once this run's own file is in place, so a run that fails loses nothing.
+void settle(const char* destination, const found_sets& sets, int n, bool expanded) {
   set_names names;
   if (!name_set(destination, n, &names))
     return;
   const bool has_note = has(sets, n, LEFTOVER_NOTE);
   const bool settled = !has(sets, n, LEFTOVER_OLD) || (has_note && settle_old(destination, names.note, names.old_file));
-  if (has(sets, n, LEFTOVER_NEW))
+  if (has(sets, n, LEFTOVER_NEW) && (has_note || expanded))
     dos::remove_file(names.new_file);
   if (has_note && settled)
     dos::remove_file(names.note);
@@ -143,7 +145,7 @@ bool name_set(const char* destination, int n, set_names* names) {
   return true;
 }
 
-void clear_leftovers(const char* destination) {
+void clear_leftovers(const char* destination, bool expanded) {
   char pattern[EXPLODE_PATH_SIZE];
   if (!beside(destination, PATTERN, pattern))
     return;
@@ -162,5 +164,5 @@ void clear_leftovers(const char* destination) {
     any = true;
   }
   for (int n = 0; any && n < LEFTOVER_SETS; ++n)
-    settle(destination, sets, n);
+    settle(destination, sets, n, expanded);
 }

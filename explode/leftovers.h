@@ -39,8 +39,9 @@ uint16_t directory_length(const char* path);
 // Settles every set an interrupted run left in destination's directory:
 // an old file whose note names a destination that is missing gets that
 // name back; one whose destination exists (the new file took its place) is
-// removed; then the set's new file and its note are removed. An old file
-// without a readable note, and any name outside the pattern or with bits
-// EXPLODE never gives, are left alone. Whatever DOS refuses stays for the
-// next run.
-void clear_leftovers(const char* destination);
+// removed; then the set's new file and its note are removed, a new file
+// without a note only once this run has expanded (expanded true: its own
+// new file has the destination's name). An old file without a readable
+// note, and any name outside the pattern or with bits EXPLODE never gives,
+// are left alone. Whatever DOS refuses stays for the next run.
+void clear_leftovers(const char* destination, bool expanded);

@@ -11,26 +11,41 @@ const char DEFAULT_TARGET_DIR[] = "C:\\WINDOWS";
 namespace {
 
 constexpr int NO_DIRECTORY_STATUS = 3;
+const char EXPLODE_WORD[] = "EXPLODE";
+const char EXPLODE_FILE[] = "EXPLODE.EXE";
 
 char target_dir[TARGET_DIR_SIZE];
 char source_drive[SOURCE_DRIVE_SIZE];
+char program_dir[PROGRAM_DIR_SIZE];
+char explode_path[PROGRAM_DIR_SIZE + sizeof EXPLODE_FILE - 1];
 char full_dir[dos::FULL_DIR_SIZE];
+char where[dos::FULL_DIR_SIZE];
+char trial_command[COMMAND_LINE_SIZE];
+
+// What the unpack commands start and where they take the sources from.
+const char* explode_program = EXPLODE_WORD;
+const char* source = source_drive;
 
 void copy_text(char* to, const char* from) {
   while ((*to++ = *from++) != 0) {
   }
 }
 
-// The command interpreter would take these as redirection or a pipe in the
-// unpack command; no DOS directory name holds them.
+// The command interpreter would take <, > and | as redirection or a pipe
+// in the unpack command; * and ? are wildcards, which some DOS versions
+// (DOSBox) match in 3Bh and the file calls instead of refusing them, so
+// that the files would go to whatever matched first. No DOS directory name
+// holds any of them.
 bool has_command_characters(const char* dir) {
   for (; *dir != 0; ++dir)
-    if (*dir == '<' || *dir == '>' || *dir == '|')
+    if (*dir == '<' || *dir == '>' || *dir == '|' || *dir == '*' || *dir == '?')
       return true;
   return false;
 }
 
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+char upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
 
 // Drive letter, colon, backslash, then the rest, and no blank (nor any
 // other character up to the blank) anywhere.
@@ -43,26 +58,81 @@ bool is_full_name(const char* dir) {
   return true;
 }
 
+// Whether full ("C:\" or "C:\DISK", as current_directory gives it) is the
+// directory dir ("C:\" or "C:\DISK\") names; DOS matches names in any case.
+bool same_directory(const char* full, const char* dir) {
+  int i = 0;
+  for (; full[i] != 0; ++i)
+    if (upper(full[i]) != upper(dir[i]))
+      return false;
+  return (dir[i] == 0 && full[i - 1] == '\\') || (dir[i] == '\\' && dir[i + 1] == 0);
+}
+
+// The plain command (EXPLODE A:NOW_WHAT.CMP ...) reaches EXPLODE and the
+// sources only while the program's own directory is the current directory
+// of the current drive: the interpreter looks there first, and A: means
+// that directory. Where the user started the program otherwise (from
+// another drive, from a copy of the disk in C:\DISK, A:\SUB\WAVINST from
+// A:\) or the answer has moved its drive's directory, the commands name
+// both by the program's directory: EXPLODE by its path where EXPLODE.EXE is
+// there, else as the word for the interpreter to find along the PATH.
+void choose_command_form() {
+  explode_program = EXPLODE_WORD;
+  source = source_drive;
+  if (program_dir[0] == 0)
+    return;
+  if (dos::current_directory(0, where) == 0 && same_directory(where, program_dir))
+    return;
+  source = program_dir;
+  copy_text(explode_path, program_dir);
+  int end = 0;
+  while (explode_path[end] != 0)
+    ++end;
+  copy_text(explode_path + end, EXPLODE_FILE);
+  if (dos::file_exists(explode_path)) {
+    explode_path[end + sizeof EXPLODE_WORD - 1] = 0;
+    explode_program = explode_path;
+  }
+}
+
+// Whether the command of every row runs with dir as its directory.
+bool every_command_runs(const char* dir) {
+  for (int i = 0; i < MAX_INSTALL_FILES; ++i) {
+    const char* name = install_table.names[i];
+    if (name == nullptr || name[0] == 0)
+      break;
+    build_unpack_command(explode_program, source, dir, name, install_table.extensions[i], trial_command);
+    if (!command_runs(trial_command))
+      return false;
+  }
+  return true;
+}
+
 // The directory the unpack commands name, for dir just made current. A full
 // name without blanks names the same directory for EXPLODE as for the test
-// and stays as typed. Any other name would go wrong there: EXPLODE resolves
-// a relative one (WIN31, C:WIN31, ..) again from inside the directory the
-// test has just made current, and the command interpreter splits a name
-// with blanks (which DOS ignores at the end of a name) into more arguments.
-// Such a name is replaced by the full name DOS gives for the current
-// directory of its drive. -1 when DOS cannot give it.
+// and stays as typed, unless a command would then be too long to run. Any
+// other name would go wrong there: EXPLODE resolves a relative one (WIN31,
+// C:WIN31, ..) again from inside the directory the test has just made
+// current, and the command interpreter splits a name with blanks (which DOS
+// ignores at the end of a name) into more arguments. Such a name is
+// replaced by the full name DOS gives for the current directory of its
+// drive, and so is a full name too long for a command, when DOS can give
+// one. -1 when DOS cannot give it whole for a name that is not full.
 int command_directory(const char* dir, const char** name) {
-  if (is_full_name(dir)) {
+  const bool full = is_full_name(dir);
+  if (full && every_command_runs(dir)) {
     *name = dir;
     return 0;
   }
-  while (*dir == ' ')
-    ++dir;
-  const char drive = dir[0] != 0 && dir[1] == ':' ? dir[0] : 0;
-  if (dos::current_directory(drive, full_dir) != 0)
-    return -1;
-  // The root as "C:": the backslash in front of the file name completes it,
-  // where "C:\" would give C:\\NOW_WHAT.WAV.
+  const char* named = dir;
+  while (*named == ' ')
+    ++named;
+  const char drive = named[0] != 0 && named[1] == ':' ? named[0] : 0;
+  if (dos::current_directory(drive, full_dir) != 0) {
+    *name = dir;
+    return full ? 0 : -1;
+  }
+  // The root as "C:": the backslash in front of the file name completes it.
   if (full_dir[3] == 0)
     full_dir[2] = 0;
   *name = full_dir;
@@ -73,7 +143,10 @@ int command_directory(const char* dir, const char** name) {
 // the test too (rather than the commands): that name is then current all the
 // same, and the next answer is tested from there.
 bool directory_passes(const char* dir, const char** command_dir) {
-  return !has_command_characters(dir) && dos::change_directory(dir) == 0 && command_directory(dir, command_dir) == 0;
+  if (has_command_characters(dir) || dos::change_directory(dir) != 0)
+    return false;
+  choose_command_form();
+  return command_directory(dir, command_dir) == 0;
 }
 
 }  // namespace
@@ -87,6 +160,21 @@ void take_source_drive(const char* path, char* source_drive) {
     source_drive[1] = ':';
     source_drive[2] = 0;
   }
+}
+
+void take_program_dir(const char* path, char* dir) {
+  while (*path == ' ')
+    ++path;
+  dir[0] = 0;
+  if (!is_letter(path[0]) || path[1] != ':' || path[2] != '\\')
+    return;
+  int end = 0;
+  for (int i = 0; path[i] != 0 && i < PROGRAM_DIR_SIZE - 1; ++i)
+    if (path[i] == '\\')
+      end = i + 1;
+  for (int i = 0; i < end; ++i)
+    dir[i] = path[i];
+  dir[end] = 0;
 }
 
 int choose_target_dir(char* dir, const char** command_dir) {
@@ -108,6 +196,7 @@ int choose_target_dir(char* dir, const char** command_dir) {
 
 int program_entry() {
   take_source_drive(dos::program_path(), source_drive);
+  take_program_dir(dos::program_path(), program_dir);
   const char* command_dir = nullptr;
   if (choose_target_dir(target_dir, &command_dir) != 0) {
     dos::write_text("\nNo directory was given: nothing was installed.\n");
@@ -117,7 +206,7 @@ int program_entry() {
     const char* name = install_table.names[i];
     if (name == nullptr || name[0] == 0)
       break;
-    unpack_file(source_drive, command_dir, name, install_table.extensions[i]);
+    unpack_file(explode_program, source, command_dir, name, install_table.extensions[i]);
   }
   dos::write_text("Press any key to continue...");
   return dos::read_key();

@@ -19,13 +19,24 @@ bool append(char* command, const char* text, int* length) {
   return true;
 }
 
+bool ends_in_backslash(const char* text) {
+  if (text[0] == 0)
+    return false;
+  while (text[1] != 0)
+    ++text;
+  return *text == '\\';
+}
+
 }  // namespace
 
-void build_unpack_command(const char* source_drive, const char* target_dir, const char* name, const char* extension,
-                          char* command_line) {
+void build_unpack_command(const char* explode, const char* source, const char* target_dir, const char* name,
+                          const char* extension, char* command_line) {
   int length = 0;
   command_line[0] = 0;
-  const char* const fields[] = {"EXPLODE ", source_drive, name, ".CMP", " ", target_dir, "\\", name, ".", extension};
+  // MS-DOS refuses a path with two backslashes in a row (C:\\NOW_WHAT.WAV),
+  // so a directory that ends in one (the root C:\ above all) gets no other.
+  const char* const separator = ends_in_backslash(target_dir) ? "" : "\\";
+  const char* const fields[] = {explode, " ", source, name, ".CMP", " ", target_dir, separator, name, ".", extension};
   for (const char* field : fields) {
     // Never a cut command: the row is then left unrun, as one that
     // run_command refuses for its length.
@@ -36,11 +47,26 @@ void build_unpack_command(const char* source_drive, const char* target_dir, cons
   }
 }
 
-void unpack_file(const char* source_drive, const char* target_dir, const char* name, const char* extension) {
-  build_unpack_command(source_drive, target_dir, name, extension, command_line);
+bool command_runs(const char* command) {
+  int length = 0;
+  while (command[length] != 0)
+    ++length;
+  return length != 0 && length <= dos::MAX_COMMAND;
+}
+
+void unpack_file(const char* explode, const char* source, const char* target_dir, const char* name,
+                 const char* extension) {
+  build_unpack_command(explode, source, target_dir, name, extension, command_line);
   dos::write_text("%s.%s\n", name, extension);
   // The unpacker speaks for itself; its result says nothing the installer
-  // could act on.
-  if (command_line[0] != 0)
-    dos::run_command(command_line);
+  // could act on. A row whose command never ran has nobody else to say so.
+  const char* why = nullptr;
+  if (!command_runs(command_line))
+    why = " not installed: the command would be too long\n";
+  else if (dos::run_command(command_line) != 0)
+    why = " not installed: no command interpreter\n";
+  if (why != nullptr) {
+    dos::write_text("%s.%s", name, extension);
+    dos::write_text(why);
+  }
 }

@@ -20,13 +20,20 @@ folder's files.
 
 --window: opens DOSBox in a window at the C:\\> prompt for a person to type
 A:\\INSTALL (and, with --ask, the answer) themselves, at a fixed speed of
-WINDOW_CYCLES cycles per millisecond; EXIT leaves DOSBox. The scratch C:
-is left for inspection and its place is printed.
+WINDOW_CYCLES cycles per millisecond; EXIT leaves DOSBox. A: is a copy of
+the image, so that whatever is typed (an answer of A:\\, say) leaves the
+build's own image as built. The scratch C: is left for inspection and its
+place is printed. Without an X display it says so and ends with status 1.
+
+The headless run feeds the keys as COMMAND /C A:\\INSTALL < keys: a real
+MS-DOS ignores a redirection on a batch file itself (INSTALL < keys would
+leave the installers reading the keyboard).
 """
 
 import argparse
 import os
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
@@ -36,9 +43,9 @@ sys.path.insert(0, os.path.join(ROOT, 'tests', 'dosbox'))
 
 import dosbox_config  # noqa: E402  (after the path is set)
 
-# A fixed speed, the same on every machine. DOSBox's default for a
-# real-mode program is about 3,000 cycles per millisecond, at which the whole
-# installation took 43 seconds; at 50,000 it took 3.2 (headless runs, README).
+# A fixed speed, the same on every machine, at which no file sits long
+# enough to look hung (the README gives the times measured at this rate and
+# at DOSBox's default).
 WINDOW_CYCLES = 50000
 ASK_DIR = 'C:\\WIN31'
 
@@ -80,15 +87,45 @@ def window_conf(folder):
     return conf
 
 
+def x_display_problem():
+    """Why no X display can be opened, or None. DOSBox itself does not say:
+    without one it falls back to the text terminal and ends with status 0."""
+    display = os.environ.get('DISPLAY', '')
+    if not display:
+        return 'DISPLAY is not set'
+    host, _, rest = display.rpartition(':')
+    number = rest.split('.')[0]
+    if not number.isdigit():
+        return 'DISPLAY=%s is not a display name' % display
+    try:
+        if host in ('', 'unix'):
+            with socket.socket(socket.AF_UNIX) as s:
+                s.settimeout(5)
+                s.connect('/tmp/.X11-unix/X%s' % number)
+        else:
+            socket.create_connection((host, 6000 + int(number)), timeout=5).close()
+    except OSError as e:
+        return 'the X display %s cannot be opened (%s)' % (display, e.strerror or e)
+    return None
+
+
 def window(image, ask):
+    problem = x_display_problem()
+    if problem:
+        print('--window needs an X display, and %s. Run it from a desktop session, or without'
+              ' --window for the headless installation.' % problem, file=sys.stderr)
+        return 1
     scratch = scratch_drive(ask)
     print('C: is %s; DOSBox runs at a fixed %d cycles per millisecond.' % (scratch, WINDOW_CYCLES))
     print('At C:\\> type A:\\INSTALL%s; type EXIT to leave DOSBox.'
           % (' and, when asked, %s' % ASK_DIR if ask else ''))
-    # The configuration lives apart from C:, which holds only what DOS wrote.
+    # The configuration and the copy of the image live apart from C:, which
+    # holds only what DOS wrote.
     conf_dir = tempfile.mkdtemp(prefix='install_demo_conf_')
     try:
-        subprocess.call(window_command(image, scratch, window_conf(conf_dir), ask))
+        disk = os.path.join(conf_dir, 'install.img')
+        shutil.copyfile(image, disk)
+        subprocess.call(window_command(disk, scratch, window_conf(conf_dir), ask))
     finally:
         shutil.rmtree(conf_dir, ignore_errors=True)
     print('The files are in %s' % os.path.join(scratch, target(ask)[3:]))

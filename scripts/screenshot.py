@@ -87,7 +87,10 @@ def main():
         env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER='dummy', HOME=home)
         env.pop('SDL_VIDEODRIVER', None)
         conf = install_demo.window_conf(home)
-        dosbox = subprocess.Popen(install_demo.window_command(image, scratch, conf, ask=True), env=env,
+        # A copy of the image, as the window demo uses: the build's stays as built.
+        disk = os.path.join(home, 'install.img')
+        shutil.copyfile(image, disk)
+        dosbox = subprocess.Popen(install_demo.window_command(disk, scratch, conf, ask=True), env=env,
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         window = dosbox_window(env)
         time.sleep(2)  # the autoexec lines and the C:\> prompt

@@ -24,7 +24,8 @@ def typed(text):
 class AnswerKinds(unittest.TestCase, Landing):
     """Answers that are not a full name: each is made current by the
     directory test and must then be where EXPLODE writes. EXPLODE and the
-    .CMP files come from the floppy image; the PATH finds EXPLODE on A:."""
+    .CMP files come from the floppy image, named by its root: A:\\WAVINST
+    runs at C:\\>."""
 
     # name, current directory, lines before, answer, where the files belong
     CASES = [
@@ -45,7 +46,7 @@ class AnswerKinds(unittest.TestCase, Landing):
                 script = ['set PATH=Z:\\;A:\\'] + before_lines + [
                     h.run_line('A:\\WAVINST', name, stdin=(answer + '\r\n\r').encode('latin-1'))]
                 r = h.run_dos(drives=drives, cwd=cwd, script=script, timeout=120)
-                self.assertEqual(r.stdout(name), missing('C:\\WINDOWS') + expanded('A:', directory, SOUNDS)
+                self.assertEqual(r.stdout(name), missing('C:\\WINDOWS') + expanded('A:\\', directory, SOUNDS)
                                  + END_PROMPT, r.describe())
                 self.assertEqual(r.status(name), 13)
                 self.assert_landed_only(r, before, directory, SOUNDS)
@@ -84,7 +85,7 @@ class TypedAtTheKeyboard(unittest.TestCase, Landing):
         r = h.run_dos(drives=drives, cwd='C:\\', script=script, timeout=120)
         self.assertEqual(r.status('PUSH'), 0, r.describe())
         # What is typed is echoed on the console, not on the redirected output.
-        self.assertEqual(r.stdout('KEYS'), missing('C:\\WINDOWS') + expanded('A:', 'C:\\WIN', SOUNDS)
+        self.assertEqual(r.stdout('KEYS'), missing('C:\\WINDOWS') + expanded('A:\\', 'C:\\WIN', SOUNDS)
                          + END_PROMPT, r.describe())
         self.assertEqual(r.status('KEYS'), 0)
         self.assertEqual(r.status('NEXT'), ord('x'), 'the scan code of F1 was left for the next program')

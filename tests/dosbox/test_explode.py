@@ -56,6 +56,56 @@ class FromTheFloppy(unittest.TestCase):
         self.assertEqual(leftovers(r, 'C'), [])
 
 
+class Wildcards(unittest.TestCase):
+    def test_wildcard_destinations_are_refused_on_a_fat_image(self):
+        # DOSBox's 43h and 56h match * and ? (the first match is taken): an
+        # EXPLODE that went on would set OLD.WAV aside and remove it, and
+        # leave an entry named *.WAV, or keep the old file hidden as
+        # EXPL0000.$$O with a note naming no file. Refused: the image holds
+        # OLD.WAV as it was, and nothing new. The source is a folder, as
+        # two mounted images can damage each other's FAT.
+        with tempfile.TemporaryDirectory() as tmp:
+            image = os.path.join(tmp, 'b.img')
+            h.make_floppy_image(image, {'OLD.WAV': OLD}, size=360)
+            r = h.run_dos(drives={'A': {'EXPLODE.EXE': h.dos_exe('EXPLODE.EXE'),
+                                        'BUZZER.CMP': disk_file('BUZZER.CMP')},
+                                  'B': image},
+                          cwd='A:\\',
+                          script=[h.run_line('A:\\EXPLODE A:BUZZER.CMP B:\\*.WAV', 'STARWAV'),
+                                  h.run_line('A:\\EXPLODE A:BUZZER.CMP B:\\*.*', 'STARS'),
+                                  h.run_line('A:\\EXPLODE A:BUZZ?R.CMP B:\\NEW.WAV', 'SOURCE')],
+                          timeout=120)
+        for name, named in (('STARWAV', b'B:\\*.WAV'), ('STARS', b'B:\\*.*'), ('SOURCE', b'A:BUZZ?R.CMP')):
+            with self.subTest(name):
+                self.assertEqual(r.status(name), 1, r.describe())
+                self.assertEqual(r.stdout(name), b'EXPLODE: ' + named + b': no wildcards\r\n')
+        self.assertEqual(set(r.files('B')), {'OLD.WAV'})
+        self.assertEqual(r.read('B:\\OLD.WAV'), OLD)
+
+
+class OlderLeftover(unittest.TestCase):
+    def test_a_file_an_older_run_set_aside_outlives_a_damaged_source(self):
+        # EXPL0001.$$$ without its note may be all that is left of a file an
+        # older EXPLODE set aside: a run whose source proves damaged keeps
+        # it; the run that expands removes it once its own file is in place.
+        only_copy = b'the only copy of the old sound\r\n'
+        cut = disk_file('BUZZER.CMP')[:1000]
+        r = h.run_dos(drives={'A': {'EXPLODE.EXE': h.dos_exe('EXPLODE.EXE'), 'CUT.CMP': cut,
+                                    'BUZZER.CMP': disk_file('BUZZER.CMP')},
+                              'C': {'WINDOWS\\EXPL0001.$$$': only_copy}},
+                      cwd='C:\\',
+                      script=[h.run_line('A:\\EXPLODE A:CUT.CMP C:\\WINDOWS\\BUZZER.WAV', 'DAMAGED'),
+                              'copy C:\\WINDOWS\\EXPL0001.$$$ C:\\KEPT.BIN > NUL',
+                              h.run_line('A:\\EXPLODE A:BUZZER.CMP C:\\WINDOWS\\BUZZER.WAV', 'GOOD')],
+                      timeout=120)
+        self.assertEqual(r.status('DAMAGED'), 5, r.describe())
+        self.assertEqual(r.stdout('DAMAGED'), b'EXPLODE: A:CUT.CMP: the compressed data is damaged\r\n')
+        self.assertEqual(r.read('C:\\KEPT.BIN'), only_copy, 'the failing run removed what it did not write')
+        self.assertEqual(r.status('GOOD'), 0)
+        self.assertEqual(r.read('C:\\WINDOWS\\BUZZER.WAV'), h.package_bytes('BUZZER.WAV'))
+        self.assertEqual(sorted(r.files('C')), ['KEPT.BIN', 'WINDOWS\\BUZZER.WAV'])
+
+
 class SecondCorpus(unittest.TestCase):
     def test_every_corpus_file_expands_byte_for_byte(self):
         # The build makes the corpus and packs it with cmppack (tests/corpus).

@@ -31,7 +31,8 @@ def progress():
 
 
 def commands(directory):
-    return b''.join(b'A:%s.CMP %s\\%s.WAV\r\n' % (r.encode(), directory, r.encode()) for r in ROWS)
+    # A:\WAVINST at C:\>: the sources by the program's directory.
+    return b''.join(b'A:\\%s.CMP %s\\%s.WAV\r\n' % (r.encode(), directory, r.encode()) for r in ROWS)
 
 
 def installer_drives():
@@ -46,12 +47,14 @@ def install(name, answers):
 
 
 class HostileAnswers(unittest.TestCase):
-    def test_redirection_and_pipe_characters_are_refused(self):
+    def test_redirection_pipe_and_wildcard_characters_are_refused(self):
         # Each answer names a directory that exists in front of the special
         # character; the interpreter would run EXPLODE with its output sent
         # to C:\PWNED.TXT, its input from C:\IN.TXT, or a second command.
+        # DOSBox's 3Bh takes a name with wildcards as the first directory
+        # that matches (C:\WIN here): refused all the same.
         hostile = [b'C:\\WIN>C:\\PWNED.TXT', b'C:\\WIN>>C:\\PWNED.TXT', b'C:\\WIN<C:\\IN.TXT',
-                   b'C:\\WIN|ECHO PWNED>C:\\PWNED.TXT', b'C:\\WINDOWS>C:\\PWNED.TXT']
+                   b'C:\\WIN|ECHO PWNED>C:\\PWNED.TXT', b'C:\\WINDOWS>C:\\PWNED.TXT', b'C:\\WI?', b'C:\\W*']
         answers = b''.join(a + b'\r\n' for a in hostile) + b'C:\\WIN\r\na'
         r = h.run_dos(drives=installer_drives(), cwd='C:\\',
                       script=['set PATH=Z:\\;C:\\BIN', install('PIPE', answers)], timeout=90)

@@ -1,7 +1,9 @@
 """WAVINST.EXE and HLPINST.EXE on DOS: the dialogue, the unpack commands as
 the command interpreter passes them on, the directory left current and the
 exit status. A stand-in EXPLODE (a batch file on the PATH) records the two
-arguments of every command it is given."""
+arguments of every command it is given. Started as A:\\WAVINST at the C:\\>
+prompt, the sources are named by the program's directory (A:\\); a typed
+name that ends in a backslash gets no second one."""
 
 import unittest
 
@@ -42,7 +44,7 @@ class Installer(unittest.TestCase):
             cwd='C:\\',
             script=setup_lines() + [h.run_line('A:\\WAVINST', 'INST', stdin=b'a'), 'cd > ' + h.stdout_file('CD')])
         self.assertEqual(r.stdout('INST'), progress(ROWS) + END_PROMPT, r.describe())
-        self.assertEqual(r.read('C:\\EXPLODE.LOG'), commands('A:', 'C:\\WINDOWS', ROWS))
+        self.assertEqual(r.read('C:\\EXPLODE.LOG'), commands('A:\\', 'C:\\WINDOWS', ROWS))
         self.assertEqual(r.status('INST'), 97)
         self.assertEqual(r.stdout('CD'), b'C:\\WINDOWS\r\n', 'target stays current after exit')
 
@@ -55,7 +57,7 @@ class Installer(unittest.TestCase):
                                     'D:', 'cd > ' + h.stdout_file('CDD'), 'C:', 'cd > ' + h.stdout_file('CDC')])
         expected = missing(b'C:\\WINDOWS') + missing(b'C:\\NOPE') + missing(b'') + progress(ROWS) + END_PROMPT
         self.assertEqual(r.stdout('INST'), expected, r.describe())
-        self.assertEqual(r.read('C:\\EXPLODE.LOG'), commands('A:', 'D:\\WIN', ROWS))
+        self.assertEqual(r.read('C:\\EXPLODE.LOG'), commands('A:\\', 'D:\\WIN', ROWS))
         self.assertEqual(r.status('INST'), 27)
         self.assertEqual(r.stdout('CDD'), b'D:\\WIN\r\n')
         self.assertEqual(r.stdout('CDC'), b'C:\\\r\n', 'the current drive and its directory stay')
@@ -71,7 +73,7 @@ class Installer(unittest.TestCase):
         self.assertEqual(r.stdout('REL'), missing(b'C:\\WINDOWS') + progress(ROWS) + END_PROMPT, r.describe())
         self.assertEqual(r.stdout('BACK'), missing(b'C:\\WINDOWS') + progress(['VELMORA'], b'HLP') + END_PROMPT)
         self.assertEqual(r.read('C:\\EXPLODE.LOG'),
-                         commands('A:', 'C:\\WIN', ROWS) + b'A:VELMORA.CMP D:\\W\\\\VELMORA.HLP\r\n')
+                         commands('A:\\', 'C:\\WIN', ROWS) + b'A:\\VELMORA.CMP D:\\W\\VELMORA.HLP\r\n')
 
     def test_help_installer_one_row(self):
         r = h.run_dos(
@@ -79,7 +81,7 @@ class Installer(unittest.TestCase):
             cwd='C:\\',
             script=setup_lines() + [h.run_line('A:\\HLPINST', 'HLP', stdin=b'\r')])
         self.assertEqual(r.stdout('HLP'), progress(['VELMORA'], b'HLP') + END_PROMPT, r.describe())
-        self.assertEqual(r.read('C:\\EXPLODE.LOG'), b'A:VELMORA.CMP C:\\WINDOWS\\VELMORA.HLP\r\n')
+        self.assertEqual(r.read('C:\\EXPLODE.LOG'), b'A:\\VELMORA.CMP C:\\WINDOWS\\VELMORA.HLP\r\n')
         self.assertEqual(r.status('HLP'), 13)
 
     def test_end_of_input_ends_with_status_3_and_runs_nothing(self):

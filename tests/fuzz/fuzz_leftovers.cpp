@@ -3,8 +3,9 @@
 // arbitrary notes and attributes, through the simulated DOS. Whatever the
 // directory holds: no file changes its bytes, nothing outside the
 // destination's directory or the pattern is touched, a name appears only as
-// an old file put back under the name its note gives, and an old file goes
-// only when its note names a file that is there.
+// an old file put back under the name its note gives, an old file goes
+// only when its note names a file that is there, and a new file without
+// its note goes only once the run has expanded.
 #include <ctype.h>
 #include <stddef.h>
 #include <stdint.h>
@@ -54,6 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   m.directories.insert("C:\\ELSE");
   m.max_read = in.ConsumeIntegralInRange<size_t>(0, 20);
   const bool relative = in.ConsumeBool();
+  const bool expanded = in.ConsumeBool();
   if (relative) {
     m.current_drive = 'A';
     m.current_dir['C'] = "\\WINDOWS";
@@ -77,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const std::map<std::string, sim::file> before = m.files;
 
-  clear_leftovers(relative ? "C:OTHER.WAV" : "C:\\WINDOWS\\OTHER.WAV");
+  clear_leftovers(relative ? "C:OTHER.WAV" : "C:\\WINDOWS\\OTHER.WAV", expanded);
 
   const std::map<std::string, sim::file>& after = m.files;
   for (const auto& f : after) {
@@ -122,6 +124,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       abort();  // a file EXPLODE never makes
     if (kind == 'N' && after.count(DIR + set_name(n, 'O')))
       abort();  // a note gone while its old file stays
+    if (kind == '$' && !expanded && !before.count(DIR + set_name(n, 'N')))
+      abort();  // maybe an older EXPLODE's old file, gone by a run that did not expand
     if (kind == 'O') {
       auto note = before.find(DIR + set_name(n, 'N'));
       if (note == before.end() || !plain(note->second))

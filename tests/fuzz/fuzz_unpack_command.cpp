@@ -1,7 +1,8 @@
 // libFuzzer target: the unpack command from arbitrary fields, and the row
 // run through the simulated DOS. The command is never longer than 127
-// characters, is exactly the ten fields when not empty, and a command line
-// reaches the interpreter only whole.
+// characters, is exactly its fields when not empty (one backslash between
+// directory and file), and a command line reaches the interpreter only
+// whole; a row that does not run says so.
 #include <stddef.h>
 #include <stdint.h>
 #include <stdlib.h>
@@ -40,11 +41,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string name = field(in, name_length);
   const std::string extension = field(in, extension_length);
   const std::string dir = field(in, dir_length);
-  const std::string whole = "EXPLODE " + drive + name + ".CMP " + dir + "\\" + name + "." + extension;
+  const std::string separator = !dir.empty() && dir.back() == '\\' ? "" : "\\";
+  const std::string whole = "EXPLODE " + drive + name + ".CMP " + dir + separator + name + "." + extension;
 
   char command_line[COMMAND_LINE_SIZE];
   memset(command_line, 'X', COMMAND_LINE_SIZE);
-  build_unpack_command(drive.c_str(), dir.c_str(), name.c_str(), extension.c_str(), command_line);
+  build_unpack_command("EXPLODE", drive.c_str(), dir.c_str(), name.c_str(), extension.c_str(), command_line);
   const size_t length = strnlen(command_line, COMMAND_LINE_SIZE);
   if (length >= COMMAND_LINE_SIZE)
     abort();  // no terminator inside the buffer
@@ -61,10 +63,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   dos::reset_output();
   if (dos::copy_environment(sim::ENV_SEGMENT, true) != 0)
     abort();
-  unpack_file(drive.c_str(), dir.c_str(), name.c_str(), extension.c_str());
+  unpack_file("EXPLODE", drive.c_str(), dir.c_str(), name.c_str(), extension.c_str());
   dos::flush_output();
+  std::string written = name + "." + extension + "\n";
+  if (whole.size() > dos::MAX_COMMAND)
+    written += name + "." + extension + " not installed: the command would be too long\n";
   std::string progress;
-  for (char c : name + "." + extension + "\n")
+  for (char c : written)
     progress += c == '\n' ? std::string("\r\n") : std::string(1, c);
   if (m.output != progress)
     abort();

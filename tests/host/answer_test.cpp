@@ -9,11 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "dos/raw.h"
 #include "installer_fixture.h"
 #include "sim_dos.h"
 
 namespace {
 
+using installer_fixture::commands_for;
 using installer_fixture::END_PROMPT;
 using installer_fixture::missing;
 using installer_fixture::progress_lines;
@@ -75,7 +77,8 @@ TEST_P(AnswerKinds, CommandsNameTheDirectoryThatWasMadeCurrent) {
   ASSERT_EQ(runs.size(), ROWS.size());
   for (size_t i = 0; i < runs.size(); ++i) {
     SCOPED_TRACE(ROWS[i]);
-    EXPECT_EQ(runs[i].command, "EXPLODE A:" + std::string(ROWS[i]) + ".CMP " + c.command_dir + "\\" + ROWS[i] + ".WAV");
+    // A:\WAVINST from C:: the sources by the program's directory.
+    EXPECT_EQ(runs[i].command, commands_for("A:\\", c.command_dir)[i]);
     EXPECT_EQ(runs[i].destination, c.landed_in + "\\" + ROWS[i] + ".WAV");
   }
 }
@@ -134,8 +137,26 @@ INSTANTIATE_TEST_SUITE_P(
                     ASKED,
                     "C:\\WIN31",
                     "C:\\WIN31"},
-        answer_case{
-            "blank_padded_other_drive", {"D:\\", "D:\\WIN"}, {}, "D:\\WIN \r\n\r", ASKED, "D:\\WIN", "D:\\WIN"}),
+        answer_case{"blank_padded_other_drive", {"D:\\", "D:\\WIN"}, {}, "D:\\WIN \r\n\r", ASKED, "D:\\WIN", "D:\\WIN"},
+        // A one-letter directory is no drive, and not the root.
+        answer_case{"one_letter_directory", {"C:\\A"}, {}, "A\r\n\r", ASKED, "C:\\A", "C:\\A"},
+        // A current directory whose name DOS writes in 68 bytes (more
+        // than MS-DOS's 64): named whole, and the source drive kept.
+        answer_case{"current_directory_of_67_characters",
+                    {"C:\\" + std::string(64, 'L'), "C:\\" + std::string(64, 'L') + "\\HH"},
+                    {{'C', "\\" + std::string(64, 'L')}},
+                    "C:HH\r\n\r",
+                    ASKED,
+                    "C:\\" + std::string(64, 'L') + "\\HH",
+                    "C:\\" + std::string(64, 'L') + "\\HH"},
+        // The longest DOSBox keeps: 79 characters behind "C:\\".
+        answer_case{"current_directory_of_82_characters",
+                    {"C:\\" + std::string(76, 'L'), "C:\\" + std::string(76, 'L') + "\\HH"},
+                    {{'C', "\\" + std::string(76, 'L')}},
+                    "HH\r\n\r",
+                    ASKED,
+                    "C:\\" + std::string(76, 'L') + "\\HH",
+                    "C:\\" + std::string(76, 'L') + "\\HH"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The longest full name DOS keeps for a current directory, 66 characters,
@@ -153,7 +174,7 @@ TEST(AnswerKinds, DeepestDirectoryFromARelativeAnswer) {
   start(directories, dir.substr(3) + "\r\n\r");
   EXPECT_EQ(sim::run_program(), 13);
   ASSERT_EQ(runs.size(), ROWS.size());
-  EXPECT_EQ(runs[0].command, "EXPLODE A:" + ROWS[0] + ".CMP " + dir + "\\" + ROWS[0] + ".WAV");
+  EXPECT_EQ(runs[0].command, "EXPLODE A:\\" + ROWS[0] + ".CMP " + dir + "\\" + ROWS[0] + ".WAV");
   EXPECT_EQ(runs[0].destination, dir + "\\" + ROWS[0] + ".WAV");
 }
 
@@ -191,6 +212,58 @@ TEST(AnswerKinds, RedirectionCharactersAreRefusedWhereDosLetsThemPass) {
   for (const unpack_run& r : runs)
     EXPECT_EQ(r.command.find_first_of("<>|"), std::string::npos) << r.command;
   EXPECT_EQ(sim::dos().current_dir['C'], "\\WIN");
+}
+
+// Wildcards, where DOS would take the first directory that matches them:
+// refused by the installer itself, as the command characters are.
+TEST(AnswerKinds, WildcardsAreRefusedWhereDosMatchesThem) {
+  const std::vector<std::string> wild = {"C:\\WIN3?", "C:\\WIN*", "WIN3?", "C:\\*.*", "?"};
+  std::string input, messages = missing("C:\\WINDOWS");
+  for (const std::string& answer : wild) {
+    input += answer + "\r\n";
+    messages += missing(answer);
+  }
+  start({"C:\\WIN30", "C:\\WIN31"}, input + "C:\\WIN31\r\n\r");
+  sim::dos().wildcards_match = true;
+  EXPECT_EQ(sim::run_program(), 13);
+  EXPECT_EQ(sim::dos().output, messages + progress_lines() + END_PROMPT);
+  ASSERT_EQ(runs.size(), 5u);
+  EXPECT_EQ(runs[0].destination, "C:\\WIN31\\NOW_WHAT.WAV");
+  EXPECT_EQ(sim::dos().current_dir['C'], "\\WIN31");
+}
+
+// The knob the test above stands on: with it, 3Bh takes C:\WIN3? as the
+// first match.
+TEST(AnswerKinds, SimulatedDosMatchesWildcardsInTheDirectoryTest) {
+  start({"C:\\WIN30", "C:\\WIN31"}, "");
+  sim::dos().wildcards_match = true;
+  EXPECT_EQ(raw::change_dir("C:\\WIN3?"), 0);
+  EXPECT_EQ(sim::dos().current_dir['C'], "\\WIN30");
+}
+
+// A directory whose name DOS cannot give within 80 bytes (one a lax 3Bh
+// took): a relative answer that reaches it is refused, never cut.
+TEST(AnswerKinds, NameThatDoesNotFitIsRefused) {
+  const std::string deep = std::string(85, 'D');
+  start({"C:\\" + deep, "C:\\WIN"}, deep + "\r\nC:\\WIN\r\n\r");
+  EXPECT_EQ(sim::run_program(), 13);
+  EXPECT_EQ(sim::dos().output, missing("C:\\WINDOWS") + missing(deep) + progress_lines() + END_PROMPT);
+  ASSERT_EQ(runs.size(), 5u);
+  EXPECT_EQ(runs[0].destination, "C:\\WIN\\NOW_WHAT.WAV");
+}
+
+// Input that never ends a line (DOSBox's NUL device gives zero bytes for
+// ever): the answer counts as end of input.
+TEST(AnswerKinds, InputWithoutLineEndsEndsTheDialogue) {
+  for (bool console : {false, true}) {
+    SCOPED_TRACE(console ? "device" : "file");
+    start({}, std::string(100000, '\0'));
+    sim::dos().input_is_device = console;
+    EXPECT_EQ(sim::run_program(), 3);
+    EXPECT_EQ(sim::dos().output, missing("C:\\WINDOWS") + installer_fixture::GAVE_UP);
+    EXPECT_TRUE(runs.empty());
+    EXPECT_LT(sim::dos().input_position, 40000u) << "read on far past the bound";
+  }
 }
 
 }  // namespace

@@ -69,4 +69,17 @@ inline std::vector<std::string> temporary_files() {
   return names;
 }
 
+// What a run that did not expand may leave of the pattern: a new file of
+// a set without its note, which might be an older EXPLODE's old file. The
+// names of anything else.
+inline std::vector<std::string> leftovers_beyond_unproven() {
+  std::vector<std::string> names;
+  for (const std::string& name : temporary_files()) {
+    const bool unproven = name.back() == '$' && !sim::dos().files.count(name.substr(0, name.size() - 1) + "N");
+    if (!unproven)
+      names.push_back(name);
+  }
+  return names;
+}
+
 }  // namespace explode_fixture

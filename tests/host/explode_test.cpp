@@ -81,12 +81,23 @@ class ExplodeFails : public ::testing::TestWithParam<failure_case> {};
 TEST_P(ExplodeFails, LeavesTheOldDestinationAndNoTemporaryFile) {
   const failure_case& c = GetParam();
   set_up(packed(original()), true);
+  sim::dos().files["C:\\WINDOWS\\OTHER.WAV"].data = OLD;
   c.setup(sim::dos());
+  const std::map<std::string, sim::file> before = sim::dos().files;
   EXPECT_EQ(sim::run_program(), c.status);
   EXPECT_EQ(sim::dos().output, "EXPLODE: " + c.named + ": " + c.reason + "\r\n");
   if (sim::dos().files.count(DESTINATION))
     EXPECT_EQ(sim::dos().files[DESTINATION].data, OLD);
+  EXPECT_EQ(sim::dos().files["C:\\WINDOWS\\OTHER.WAV"].data, OLD);
   EXPECT_TRUE(temporary_files().empty());
+  // A usage failure has touched no file at all.
+  if (c.status == 1) {
+    EXPECT_EQ(sim::dos().files.size(), before.size());
+    for (sim::call made : sim::dos().made)
+      EXPECT_TRUE(made == sim::call::write || made == sim::call::device_info || made == sim::call::get_version ||
+                  made == sim::call::resize)
+          << sim::name_of(made);
+  }
 }
 
 std::vector<uint8_t> flipped(std::vector<uint8_t> data, size_t at) {
@@ -135,7 +146,48 @@ INSTANTIATE_TEST_SUITE_P(
                      "the disk is write-protected"},
         failure_case{"read_only_destination", [](sim::machine& m) { m.files[DESTINATION].attributes = 1; }, 10,
                      DESTINATION, "the destination cannot be written"},
-        failure_case{"ctrl_c", [](sim::machine& m) { m.break_pressed = true; }, 11, DESTINATION, "interrupted"}),
+        failure_case{"ctrl_c", [](sim::machine& m) { m.break_pressed = true; }, 11, DESTINATION, "interrupted"},
+        // The file at fault is named whichever drive is not ready: the
+        // source's (no floppy, or taken out while it is read) or the
+        // destination's.
+        failure_case{"source_drive_not_ready",
+                     [](sim::machine& m) {
+                       m.failing.insert(sim::call::open);
+                       m.fault_error = 21;
+                     },
+                     9, SOURCE, "the drive is not ready"},
+        failure_case{"source_floppy_taken_out",
+                     [](sim::machine& m) {
+                       m.failing.insert(sim::call::read);
+                       m.fault_error = 21;
+                     },
+                     9, SOURCE, "the drive is not ready"},
+        failure_case{"destination_drive_not_ready",
+                     [](sim::machine& m) {
+                       m.failing.insert(sim::call::create_new);
+                       m.fault_error = 21;
+                     },
+                     9, DESTINATION, "the drive is not ready"},
+        // Wildcards, where DOS would match them (the old destination
+        // NOW_WHAT.WAV matches *.WAV): refused before any file is touched.
+        failure_case{"wildcard_destination",
+                     [](sim::machine& m) {
+                       m.wildcards_match = true;
+                       m.command_tail = " " + SOURCE + " C:\\WINDOWS\\*.WAV";
+                     },
+                     1, "C:\\WINDOWS\\*.WAV", "no wildcards"},
+        failure_case{"question_mark_destination",
+                     [](sim::machine& m) {
+                       m.wildcards_match = true;
+                       m.command_tail = " " + SOURCE + " C:\\WINDOWS\\NOW_WHA?.WAV";
+                     },
+                     1, "C:\\WINDOWS\\NOW_WHA?.WAV", "no wildcards"},
+        failure_case{"wildcard_source",
+                     [](sim::machine& m) {
+                       m.wildcards_match = true;
+                       m.command_tail = " A:\\*.CMP " + DESTINATION;
+                     },
+                     1, "A:\\*.CMP", "no wildcards"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Fail each DOS call in turn: whatever the call, the destination holds the

@@ -44,6 +44,7 @@ TEST_P(InstallerFault, EndsAsItMust) {
 }
 
 const std::string NORMAL = progress_lines() + END_PROMPT;
+const std::string UNRUN = unrun_lines(NO_INTERPRETER) + END_PROMPT;
 const std::string ASKED = missing("C:\\WINDOWS");
 
 INSTANTIATE_TEST_SUITE_P(
@@ -51,23 +52,23 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Output that cannot be written is lost; nothing else changes.
         fault_case{"stdout_write_fails", windows_exists, [](sim::machine& m) { m.failing.insert(sim::call::write); },
-                   97, commands_for("A:", "C:\\WINDOWS"), [] { return std::string(); }, ""},
+                   97, commands_for("A:\\", "C:\\WINDOWS"), [] { return std::string(); }, ""},
         fault_case{"stdout_write_fails_in_the_dialogue", answer_needed,
-                   [](sim::machine& m) { m.failing.insert(sim::call::write); }, 97, commands_for("A:", "D:\\WIN"),
+                   [](sim::machine& m) { m.failing.insert(sim::call::write); }, 97, commands_for("A:\\", "D:\\WIN"),
                    [] { return std::string(); }, ""},
         fault_case{"stdout_disk_full", windows_exists, [](sim::machine& m) { m.output_room = 0; }, 97,
-                   commands_for("A:", "C:\\WINDOWS"), [] { return std::string(); }, ""},
+                   commands_for("A:\\", "C:\\WINDOWS"), [] { return std::string(); }, ""},
         fault_case{"stdout_short_write", windows_exists, [](sim::machine& m) { m.output_room = 20; }, 97,
-                   commands_for("A:", "C:\\WINDOWS"), [] { return NORMAL.substr(0, 20); }, ""},
+                   commands_for("A:\\", "C:\\WINDOWS"), [] { return NORMAL.substr(0, 20); }, ""},
         fault_case{"stdout_short_write_console", windows_exists,
                    [](sim::machine& m) {
                      m.output_is_device = true;
                      m.output_room = 30;
                    },
-                   97, commands_for("A:", "C:\\WINDOWS"), [] { return NORMAL.substr(0, 30); }, ""},
+                   97, commands_for("A:\\", "C:\\WINDOWS"), [] { return NORMAL.substr(0, 30); }, ""},
         fault_case{"device_info_fails", windows_exists,
                    [](sim::machine& m) { m.failing.insert(sim::call::device_info); }, 97,
-                   commands_for("A:", "C:\\WINDOWS"), [] { return NORMAL; }, ""},
+                   commands_for("A:\\", "C:\\WINDOWS"), [] { return NORMAL; }, ""},
         // Input that cannot be read ends the dialogue as the end of input does.
         fault_case{"stdin_read_fails",
                    answer_needed,
@@ -77,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
                    [] { return ASKED + GAVE_UP; },
                    ""},
         fault_case{"stdin_cannot_seek_back", answer_needed, [](sim::machine& m) { m.input_seek_fails = true; }, 97,
-                   commands_for("A:", "D:\\WIN"), [] { return ASKED + NORMAL; }, ""},
+                   commands_for("A:\\", "D:\\WIN"), [] { return ASKED + NORMAL; }, ""},
         fault_case{"change_dir_always_fails",
                    answer_needed,
                    [](sim::machine& m) { m.failing.insert(sim::call::change_dir); },
@@ -85,25 +86,25 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    [] { return ASKED + missing("D:\\WIN") + missing("a") + GAVE_UP; },
                    ""},
-        // The interpreter cannot be started: every row is still tried and the
-        // walk ends with the key.
+        // The interpreter cannot be started: every row is still tried, says
+        // it was not installed, and the walk ends with the key.
         fault_case{"exec_fails", windows_exists, [](sim::machine& m) { m.failing.insert(sim::call::exec); }, 97,
-                   commands_for("A:", "C:\\WINDOWS"), [] { return NORMAL; }, ""},
+                   commands_for("A:\\", "C:\\WINDOWS"), [] { return UNRUN; }, ""},
         fault_case{"exec_file_not_found", windows_exists, [](sim::machine& m) { m.exec_error = 2; }, 97,
-                   commands_for("A:", "C:\\WINDOWS"), [] { return NORMAL; }, ""},
+                   commands_for("A:\\", "C:\\WINDOWS"), [] { return UNRUN; }, ""},
         fault_case{"no_memory_for_the_child_environment",
                    windows_exists,
                    [](sim::machine& m) { m.failing.insert(sim::call::allocate); },
                    97,
                    {},
-                   [] { return NORMAL; },
+                   [] { return UNRUN; },
                    ""},
         fault_case{"free_memory_gone",
                    windows_exists,
                    [](sim::machine& m) { m.free_paragraphs = 0; },
                    97,
                    {},
-                   [] { return NORMAL; },
+                   [] { return UNRUN; },
                    ""},
         fault_case{"no_program_path_dos2", windows_exists,
                    [](sim::machine& m) { m.failing.insert(sim::call::get_version); }, 97,
@@ -139,13 +140,15 @@ TEST(InstallerFault, ReleaseFailingDoesNotStopTheWalk) {
   windows_exists(sim::dos());
   sim::dos().failing.insert(sim::call::release);
   EXPECT_EQ(sim::run_program(), 97);
-  EXPECT_EQ(commands_tried(), commands_for("A:", "C:\\WINDOWS"));
+  EXPECT_EQ(commands_tried(), commands_for("A:\\", "C:\\WINDOWS"));
 }
 
 // The same command when DOS gave no program path (a failed 30h reads as
-// DOS 2): the source then stands without its drive.
+// DOS 2): the source then stands without its drive or directory.
 std::string without_drive(const std::string& command) {
-  return command.size() > 10 && command[9] == ':' ? "EXPLODE " + command.substr(10) : command;
+  const size_t start = command.find(' ') + 1, end = command.find(' ', start);
+  const size_t cut = command.find_last_of(":\\", end);
+  return cut != std::string::npos && cut >= start ? command.substr(0, start) + command.substr(cut + 1) : command;
 }
 
 struct sweep_case {
@@ -209,28 +212,26 @@ TEST_P(InstallerSweep, EveryCallFailedInTurn) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, InstallerSweep,
-                         ::testing::Values(sweep_case{"windows_exists", windows_exists,
-                                                      commands_for("A:", "C:\\WINDOWS"), 97,
-                                                      commands_for("A:", "C:\\WINDOWS")},
-                                           sweep_case{"answer_needed", answer_needed, commands_for("A:", "D:\\WIN"), 97,
-                                                      commands_for("A:", "D:\\WIN")},
-                                           sweep_case{"two_wrong_answers_from_a_console",
-                                                      [](sim::machine& m) {
-                                                        answer_needed(m);
-                                                        m.input_is_device = true;
-                                                        m.input = "D:\\NOPE\r\n\r\nD:\\WIN\r\n\x1b";
-                                                      },
-                                                      commands_for("A:", "D:\\WIN"), 27, commands_for("A:", "D:\\WIN")},
-                                           sweep_case{"long_directory_some_rows_refused",
-                                                      [](sim::machine& m) {
-                                                        m.directories.insert(LONG_DIR);
-                                                        m.input = LONG_DIR + "\r\na";
-                                                      },
-                                                      // The longest names' 124 characters are refused by run_command.
-                                                      runnable(commands_for("A:", LONG_DIR)), 97,
-                                                      // Without a program path (DOS 2) theirs are 122 and run.
-                                                      commands_for("A:", LONG_DIR)}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InstallerSweep,
+    ::testing::Values(sweep_case{"windows_exists", windows_exists, commands_for("A:\\", "C:\\WINDOWS"), 97,
+                                 commands_for("A:\\", "C:\\WINDOWS")},
+                      sweep_case{"answer_needed", answer_needed, commands_for("A:\\", "D:\\WIN"), 97,
+                                 commands_for("A:\\", "D:\\WIN")},
+                      sweep_case{"two_wrong_answers_from_a_console",
+                                 [](sim::machine& m) {
+                                   answer_needed(m);
+                                   m.input_is_device = true;
+                                   m.input = "D:\\NOPE\r\n\r\nD:\\WIN\r\n\x1b";
+                                 },
+                                 commands_for("A:\\", "D:\\WIN"), 27, commands_for("A:\\", "D:\\WIN")},
+                      sweep_case{"long_directory_some_rows_refused",
+                                 [](sim::machine& m) {
+                                   m.directories.insert(LONG_DIR);
+                                   m.input = LONG_DIR + "\r\na";
+                                 },
+                                 // The longest names' commands, of 125 characters, are refused.
+                                 runnable(commands_for("A:\\", LONG_DIR)), 97, commands_for("A:\\", LONG_DIR)}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -20,6 +20,6 @@ TEST(FullTable, HandsAll64RowsOnInSlotOrder) {
   sim::dos().input = "a";
   EXPECT_EQ(sim::run_program(), 97);
   ASSERT_EQ(sim::dos().execs.size(), 64u);
-  EXPECT_NE(sim::dos().execs[0].tail.find("EXPLODE A:F00.CMP C:\\WINDOWS\\F00.EXT"), std::string::npos);
-  EXPECT_NE(sim::dos().execs[63].tail.find("EXPLODE A:F77.CMP C:\\WINDOWS\\F77.EXT"), std::string::npos);
+  EXPECT_NE(sim::dos().execs[0].tail.find("EXPLODE A:\\F00.CMP C:\\WINDOWS\\F00.EXT"), std::string::npos);
+  EXPECT_NE(sim::dos().execs[63].tail.find("EXPLODE A:\\F77.CMP C:\\WINDOWS\\F77.EXT"), std::string::npos);
 }

@@ -11,5 +11,5 @@ TEST(HelpInstall, InstallsTheHelpFileAlone) {
   EXPECT_EQ(sim::run_program(), 'x');
   EXPECT_EQ(sim::dos().output, "VELMORA.HLP\r\nPress any key to continue...");
   ASSERT_EQ(sim::dos().execs.size(), 1u);
-  EXPECT_EQ(sim::dos().execs[0].tail, std::string("\x2F/c EXPLODE A:VELMORA.CMP C:\\WINDOWS\\VELMORA.HLP\r"));
+  EXPECT_EQ(sim::dos().execs[0].tail, std::string("\x30/c EXPLODE A:\\VELMORA.CMP C:\\WINDOWS\\VELMORA.HLP\r"));
 }

@@ -82,7 +82,14 @@ INSTANTIATE_TEST_SUITE_P(
         line_case{"one_byte_reads", "ab\r\ncd\r\n", false, 1, {"ab"}, "cd\r\n"},
         line_case{"seven_byte_reads", "abcdefghij\r\nk\r\n", false, 7, {"abcdefghij", "k"}, ""},
         line_case{"console_line", "typed\r\n", true, 0, {"typed"}, ""},
-        line_case{"console_long_line", text('e', 200) + "\r\n" + "x\r\n", true, 0, {text('e', 127), "x"}, ""}),
+        line_case{"console_long_line", text('e', 200) + "\r\n" + "x\r\n", true, 0, {text('e', 127), "x"}, ""},
+        // 32768 characters without their LF end the input; one fewer is a line.
+        line_case{
+            "longest_line_below_the_bound", text('f', 32767) + "\nnext\r\n", false, 0, {text('f', 127), "next"}, ""},
+        line_case{"line_that_never_ends", text('\0', 40000), false, 0, {NO_LINE, NO_LINE}, text('\0', 40000 - 32768)},
+        line_case{"bound_then_lines", text('g', 32768) + "\r\nnext\r\n", false, 0, {NO_LINE, NO_LINE}, "\r\nnext\r\n"},
+        line_case{"bound_in_small_reads", text('h', 32768) + "\r\nnext\r\n", false, 7, {NO_LINE}, "\r\nnext\r\n"},
+        line_case{"console_that_never_ends", text('\0', 40000), true, 0, {NO_LINE, NO_LINE}, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ReadLine, KeepsTheRestWhenTheFileCannotBeRewound) {

@@ -28,11 +28,26 @@ inline std::string progress_lines() {
   return lines;
 }
 
-// The command each row hands the interpreter.
-inline std::vector<std::string> commands_for(const std::string& drive, const std::string& dir) {
+const std::string NO_INTERPRETER = " not installed: no command interpreter\r\n";
+const std::string TOO_LONG = " not installed: the command would be too long\r\n";
+
+// The progress lines when no row's command could run, each followed by
+// the line that says so.
+inline std::string unrun_lines(const std::string& why) {
+  std::string lines;
+  for (const std::string& row : ROWS)
+    lines += row + ".WAV\r\n" + row + ".WAV" + why;
+  return lines;
+}
+
+// The command each row hands the interpreter: source is the drive ("A:")
+// or the program's directory ("A:\\"), explode the word or its path.
+inline std::vector<std::string> commands_for(const std::string& source, const std::string& dir,
+                                             const std::string& explode = "EXPLODE") {
+  const std::string separator = !dir.empty() && dir.back() == '\\' ? "" : "\\";
   std::vector<std::string> commands;
   for (const std::string& row : ROWS)
-    commands.push_back("EXPLODE " + drive + row + ".CMP " + dir + "\\" + row + ".WAV");
+    commands.push_back(explode + " " + source + row + ".CMP " + dir + separator + row + ".WAV");
   return commands;
 }
 

@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "a",
                      "A:\\WAVINST.EXE",
                      progress_lines() + END_PROMPT,
-                     commands_for("A:", "C:\\WINDOWS"),
+                     commands_for("A:\\", "C:\\WINDOWS"),
                      97,
                      "C:\\WINDOWS"},
         install_case{"answer_typed",
@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "D:\\WIN\r\n\r",
                      "A:\\WAVINST.EXE",
                      missing("C:\\WINDOWS") + progress_lines() + END_PROMPT,
-                     commands_for("A:", "D:\\WIN"),
+                     commands_for("A:\\", "D:\\WIN"),
                      13,
                      "D:\\WIN"},
         install_case{"retry_until_it_exists",
@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "D:\\NOPE\r\n\r\nD:\\WIN\r\n\x1b",
                      "A:\\WAVINST.EXE",
                      missing("C:\\WINDOWS") + missing("D:\\NOPE") + missing("") + progress_lines() + END_PROMPT,
-                     commands_for("A:", "D:\\WIN"),
+                     commands_for("A:\\", "D:\\WIN"),
                      27,
                      "D:\\WIN"},
         install_case{"answer_kept_as_typed",
@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "d:\\win\r\na",
                      "A:\\WAVINST.EXE",
                      missing("C:\\WINDOWS") + progress_lines() + END_PROMPT,
-                     commands_for("A:", "d:\\win"),
+                     commands_for("A:\\", "d:\\win"),
                      97,
                      "D:\\WIN"},
         install_case{"trailing_backslash",
@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "D:\\WIN\\\r\na",
                      "B:\\WAVINST.EXE",
                      missing("C:\\WINDOWS") + progress_lines() + END_PROMPT,
-                     commands_for("B:", "D:\\WIN\\"),
+                     commands_for("B:\\", "D:\\WIN\\"),
                      97,
                      "D:\\WIN"},
         install_case{"relative_answer",
@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "WIN\r\na",
                      "A:\\WAVINST.EXE",
                      missing("C:\\WINDOWS") + progress_lines() + END_PROMPT,
-                     commands_for("A:", "C:\\WIN"),
+                     commands_for("A:\\", "C:\\WIN"),
                      97,
                      "C:\\WIN"},
         install_case{"long_answer_cut_to_127",
@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
                      LONG_ANSWER + "\r\nC:\\WIN\r\na",
                      "A:\\WAVINST.EXE",
                      missing("C:\\WINDOWS") + missing(LONG_ANSWER.substr(0, 127)) + progress_lines() + END_PROMPT,
-                     commands_for("A:", "C:\\WIN"),
+                     commands_for("A:\\", "C:\\WIN"),
                      97,
                      "C:\\WIN"},
         install_case{"same_drive_as_target",
@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "a",
                      "C:\\SETUP\\WAVINST.EXE",
                      progress_lines() + END_PROMPT,
-                     commands_for("C:", "C:\\WINDOWS"),
+                     commands_for("C:\\SETUP\\", "C:\\WINDOWS"),
                      97,
                      "C:\\WINDOWS"},
         install_case{"leading_blanks_in_path",
@@ -122,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "a",
                      "  A:\\WAVINST.EXE",
                      progress_lines() + END_PROMPT,
-                     commands_for("A:", "C:\\WINDOWS"),
+                     commands_for("A:\\", "C:\\WINDOWS"),
                      97,
                      ""},
         install_case{"path_without_drive",
@@ -164,17 +164,17 @@ TEST(Install, EmptyAnswerIsRefusedWhereDosTakesItAsTheCurrentDirectory) {
   sim::dos().output_is_device = false;
   EXPECT_EQ(sim::run_program(), 97);
   EXPECT_EQ(sim::dos().output, missing("C:\\WINDOWS") + missing("") + progress_lines() + END_PROMPT);
-  EXPECT_EQ(commands_run(), commands_for("A:", "C:\\WIN"));
+  EXPECT_EQ(commands_run(), commands_for("A:\\", "C:\\WIN"));
 }
 
-TEST(Install, WithoutComspecEveryProgressLineStillComes) {
+TEST(Install, WithoutComspecEveryRowSaysItWasNotInstalled) {
   sim::reset();
   sim::dos().directories.insert("C:\\WINDOWS");
   sim::dos().environment = sim::environment_block({"PATH=Z:\\"});
   sim::dos().input = "a";
   sim::dos().output_is_device = false;
   EXPECT_EQ(sim::run_program(), 97);
-  EXPECT_EQ(sim::dos().output, progress_lines() + END_PROMPT);
+  EXPECT_EQ(sim::dos().output, unrun_lines(NO_INTERPRETER) + END_PROMPT);
   EXPECT_TRUE(sim::dos().execs.empty());
 }
 
@@ -184,7 +184,7 @@ TEST(Install, FailedRowsDoNotStopTheWalk) {
   sim::dos().exec_error = 8;  // no memory for the interpreter
   sim::dos().input = "a";
   EXPECT_EQ(sim::run_program(), 97);
-  EXPECT_EQ(commands_run(), commands_for("A:", "C:\\WINDOWS"));
+  EXPECT_EQ(commands_run(), commands_for("A:\\", "C:\\WINDOWS"));
 }
 
 TEST(Install, ProgressLineComesBeforeWhatTheUnpackerWrites) {
@@ -201,7 +201,9 @@ TEST(Install, ProgressLineComesBeforeWhatTheUnpackerWrites) {
 }
 
 TEST(Install, TooLongCommandsAreLeftUnrunAndTheRestRun) {
-  // The directory that gives the longest rows commands of 124 characters.
+  // A:\WAVINST from C:: the sources by the program's directory, one
+  // character more than the plain form, so the longest rows' commands
+  // have 125 characters.
   const std::string dir = dir_for_longest_command(124);
   sim::reset();
   sim::dos().directories.insert("C:\\WINDOWS");
@@ -211,14 +213,20 @@ TEST(Install, TooLongCommandsAreLeftUnrunAndTheRestRun) {
   sim::dos().input = dir + "\r\na";
   sim::dos().output_is_device = false;
   EXPECT_EQ(sim::run_program(), 97);
-  // The rows of shorter names still run (with the sounds of package/: all
-  // but NOW_WHAT's, BELLS 118, HEY_YOU 122, BUZZER 120, BE_BACK 122).
-  const std::vector<std::string> all = commands_for("A:", dir);
+  // DOS cannot name a directory this long, so the typed name stays: the
+  // rows of shorter names still run, the others say they were not installed.
+  const std::vector<std::string> all = commands_for("A:\\", dir);
   const std::vector<std::string> shorter = runnable(all);
   ASSERT_LT(shorter.size(), all.size()) << "no row reaches 124 characters";
   ASSERT_FALSE(shorter.empty()) << "the sound table's names are all of one length";
   EXPECT_EQ(commands_run(), shorter);
-  EXPECT_EQ(sim::dos().output, missing("C:\\WINDOWS") + progress_lines() + END_PROMPT);
+  std::string expected = missing("C:\\WINDOWS");
+  for (size_t i = 0; i < ROWS.size(); ++i) {
+    expected += ROWS[i] + ".WAV\r\n";
+    if (all[i].size() > 123)
+      expected += ROWS[i] + ".WAV" + TOO_LONG;
+  }
+  EXPECT_EQ(sim::dos().output, expected + END_PROMPT);
 }
 
 struct key_case {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -106,7 +107,8 @@ TEST_P(ExplodeCut, AtEveryCallThenTheSameCommandFinishes) {
     const std::vector<uint8_t> source = sim::dos().files[SOURCE].data;
     sim::dos().files.erase(SOURCE);
     EXPECT_EQ(run_again(), 2);
-    EXPECT_TRUE(temporary_files().empty()) << temporary_files().front();
+    // A new file without its note stays until a run expands.
+    EXPECT_TRUE(leftovers_beyond_unproven().empty()) << leftovers_beyond_unproven().front();
     if (old_destination)
       ASSERT_TRUE(sim::dos().files.count(DESTINATION)) << "the old file was not put back";
     expect_old_or_new(old_destination ? &OLD : nullptr);
@@ -160,6 +162,7 @@ struct leftover_case {
   const char* name;
   std::map<std::string, sim::file> before;  // names in C:\WINDOWS
   std::map<std::string, std::vector<uint8_t>> after;
+  std::vector<std::string> directories = {};  // in C:\WINDOWS too
 };
 
 sim::file plain(const std::string& text, uint16_t attributes = 0) {
@@ -204,6 +207,15 @@ std::vector<leftover_case> leftover_cases() {
       {"note_naming_its_own_set",
        {{"EXPL000D.$$N", plain("EXPL000D.$$N\r\n")}, {"EXPL000D.$$O", plain("old")}},
        {{"EXPL000D.$$N", bytes("EXPL000D.$$N\r\n")}, {"EXPL000D.$$O", bytes("old")}}},
+      // Taking LF alone as the end would rename the old file to "X.WA".
+      {"note_ending_in_lf_alone",
+       {{"EXPL000E.$$N", plain("X.WAV\n")}, {"EXPL000E.$$O", plain("old")}},
+       {{"EXPL000E.$$N", bytes("X.WAV\n")}, {"EXPL000E.$$O", bytes("old")}}},
+      // A directory of the note's name is no new file in the old one's place.
+      {"note_naming_a_directory",
+       {{"EXPL000F.$$N", plain("SUB\r\n")}, {"EXPL000F.$$O", plain("old")}},
+       {{"EXPL000F.$$N", bytes("SUB\r\n")}, {"EXPL000F.$$O", bytes("old")}},
+       {"SUB"}},
       {"note_with_more_behind",
        {{"EXPL000B.$$N", plain(NOTE_X + "Y")}, {"EXPL000B.$$O", plain("old")}},
        {{"EXPL000B.$$N", bytes(NOTE_X + "Y")}, {"EXPL000B.$$O", bytes("old")}}},
@@ -227,6 +239,8 @@ TEST_P(Leftovers, SettledBesideTheDestination) {
   sim::dos().command_tail = " " + SOURCE + " " + other;
   for (const auto& f : c.before)
     sim::dos().files[sim::resolve(WINDOWS + f.first)] = f.second;
+  for (const std::string& d : c.directories)
+    sim::dos().directories.insert(WINDOWS + d);
   // The same names in another directory are not beside the destination.
   sim::dos().directories.insert("C:\\ELSE");
   for (const auto& f : c.before)
@@ -247,6 +261,96 @@ TEST_P(Leftovers, SettledBesideTheDestination) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, Leftovers, ::testing::ValuesIn(leftover_cases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// What a run whose source proves damaged leaves: it settles what it can
+// prove (a new file beside its note never held anything of its own), and
+// keeps a new file without its note, which may be all that is left of a
+// file an older EXPLODE set aside.
+TEST(Leftovers, ARunThatFailsRemovesNothingItCannotProve) {
+  struct row {
+    const char* name;
+    std::map<std::string, sim::file> before;
+    std::map<std::string, std::vector<uint8_t>> after;
+  };
+  const row rows[] = {
+      {"older_runs_file_without_its_note",
+       {{"EXPL0001.$$$", plain("the only copy")}},
+       {{"EXPL0001.$$$", bytes("the only copy")}}},
+      {"new_file_beside_its_note",
+       {{"EXPL0001.$$$", plain("new x")}, {"EXPL0001.$$N", plain(NOTE_X)}, {"X.WAV", plain("x")}},
+       {{"X.WAV", bytes("x")}}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    set_up(packed(), false);
+    std::vector<uint8_t>& cmp = sim::dos().files[SOURCE].data;
+    cmp.resize(cmp.size() / 2);
+    for (const auto& f : r.before)
+      sim::dos().files[WINDOWS + f.first] = f.second;
+    EXPECT_EQ(sim::run_program(), 5) << sim::dos().output;
+    std::map<std::string, std::vector<uint8_t>> now;
+    for (const auto& f : sim::dos().files)
+      if (f.first.rfind(WINDOWS, 0) == 0)
+        now[f.first.substr(WINDOWS.size())] = f.second.data;
+    EXPECT_EQ(now, r.after);
+    // Once a run has expanded, the same leftover goes.
+    sim::dos().files[SOURCE].data = packed();
+    EXPECT_EQ(run_again(), 0) << sim::dos().output;
+    EXPECT_TRUE(temporary_files().empty()) << temporary_files().front();
+  }
+}
+
+// Call number of the n-th call of a kind (from 1) in the run just made.
+long nth_call(sim::call kind, int n) {
+  const std::vector<sim::call>& made = sim::dos().made;
+  for (size_t i = 0; i < made.size(); ++i)
+    if (made[i] == kind && --n == 0)
+      return long(i) + 1;
+  return 0;
+}
+
+// Two calls of one run over an old destination fail, then the machine is
+// switched on again and the same command (or one with the floppy out) runs.
+// Whatever the run could not finish, the next one does: no file of the set
+// stays, and the destination holds its old bytes or its new ones.
+TEST(Leftovers, TwoFailedCallsThenARerun) {
+  set_up(packed(), true);
+  ASSERT_EQ(sim::run_program(), 0);
+  // Renames: the old file aside, the new one in its place; removes: the
+  // old file, then the note (the settling before makes no call of either).
+  const long aside = nth_call(sim::call::rename, 1), in_place = nth_call(sim::call::rename, 2);
+  const long remove_old = nth_call(sim::call::remove, 1);
+  ASSERT_TRUE(aside != 0 && in_place > aside && remove_old > in_place);
+  struct row {
+    const char* name;
+    std::set<long> failing;
+    int status;
+    bool floppy_out_on_rerun;
+    std::vector<uint8_t> after_rerun;
+  };
+  const row rows[] = {
+      // The old file cannot be removed: its note must stay to say whose it is.
+      {"remove_of_the_old_file_fails", {remove_old}, 0, true, original()},
+      // The new file cannot take the name, nor the old one go back: the
+      // note keeps the old one's name for the next run, which puts it back.
+      {"put_back_fails_after_a_failed_rename", {in_place, in_place + 1}, 10, true, OLD},
+      {"put_back_fails_then_the_same_command", {in_place, in_place + 1}, 10, false, original()},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    set_up(packed(), true);
+    sim::dos().fail_at_calls = r.failing;
+    EXPECT_EQ(sim::run_program(), r.status) << sim::dos().output;
+    EXPECT_EQ(sim::dos().failed.size(), r.failing.size());
+    if (r.floppy_out_on_rerun)
+      sim::dos().files.erase(SOURCE);
+    const int again = run_again();
+    EXPECT_EQ(again, r.floppy_out_on_rerun ? 2 : 0) << sim::dos().output;
+    ASSERT_TRUE(sim::dos().files.count(DESTINATION)) << "the destination did not come back";
+    EXPECT_EQ(sim::dos().files[DESTINATION].data, r.after_rerun);
+    EXPECT_TRUE(temporary_files().empty()) << temporary_files().front();
+  }
+}
 
 // A directory that cannot be searched (it does not exist) is no reason to
 // fail differently: the run says what the expansion says.

@@ -20,6 +20,7 @@ int explode_entry();
 namespace {
 
 using explode_fixture::DATE;
+using explode_fixture::leftovers_beyond_unproven;
 using explode_fixture::of_explode_pattern;
 using explode_fixture::TIME;
 
@@ -122,8 +123,9 @@ TEST(InstallCut, AtEveryCallThenTheSameInstallationFinishes) {
       ASSERT_TRUE(sim::dos().files.count(r.destination)) << "not put back";
       expect_old_or_new(r);
     }
-    for (const auto& f : sim::dos().files)
-      EXPECT_FALSE(of_explode_pattern(f.first)) << f.first << " left over with the floppy out";
+    // Only a new file without its note may wait for a run that expands.
+    for (const std::string& name : leftovers_beyond_unproven())
+      ADD_FAILURE() << name << " left over with the floppy out";
     sim::reboot();
     for (const row& r : table)
       sim::dos().files[r.source].data = r.cmp;
@@ -132,8 +134,7 @@ TEST(InstallCut, AtEveryCallThenTheSameInstallationFinishes) {
     for (const row& r : table) {
       ASSERT_TRUE(sim::dos().files.count(r.destination)) << r.destination;
       EXPECT_EQ(sim::dos().files[r.destination].data, r.new_bytes) << r.destination;
-      EXPECT_NE(sim::dos().output.find("Expanded A:" + r.source.substr(3) + " to " + r.destination + "\r\n"),
-                std::string::npos)
+      EXPECT_NE(sim::dos().output.find("Expanded " + r.source + " to " + r.destination + "\r\n"), std::string::npos)
           << sim::dos().output;
     }
     for (const auto& f : sim::dos().files)

@@ -62,7 +62,7 @@ bool fails(call c) {
   m.made.push_back(c);
   if (m.calls == m.break_at_call)
     m.break_pressed = true;
-  const bool fail = m.calls == m.fail_at_call || m.failing.count(c) != 0;
+  const bool fail = m.calls == m.fail_at_call || m.fail_at_calls.count(m.calls) != 0 || m.failing.count(c) != 0;
   if (fail)
     m.failed.push_back(c);
   return fail;
@@ -228,6 +228,10 @@ using sim::fails;
 
 namespace raw {
 
+namespace {
+std::string first_match(const std::string& full, bool directories_only);
+}  // namespace
+
 uint16_t get_version() {
   if (fails(call::get_version))
     return DOS_2_0;  // the only way this call "fails"
@@ -241,9 +245,10 @@ uint16_t change_dir(const char* path) {
   const std::string text = path;
   if (text.empty() && m.empty_dir_is_current)
     return 0;
-  if (text.empty() || text[0] == ' ' || (!m.lax_directory_names && !sim::valid_name(text)))
+  const bool wildcard = m.wildcards_match && text.find_first_of("*?") != std::string::npos;
+  if (text.empty() || text[0] == ' ' || (!m.lax_directory_names && !wildcard && !sim::valid_name(text)))
     return text.empty() || text[0] == ' ' ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
-  const std::string full = sim::resolve(text);
+  const std::string full = first_match(sim::resolve(text), true);
   if (!sim::is_dir(full))
     return ERROR_PATH_NOT_FOUND;
   m.current_dir[full[0]] = full.substr(2);
@@ -262,11 +267,13 @@ uint16_t current_dir(uint8_t drive, char* buffer) {
   const char letter = drive == 0 ? m.current_drive : char('A' + drive - 1);
   if (drive > 26 || !sim::is_dir(std::string(1, letter) + ":\\"))
     return ERROR_INVALID_DRIVE;
-  // Without drive and leading backslash; DOS keeps no longer name than fits.
+  // Without drive and leading backslash. A name longer than a DOS keeps
+  // (one that a lax 3Bh took) fills all 80 bytes without its end.
   const std::string dir = m.current_dir.count(letter) ? m.current_dir[letter].substr(1) : "";
-  const size_t n = std::min<size_t>(dir.size(), CURRENT_DIR_SIZE - 1);
+  const size_t n = std::min<size_t>(dir.size(), CURRENT_DIR_SIZE);
   std::memcpy(buffer, dir.data(), n);
-  buffer[n] = 0;
+  if (n < CURRENT_DIR_SIZE)
+    buffer[n] = 0;
   return 0;
 }
 
@@ -611,7 +618,7 @@ uint16_t rename(const char* from, const char* to) {
   sim::machine& m = sim::dos();
   if (fails(call::rename))
     return m.fault_error;
-  const std::string a = sim::resolve(from), b = sim::resolve(to);
+  const std::string a = first_match(sim::resolve(from), false), b = sim::resolve(to);
   auto f = m.files.find(a);
   if (f == m.files.end())
     return ERROR_FILE_NOT_FOUND;
@@ -639,7 +646,7 @@ uint16_t get_attributes(const char* path, uint16_t* attributes) {
   *attributes = 0;
   if (fails(call::get_attributes))
     return m.fault_error;
-  const std::string full = sim::resolve(path);
+  const std::string full = first_match(sim::resolve(path), false);
   if (sim::is_dir(full)) {
     *attributes = dos::ATTRIBUTE_DIRECTORY;
     return 0;
@@ -685,6 +692,26 @@ bool matches(const std::string& pattern, const std::string& name) {
     if (p[i] != '?' && p[i] != n[i])
       return false;
   return true;
+}
+
+// The first entry beside full that its last part matches, when wildcards
+// match and that part has one; else full itself.
+std::string first_match(const std::string& full, bool directories_only) {
+  const std::string last = full.substr(full.rfind('\\') + 1);
+  if (!sim::dos().wildcards_match || last.find_first_of("*?") == std::string::npos)
+    return full;
+  const std::string parent = sim::parent_of(full);
+  auto beside = [&](const std::string& path) {
+    return path.size() > 3 && sim::parent_of(path) == parent && matches(last, path.substr(path.rfind('\\') + 1));
+  };
+  if (!directories_only)
+    for (const auto& f : sim::dos().files)
+      if (beside(f.first))
+        return f.first;
+  for (const std::string& d : sim::dos().directories)
+    if (beside(d))
+      return d;
+  return full;
 }
 
 uint16_t next_found(find_data* found) {

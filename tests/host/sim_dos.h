@@ -106,6 +106,10 @@ struct machine {
   std::set<char> write_protected;
   bool empty_dir_is_current = false;  // 3Bh takes "" as the current directory, as some DOS versions do
   bool lax_directory_names = false;   // 3Bh takes names with any character, as a redirector might
+  // 3Bh, 43h and 56h (its old name) take a last part with * or ? as the
+  // first entry that matches it, as DOSBox does; 56h's new name is taken
+  // as it stands.
+  bool wildcards_match = false;
 
   // The environment block the program starts with, laid out as DOS does.
   std::vector<uint8_t> environment;
@@ -128,6 +132,7 @@ struct machine {
   // Faults: fail the n-th raw call (counting from 1) or every call of one kind.
   long calls = 0;
   long fail_at_call = 0;
+  std::set<long> fail_at_calls;  // these calls fail too (counting from 1)
   std::set<call> failing;
   uint16_t fault_error = 5;  // the DOS error a failed call gives: access denied
   std::vector<call> failed;  // the calls that were made to fail
