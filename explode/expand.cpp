@@ -3,11 +3,15 @@
 #include "explode/expand.h"
 
 #include "cmp/decode.h"
+#include "cmp/decode_stream.h"
 #include "dos/files.h"
 #include "dos/services.h"
 #include "explode/leftovers.h"
 
 namespace {
+
+// The decoder's state: in the program's .bss, as its one segment holds it.
+cmpdec::stream decoder;
 
 // What went wrong inside a read or write callback, for the decoder's caller.
 struct transfer {
@@ -169,7 +173,7 @@ explode_status expand_into(const char* source, const char* destination, uint32_t
   cmp_header header = {};
   const cmp_source reader = {&in, read_source};
   const cmp_sink writer = {&out, write_temp};
-  explode_status status = status_of_result(cmp_decode(reader, writer, &header), in, out);
+  explode_status status = status_of_result(cmp_decode(decoder, reader, writer, &header), in, out);
   dos::close_file(in.handle);
   // The date and time set now are the ones the file keeps when it is closed.
   if (status == EXPLODE_OK)

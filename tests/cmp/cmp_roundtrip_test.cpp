@@ -92,13 +92,14 @@ uint32_t crc_of(const std::vector<uint8_t>& v) {
 }
 
 // Every method that takes INPUT gives it back whole with its header fields,
-// and cmp_encode_best picks the smallest of those within the speed budget.
+// and cmp_encode_best keeps the one of least modelled time on the 386 (the
+// lower method on a tie; a method without an estimate never).
 void round_trip_every_method(const std::vector<uint8_t>& input, bool audio) {
-  // The smallest of the methods that expand within the speed budget.
-  size_t smallest = SIZE_MAX;
-  const uint64_t budget = (uint64_t)CMP_SPEED_BUDGET * std::max<size_t>(input.size(), CMP_BUDGET_FLOOR);
+  uint64_t fastest_time = UINT64_MAX;
+  int fastest = -1;
+  size_t fastest_size = 0;
   for (uint8_t method = 0; method < CMP_METHOD_COUNT; method++) {
-    SCOPED_TRACE(int(method));
+    SCOPED_TRACE(cmp_method_name(method));
     std::vector<uint8_t> packed;
     uint64_t cost = CMP_COST_UNKNOWN;
     bool took = cmp_encode_method(input.data(), input.size(), method, DATE, TIME, &packed, &cost);
@@ -108,8 +109,13 @@ void round_trip_every_method(const std::vector<uint8_t>& input, bool audio) {
       ASSERT_TRUE(took);
     if (!took)
       continue;
-    if (method == CMP_METHOD_STORED || (cost != CMP_COST_UNKNOWN && cost <= budget))
-      smallest = std::min(smallest, packed.size());
+    EXPECT_NE(cost, CMP_COST_UNKNOWN);
+    const uint64_t time = cmp_time_units(packed.size(), cost);
+    if (time < fastest_time) {
+      fastest_time = time;
+      fastest = method;
+      fastest_size = packed.size();
+    }
     std::vector<uint8_t> out;
     cmp_header h{};
     ASSERT_EQ(decode(packed, &out, {}, &h), CMP_OK);
@@ -121,8 +127,11 @@ void round_trip_every_method(const std::vector<uint8_t>& input, bool audio) {
     EXPECT_EQ(h.dos_time, TIME);
   }
   std::vector<uint8_t> best;
-  ASSERT_TRUE(cmp_encode_best(input.data(), input.size(), DATE, TIME, &best));
-  EXPECT_EQ(best.size(), smallest);
+  uint64_t best_cost = CMP_COST_UNKNOWN;
+  ASSERT_TRUE(cmp_encode_best(input.data(), input.size(), DATE, TIME, &best, &best_cost));
+  EXPECT_EQ(method_of(best), fastest);
+  EXPECT_EQ(best.size(), fastest_size);
+  EXPECT_EQ(cmp_time_units(best.size(), best_cost), fastest_time);
   EXPECT_LE(best.size(), input.size() + CMP_HEADER_SIZE);
 }
 
