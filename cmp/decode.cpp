@@ -44,13 +44,10 @@ cmp_result flush_out(stream& s) {
   const uint16_t n = static_cast<uint16_t>(s.out_pos - s.out_done);
   if (n == 0)
     return CMP_OK;
-  const uint16_t from = static_cast<uint16_t>(s.out_done);
+  cmpwin::read(static_cast<uint16_t>(s.out_done), s.out, n);
   uint32_t crc = s.crc;
-  for (uint16_t i = 0; i < n; i++) {
-    const uint8_t b = cmpwin::get(static_cast<uint16_t>(from + i));
-    s.out[i] = b;
-    crc = crc32_byte(crc, b);
-  }
+  for (uint16_t i = 0; i < n; i++)
+    crc = crc32_byte(crc, s.out[i]);
   s.crc = crc;
   s.out_done = s.out_pos;
   const int failed = s.sink->write(s.sink->ctx, s.out, n);

@@ -1,8 +1,7 @@
 // Decoder of the stored method (method 0): the original bytes as they are,
 // copied a run at a time from the input buffer into the window (a run ends
-// where the input buffer, the output chunk or the file does), so that a
-// byte costs a load and a far store and the loop's test, not a call of the
-// primitives.
+// where the input buffer, the output chunk or the file does) by one string
+// move, not a call of the primitives per byte.
 #include "cmp/decode_stream.h"
 
 using namespace cmpdec;
@@ -17,13 +16,9 @@ cmp_result cmp_decode_stored(stream& s, uint32_t length) {
       n = room;
     if (n > length - s.out_pos)
       n = static_cast<uint16_t>(length - s.out_pos);
-    const uint8_t* from = s.in + s.in_pos;
-    uint16_t to = static_cast<uint16_t>(s.out_pos);
+    cmpwin::write(static_cast<uint16_t>(s.out_pos), s.in + s.in_pos, n);
     s.in_pos = static_cast<uint16_t>(s.in_pos + n);
     s.out_pos += n;
-    do
-      cmpwin::put(to++, *from++);
-    while (--n != 0);
     if ((s.out_pos & (OUT_CHUNK - 1)) == 0) {
       const cmp_result r = flush_out(s);
       if (r != CMP_OK)

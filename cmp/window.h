@@ -18,5 +18,8 @@ inline void place(uint16_t segment) { dos::far_place(segment); }
 inline void attach() { dos::far_attach(); }
 inline uint8_t get(uint16_t offset) { return dos::far_get(offset); }
 inline void put(uint16_t offset, uint8_t b) { dos::far_put(offset, b); }
+// A run between the window and a near buffer, wrapping at the window's end.
+inline void read(uint16_t offset, uint8_t* to, uint16_t count) { dos::far_read(offset, to, count); }
+inline void write(uint16_t offset, const uint8_t* from, uint16_t count) { dos::far_write(offset, from, count); }
 
 }  // namespace cmpwin

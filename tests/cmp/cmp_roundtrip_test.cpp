@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "cmp/crc32.h"
+#include "cmp/window.h"
 #include "cmp/encode.h"
 #include "tests/cmp/cmp_test_util.h"
 #include "tests/host/payload_list.h"
@@ -198,6 +199,34 @@ TEST(cmp_roundtrip, arbitrary_read_splits) {
         ASSERT_EQ(out, input);
       }
     }
+  }
+}
+
+// A run into or out of the window goes on at its start past its end, as
+// the byte calls do; rows of offsets and lengths at both ends.
+TEST(cmp_roundtrip, window_runs_wrap_at_its_end) {
+  struct row {
+    const char* name;
+    uint16_t offset, count;
+  };
+  const row rows[] = {{"inside", 100, 1024},         {"to_the_last_byte", 0xFC00, 1024}, {"over_the_end", 0xFFFE, 7},
+                      {"one_before_the_end", 0xFFFF, 5}, {"word_short_of_the_end", 0xFFFD, 4}, {"empty", 0x1234, 0}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    std::vector<uint8_t> in(r.count), out(r.count + 1, 0xEE);
+    for (size_t i = 0; i < in.size(); i++)
+      in[i] = uint8_t(i * 7 + 3);
+    cmpwin::attach();
+    cmpwin::put(uint16_t(r.offset - 1), 0x55);
+    cmpwin::put(uint16_t(r.offset + r.count), 0xAA);
+    cmpwin::write(r.offset, in.data(), r.count);
+    for (size_t i = 0; i < in.size(); i++)
+      ASSERT_EQ(cmpwin::get(uint16_t(r.offset + i)), in[i]) << i;
+    EXPECT_EQ(cmpwin::get(uint16_t(r.offset - 1)), 0x55);  // nothing before the run
+    EXPECT_EQ(cmpwin::get(uint16_t(r.offset + r.count)), 0xAA);  // nor after it
+    cmpwin::read(r.offset, out.data(), r.count);
+    EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + r.count), in);
+    EXPECT_EQ(out[r.count], 0xEE);  // nothing past the count into the buffer
   }
 }
 
