@@ -16,10 +16,26 @@ void crc32_init() {
   }
 }
 
+namespace {
+
+using crc_word = uint32_t __attribute__((may_alias, aligned(1)));  // any address will do on a 386
+
+}  // namespace
+
+// Four bytes are taken into the running value by one XOR (the first byte,
+// little-endian, lands in the low eight bits, where crc32_byte puts it),
+// then shifted out a byte at a time: half the instructions of a byte loop.
 uint32_t crc32_update(uint32_t crc, const uint8_t* data, uint16_t count) {
   if (crc32_table[0x80] != CRC32_POLYNOMIAL)
     crc32_init();
-  for (uint16_t i = 0; i < count; i++)
-    crc = crc32_byte(crc, data[i]);
+  for (; count >= 4; count = static_cast<uint16_t>(count - 4), data += 4) {
+    crc ^= *reinterpret_cast<const crc_word*>(data);
+    crc = crc32_table[crc & 0xFF] ^ (crc >> 8);
+    crc = crc32_table[crc & 0xFF] ^ (crc >> 8);
+    crc = crc32_table[crc & 0xFF] ^ (crc >> 8);
+    crc = crc32_table[crc & 0xFF] ^ (crc >> 8);
+  }
+  for (; count != 0; count--)
+    crc = crc32_byte(crc, *data++);
   return crc;
 }

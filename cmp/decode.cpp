@@ -45,10 +45,7 @@ cmp_result flush_out(stream& s) {
   if (n == 0)
     return CMP_OK;
   cmpwin::read(static_cast<uint16_t>(s.out_done), s.out, n);
-  uint32_t crc = s.crc;
-  for (uint16_t i = 0; i < n; i++)
-    crc = crc32_byte(crc, s.out[i]);
-  s.crc = crc;
+  s.crc = crc32_update(s.crc, s.out, n);
   s.out_done = s.out_pos;
   const int failed = s.sink->write(s.sink->ctx, s.out, n);
   cmpwin::attach();

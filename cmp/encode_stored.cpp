@@ -8,10 +8,10 @@ namespace {
 // CRC-32 table, the header), and per byte the copy into the window, the
 // copy out of it with the CRC-32 and the source reads, in hundredths. A
 // least-squares fit to bench/count_decode.sh on 0 to 120,000 bytes of
-// noise, rounded up: over the count by 1.8% for an empty file, 1.0% at
-// 1,000 bytes, under 0.16% from 5,000 on.
+// noise, rounded up: over the count by 1.8% for an empty file, 1.2% at
+// 1,000 bytes, under 0.2% from 5,000 on.
 constexpr uint64_t STORED_SET_UP = 3000;
-constexpr uint64_t STORED_PER_100_BYTES = 1265;
+constexpr uint64_t STORED_PER_100_BYTES = 943;
 
 }  // namespace
 

@@ -37,7 +37,7 @@ inline void far_put(uint16_t offset, uint8_t b) {
 // wrap), the rest byte by byte, wrapping. Plain moves through GS, not
 // string moves: the same code is what the 32-bit counting build counts, and
 // valgrind takes no segment on a string move.
-using far_word = uint32_t __attribute__((may_alias));
+using far_word = uint32_t __attribute__((may_alias, aligned(1)));  // any address will do on a 386
 inline uint16_t far_words(uint16_t offset, uint16_t count) {
   const uint32_t room = FAR_BLOCK_SIZE - offset;
   return static_cast<uint16_t>((count < room ? count : room) >> 2);

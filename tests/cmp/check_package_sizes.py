@@ -17,9 +17,9 @@ import peers
 # (file, peer) where the .CMP does not yet reach the peer. The packer keeps
 # the method of least modelled time on a 386 from a floppy, and the audio
 # method (about 110 instructions per output byte) saves less reading than it
-# costs in decoding against a stored copy (12.65 per byte) on two sounds:
-# HEY_YOU.WAV stored 17,808 bytes 0.738 s, audio 5,663 bytes 0.888 s;
-# BE_BACK.WAV stored 32,196 bytes 1.334 s, audio 6,485 bytes 1.458 s. Its
+# costs in decoding against a stored copy (9.43 per byte) on two sounds:
+# HEY_YOU.WAV stored 17,808 bytes 0.718 s, audio 5,663 bytes 0.888 s;
+# BE_BACK.WAV stored 32,196 bytes 1.298 s, audio 6,485 bytes 1.458 s. Its
 # choices of least time leave NOW_WHAT.WAV at 16,899 bytes (1.925 s).
 KNOWN_GAPS = {(name, peer) for name in ('HEY_YOU.WAV', 'BE_BACK.WAV')
               for peer in ('xz', 'bzip2', 'zstd', 'flac', 'wavpack')} | {

@@ -1,7 +1,7 @@
 // The general method (LZ77 + range coder) at its limits: the window's edge,
 // every length and distance class, symbols no encoder makes (distances
-// before the first byte, lengths past the end), and the packer's speed
-// budget. Run under ASan/UBSan too (cmp_tests_asan), where a read outside
+// before the first byte, lengths past the end), and the packer's choice by
+// modelled time. Run under ASan/UBSan too (cmp_tests_asan), where a read outside
 // the window or a write past a buffer shows.
 #include <gtest/gtest.h>
 
