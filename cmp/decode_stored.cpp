@@ -1,7 +1,7 @@
 // Decoder of the stored method (method 0): the original bytes as they are,
 // copied a run at a time from the input buffer into the window (a run ends
-// where the input buffer, the output chunk or the file does) by one string
-// move, not a call of the primitives per byte.
+// where the input buffer, the output chunk or the file does) four bytes at a
+// move by cmpwin::write, not a call of the primitives per byte.
 #include "cmp/decode_stream.h"
 
 using namespace cmpdec;
