@@ -24,6 +24,7 @@ set(DOS_COMPILE_OPTIONS
   -fno-stack-protector -fno-threadsafe-statics -fno-builtin -nostdinc++
   -ffunction-sections -fdata-sections -fno-common
   -fno-delete-null-pointer-checks
+  -DDOS_PROGRAM
   -g0 -Wall -Wextra)
 set(DOS_LINKER_SCRIPT ${CMAKE_SOURCE_DIR}/cmake/dos.ld)
 set(DOS_OUTPUT_DIR ${CMAKE_BINARY_DIR}/dos)

@@ -1,7 +1,9 @@
-// The .CMP file header: constants and the 20-byte header, read and written.
+// The .CMP file header: constants and the 14-byte header, read and written.
 // Used by the DOS unpacker EXPLODE.EXE and by the host tools alike.
 #pragma once
 #include <stdint.h>
+
+#include "cmp/methods.h"
 
 enum cmp_result {
   CMP_OK = 0,
@@ -16,21 +18,30 @@ enum cmp_result {
   CMP_WRITE_FAILED
 };
 
-const uint8_t CMP_SIGNATURE[4] = {'C', 'M', 'P', 0x1A};  // ^Z stops TYPE
-const uint8_t CMP_VERSION = 2;                           // version 1 (context mixing) is not read any more
-const uint16_t CMP_HEADER_SIZE = 20;
+constexpr uint8_t CMP_SIGNATURE[2] = {'C', 'M'};
+constexpr uint16_t CMP_SIGNATURE_SIZE = 2;
+// The version shares its byte with the method, high nibble: the files of
+// versions 1 and 2 began "CMP" ^Z, so their third byte 'P' reads as
+// version 5 and they are refused as another version, never misread.
+constexpr uint8_t CMP_VERSION = 3;
+constexpr uint16_t CMP_HEADER_SIZE = 14;
+// The length field's 3 bytes: a file of 16 MB or more does not fit (a
+// floppy holds 1.44 MB).
+constexpr uint32_t CMP_MAX_LENGTH = 0xFFFFFFu;
 
-enum cmp_method : uint8_t {
-  CMP_METHOD_STORED = 0,
-  CMP_METHOD_GENERAL = 1,  // LZ77 + adaptive binary range coder, any data
-  CMP_METHOD_AUDIO = 2,    // RIFF PCM: per-block linear prediction, adaptive Rice-like residuals
-  CMP_METHOD_COUNT = 3
-};
+#define CMP_METHOD_ENUM(NAME, NUMBER, SUFFIX, TEXT) CMP_METHOD_##NAME = NUMBER,
+enum cmp_method : uint8_t { CMP_METHODS(CMP_METHOD_ENUM) };
+#undef CMP_METHOD_ENUM
+#define CMP_METHOD_ONE(NAME, NUMBER, SUFFIX, TEXT) +1
+constexpr uint8_t CMP_METHOD_COUNT = 0 CMP_METHODS(CMP_METHOD_ONE);
+#undef CMP_METHOD_ONE
+// The nibble holds 16 methods at most.
+static_assert(CMP_METHOD_COUNT <= 16, "the method is 4 bits of the header");
 
 struct cmp_header {
   uint8_t version;
   uint8_t method;
-  uint32_t length;    // bytes of the original file
+  uint32_t length;    // bytes of the original file, at most CMP_MAX_LENGTH
   uint32_t crc32;     // CRC-32 (IEEE, reflected) of the original bytes
   uint16_t dos_time;  // FAT time word: hour<<11 | minute<<5 | second/2
   uint16_t dos_date;  // FAT date word: (year-1980)<<9 | month<<5 | day
@@ -38,19 +49,23 @@ struct cmp_header {
 
 // Checks signature, version and method, in that order, and fills *h.
 cmp_result cmp_parse_header(const uint8_t bytes[CMP_HEADER_SIZE], cmp_header* h);
+// The length is cut to its 3 bytes: callers refuse longer files first.
 void cmp_write_header(const cmp_header& h, uint8_t bytes[CMP_HEADER_SIZE]);
 
-inline uint32_t cmp_get32(const uint8_t* p) {
-  return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
+inline uint32_t cmp_get24(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16;
 }
-inline uint16_t cmp_get16(const uint8_t* p) { return (uint16_t)(p[0] | p[1] << 8); }
-inline void cmp_put32(uint8_t* p, uint32_t v) {
-  p[0] = (uint8_t)v;
-  p[1] = (uint8_t)(v >> 8);
-  p[2] = (uint8_t)(v >> 16);
-  p[3] = (uint8_t)(v >> 24);
-}
+inline uint32_t cmp_get32(const uint8_t* p) { return cmp_get24(p) | static_cast<uint32_t>(p[3]) << 24; }
+inline uint16_t cmp_get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 inline void cmp_put16(uint8_t* p, uint16_t v) {
-  p[0] = (uint8_t)v;
-  p[1] = (uint8_t)(v >> 8);
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+inline void cmp_put24(uint8_t* p, uint32_t v) {
+  cmp_put16(p, static_cast<uint16_t>(v));
+  p[2] = static_cast<uint8_t>(v >> 16);
+}
+inline void cmp_put32(uint8_t* p, uint32_t v) {
+  cmp_put24(p, v);
+  p[3] = static_cast<uint8_t>(v >> 24);
 }

@@ -1,5 +1,6 @@
-// The .CMP decoder: header, method dispatch and the checks after the data;
-// format in docs/cmp-format.md. All state is in one static block: the DOS
+// The .CMP decoder: header, the method's decoder from the table of
+// cmp/methods.h, and the checks after the data; format in
+// docs/cmp-format.md. All state is in the stream the caller passes: the DOS
 // unpacker has one 64 KB segment and no heap.
 #include "cmp/decode.h"
 
@@ -8,117 +9,100 @@
 
 namespace cmpdec {
 
-stream st;
+namespace {
 
-static bool read_more();
+bool read_more(stream& s) {
+  if (s.at_end || s.failure != CMP_OK)
+    return false;
+  uint16_t got = 0;
+  if (s.src->read(s.src->ctx, s.in, IN_BUFFER_SIZE, &got) != 0) {
+    s.failure = CMP_READ_FAILED;
+    return false;
+  }
+  if (got > IN_BUFFER_SIZE) {  // a source that lies is a read failure
+    s.failure = CMP_READ_FAILED;
+    return false;
+  }
+  if (got == 0) {
+    s.at_end = true;
+    return false;
+  }
+  s.in_pos = 0;
+  s.in_len = got;
+  return true;
+}
 
-bool refill() {
-  bool more = read_more();
+}  // namespace
+
+bool refill(stream& s) {
+  const bool more = read_more(s);
   cmpwin::attach();
   return more;
 }
 
-static bool read_more() {
-  if (st.at_end || st.failure != CMP_OK)
-    return false;
-  uint16_t got = 0;
-  if (st.src->read(st.src->ctx, st.in, IN_BUFFER_SIZE, &got) != 0) {
-    st.failure = CMP_READ_FAILED;
-    return false;
-  }
-  if (got > IN_BUFFER_SIZE) {  // a source that lies is a read failure
-    st.failure = CMP_READ_FAILED;
-    return false;
-  }
-  if (got == 0) {
-    st.at_end = true;
-    return false;
-  }
-  st.in_pos = 0;
-  st.in_len = got;
-  return true;
-}
-
-cmp_result flush_out() {
-  uint16_t n = (uint16_t)(st.out_pos - st.out_done);
+cmp_result flush_out(stream& s) {
+  const uint16_t n = static_cast<uint16_t>(s.out_pos - s.out_done);
   if (n == 0)
     return CMP_OK;
-  uint16_t from = (uint16_t)st.out_done;
-  uint32_t crc = st.crc;
-  for (uint16_t i = 0; i < n; i++) {
-    uint8_t b = cmpwin::get((uint16_t)(from + i));
-    st.out[i] = b;
-    crc = crc32_byte(crc, b);
-  }
-  st.crc = crc;
-  st.out_done = st.out_pos;
-  int failed = st.sink->write(st.sink->ctx, st.out, n);
+  cmpwin::read(static_cast<uint16_t>(s.out_done), s.out, n);
+  s.crc = crc32_update(s.crc, s.out, n);
+  s.out_done = s.out_pos;
+  const int failed = s.sink->write(s.sink->ctx, s.out, n);
   cmpwin::attach();
   return failed != 0 ? CMP_WRITE_FAILED : CMP_OK;
 }
 
-cmp_result range_start() {
-  st.range = 0xFFFFFFFFu;
-  st.code = 0;
-  // The encoder's first byte is always 0 (its carry slot).
-  if (next_byte() != 0 && st.failure == CMP_OK)
-    return CMP_CORRUPT;
-  for (int i = 0; i < 4; i++)
-    st.code = st.code << 8 | next_byte();
-  return st.failure;
-}
-
 }  // namespace cmpdec
 
-using namespace cmpdec;
+using cmpdec::stream;
+
+namespace {
+
+using method_decoder = cmp_result (*)(stream& s, uint32_t length);
+
+#define CMP_DECODER_ROW(NAME, NUMBER, SUFFIX, TEXT) cmp_decode_##SUFFIX,
+const method_decoder DECODERS[] = {CMP_METHODS(CMP_DECODER_ROW)};
+#undef CMP_DECODER_ROW
+#define CMP_DECODER_CHECK(NAME, NUMBER, SUFFIX, TEXT) \
+  static_assert(CMP_METHOD_##NAME == NUMBER && NUMBER < CMP_METHOD_COUNT, "methods.h: rows in number order");
+CMP_METHODS(CMP_DECODER_CHECK)
+#undef CMP_DECODER_CHECK
+static_assert(sizeof DECODERS / sizeof DECODERS[0] == CMP_METHOD_COUNT, "a decoder per method");
+
+bool more_input(stream& s) { return s.in_pos < s.in_len || cmpdec::refill(s); }
+
+}  // namespace
 
 void cmp_place_window(uint16_t segment) { cmpwin::place(segment); }
 
-uint16_t cmp_decoder_state_size() { return (uint16_t)sizeof(st); }
+uint16_t cmp_decoder_state_size() { return static_cast<uint16_t>(sizeof(stream)); }
 
-static bool more_input() {
-  if (st.in_pos < st.in_len)
-    return true;
-  return refill();
-}
-
-static cmp_result decode_stored(uint32_t length) {
-  for (uint32_t i = 0; i < length; i++) {
-    uint8_t b = next_byte();
-    if (st.failure != CMP_OK)
-      return st.failure;
-    cmp_result r = put_byte(b);
-    if (r != CMP_OK)
-      return r;
-  }
-  return CMP_OK;
-}
-
-cmp_result cmp_decode(const cmp_source& in, const cmp_sink& out, cmp_header* header_out) {
-  st.src = &in;
-  st.sink = &out;
-  st.in_pos = st.in_len = 0;
-  st.at_end = false;
-  st.failure = CMP_OK;
-  st.out_pos = st.out_done = 0;
-  st.crc = CRC32_INIT;
+cmp_result cmp_decode(stream& s, const cmp_source& in, const cmp_sink& out, cmp_header* header_out) {
+  s.src = &in;
+  s.sink = &out;
+  s.in_pos = s.in_len = 0;
+  s.at_end = false;
+  s.failure = CMP_OK;
+  s.out_pos = s.out_done = 0;
+  s.crc = CRC32_INIT;
+  crc32_init();
   cmpwin::attach();
 
   uint8_t raw[CMP_HEADER_SIZE];
   uint16_t have = 0;
   while (have < CMP_HEADER_SIZE) {
-    uint8_t b = next_byte();
-    if (st.failure != CMP_OK)
+    const uint8_t b = cmpdec::next_byte(s);
+    if (s.failure != CMP_OK)
       break;
     raw[have++] = b;
   }
-  if (st.failure == CMP_READ_FAILED)
+  if (s.failure == CMP_READ_FAILED)
     return CMP_READ_FAILED;
   if (have < CMP_HEADER_SIZE) {
     // Too short for a header: say "not a .CMP" unless it began like one.
     if (have == 0)
       return CMP_NOT_CMP;
-    for (uint16_t i = 0; i < have && i < 4; i++)
+    for (uint16_t i = 0; i < have && i < CMP_SIGNATURE_SIZE; i++)
       if (raw[i] != CMP_SIGNATURE[i])
         return CMP_NOT_CMP;
     return CMP_TRUNCATED;
@@ -130,32 +114,20 @@ cmp_result cmp_decode(const cmp_source& in, const cmp_sink& out, cmp_header* hea
   if (header_out)
     *header_out = h;
 
-  // Each method's data; all but stored are one range-coded stream.
-  switch (h.method) {
-    case CMP_METHOD_STORED:
-      r = decode_stored(h.length);
-      break;
-    case CMP_METHOD_GENERAL:
-      r = cmp_decode_lz(h.length);
-      break;
-    default:
-      r = cmp_decode_audio(h.length);
-      break;
-  }
-  // The encoder's flush leaves the code register exactly 0 when the last
-  // symbol is decoded; anything else means the tail was damaged.
-  if (r == CMP_OK && h.method != CMP_METHOD_STORED && st.code != 0)
+  r = DECODERS[h.method](s, h.length);
+  // A decoder that stops short of the length is as damaged as its stream.
+  if (r == CMP_OK && s.out_pos != h.length)
     r = CMP_CORRUPT;
   if (r == CMP_OK)
-    r = flush_out();
+    r = cmpdec::flush_out(s);
   if (r != CMP_OK)
     return r;
-  if ((st.crc ^ 0xFFFFFFFFu) != h.crc32)
+  if ((s.crc ^ 0xFFFFFFFFu) != h.crc32)
     return CMP_BAD_CRC;
   // Bytes beyond what the header's length accounts for.
-  if (more_input())
+  if (more_input(s))
     return CMP_BAD_LENGTH;
-  if (st.failure == CMP_READ_FAILED)
+  if (s.failure == CMP_READ_FAILED)
     return CMP_READ_FAILED;
   return CMP_OK;
 }

@@ -3,6 +3,7 @@
 // EXPLODE.EXE (freestanding) and into the host tools.
 #pragma once
 #include <stdint.h>
+
 #include "cmp/cmp_format.h"
 
 // read: 0 ok (*got == 0 means end of input), nonzero: the read failed.
@@ -17,17 +18,22 @@ struct cmp_sink {
   int (*write)(void* ctx, const uint8_t* buf, uint16_t count);
 };
 
+// The decoder's whole state (cmp/decode_stream.h): the caller owns one and
+// passes it in; EXPLODE keeps its one in its segment's .bss.
+namespace cmpdec {
+struct stream;
+}
+
 // Decodes one .CMP. header_out (may be null) gets the header once it has
-// been read, so that the caller can stamp the file's date and time. Not
-// reentrant: the decoder's state is one static block (see cmp_decoder_state_size).
-cmp_result cmp_decode(const cmp_source& in, const cmp_sink& out, cmp_header* header_out);
+// been read, so that the caller can stamp the file's date and time.
+cmp_result cmp_decode(cmpdec::stream& s, const cmp_source& in, const cmp_sink& out, cmp_header* header_out);
 
 // The window of the last 64 KB of output, which the decoder needs besides
-// its static state. On DOS the caller gets these paragraphs from DOS and
-// names the block's segment before cmp_decode; on the host it is a static
-// array and the call does nothing.
-const uint16_t CMP_WINDOW_PARAGRAPHS = 0x1000;
+// its state. On DOS the caller gets these paragraphs from DOS and names the
+// block's segment before cmp_decode; on the host it is a static array and
+// the call does nothing. One window serves every stream, one at a time.
+constexpr uint16_t CMP_WINDOW_PARAGRAPHS = 0x1000;
 void cmp_place_window(uint16_t segment);
 
-// Bytes of static state the decoder uses, for the memory budget.
+// Bytes of a stream's state, for the memory budget.
 uint16_t cmp_decoder_state_size();

@@ -1,6 +1,6 @@
 // Decoder of the general method (method 1, LZ77 with a range coder);
 // format in docs/cmp-format.md, model in cmp/model_lz.h.
-#include "cmp/decode_stream.h"
+#include "cmp/range_decoder.h"
 #include "cmp/model_lz.h"
 #include "cmp/window.h"
 
@@ -15,6 +15,7 @@ namespace {
 // a constant, saved 3% of the instructions on text and cost 7 KB of code,
 // which EXPLODE's segment cannot spare.)
 struct lz_decoder {
+  stream& st;
   uint32_t range, value;  // st.range and st.code while the loop runs
   unsigned rate;
   LZ_INLINE unsigned code_bit(uint16_t* p) {
@@ -35,7 +36,7 @@ struct lz_decoder {
     // at 4 (15/4096) it may take two.
     while (range < RANGE_TOP) {
       range <<= 8;
-      value = value << 8 | next_byte();
+      value = value << 8 | next_byte(st);
     }
     return b;
   }
@@ -50,7 +51,7 @@ struct lz_decoder {
     }
     if (range < RANGE_TOP) {
       range <<= 8;
-      value = value << 8 | next_byte();
+      value = value << 8 | next_byte(st);
     }
     return b;
   }
@@ -61,27 +62,28 @@ LZ_INLINE cmp_result run_ops(lz_decoder& c, lz_model* m, uint32_t length);
 
 }  // namespace
 
-cmp_result cmp_decode_lz(uint32_t length) {
-  uint8_t lclp = next_byte(), pb = next_byte();
+cmp_result cmp_decode_lz(stream& st, uint32_t length) {
+  uint8_t lclp = next_byte(st), pb = next_byte(st);
   if (st.failure != CMP_OK)
     return st.failure;
   lz_model* m = &st.m.lz;
   if (!lz_init(m, lclp, pb))
     return CMP_CORRUPT;
-  cmp_result r = range_start();
+  cmp_result r = range_start(st);
   if (r != CMP_OK)
     return r;
-  lz_decoder c = {st.range, st.code, m->rate};
+  lz_decoder c = {st, st.range, st.code, m->rate};
   r = run_ops(c, m, length);
   st.range = c.range;
   st.code = c.value;
-  return r;
+  return range_finish(st, r);
 }
 
 namespace {
 
 // The symbols until length bytes are out.
 LZ_INLINE cmp_result run_ops(lz_decoder& c, lz_model* m, uint32_t length) {
+  stream& st = c.st;
   cmp_result r;
   lz_op op;
   unsigned prev = 0;
@@ -91,7 +93,7 @@ LZ_INLINE cmp_result run_ops(lz_decoder& c, lz_model* m, uint32_t length) {
       return st.failure;
     if (op.kind == LZ_LITERAL) {
       prev = op.byte;
-      r = put_byte(op.byte);
+      r = put_byte(st, op.byte);
       if (r != CMP_OK)
         return r;
       continue;
@@ -114,7 +116,7 @@ LZ_INLINE cmp_result run_ops(lz_decoder& c, lz_model* m, uint32_t length) {
         to++;
       } while (--run != 0);
       if ((st.out_pos & (OUT_CHUNK - 1)) == 0) {
-        r = flush_out();
+        r = flush_out(st);
         if (r != CMP_OK)
           return r;
       }

@@ -1,6 +1,6 @@
 // Decoder of the audio method (method 2), the model of cmp/model_pcm.h;
 // format in docs/cmp-format.md.
-#include "cmp/decode_stream.h"
+#include "cmp/range_decoder.h"
 
 using namespace cmpdec;
 
@@ -33,14 +33,14 @@ struct io : range_decoder {
   __attribute__((noinline)) void normalize() {
     while (st.range < RANGE_TOP) {
       st.range <<= 8;
-      st.code = st.code << 8 | next_byte();
+      st.code = st.code << 8 | next_byte(st);
     }
   }
   // put_byte, written out: at -Oz the compiler keeps it a call.
   PCM_INLINE cmp_result put(uint8_t b) {
     cmpwin::put((uint16_t)st.out_pos, b);
     st.out_pos++;
-    return (st.out_pos & (OUT_CHUNK - 1)) == 0 ? flush_out() : CMP_OK;
+    return (st.out_pos & (OUT_CHUNK - 1)) == 0 ? flush_out(st) : CMP_OK;
   }
   cmp_result failure() { return st.failure; }
 };
@@ -141,15 +141,15 @@ cmp_result pcm_decode(pcm_model* m, io& d, const uint8_t* p, uint32_t length) {
 
 }  // namespace
 
-cmp_result cmp_decode_audio(uint32_t length) {
+cmp_result cmp_decode_audio(stream& st, uint32_t length) {
   uint8_t p[PCM_PARAMS_SIZE];
   for (uint16_t i = 0; i < PCM_PARAMS_SIZE; i++)
-    p[i] = next_byte();
+    p[i] = next_byte(st);
   if (st.failure != CMP_OK)
     return st.failure;
-  cmp_result r = range_start();
+  cmp_result r = range_start(st);
   if (r != CMP_OK)
     return r;
-  io d;
-  return pcm_decode(&st.m.pcm, d, p, length);
+  io d{{st}};
+  return range_finish(st, pcm_decode(&st.m.pcm, d, p, length));
 }

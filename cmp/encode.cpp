@@ -1,17 +1,61 @@
-// Host-only .CMP encoder: the header, stored data, and the dispatch to each
-// method's encoder (cmp/encode_methods.h).
+// Host-only .CMP encoder: the header, the table of the methods' encoders
+// (cmp/methods.h, cmp/encode_methods.h) and the choice by modelled time.
 #include "cmp/encode.h"
+
+#include <cstring>
 
 #include "cmp/crc32.h"
 #include "cmp/encode_methods.h"
 
-uint64_t cmp_budget(size_t size) {
-  return (uint64_t)CMP_SPEED_BUDGET * (size > CMP_BUDGET_FLOOR ? size : CMP_BUDGET_FLOOR);
+namespace {
+
+using method_encoder = bool (*)(const uint8_t* data, size_t size, std::vector<uint8_t>* out, uint64_t* estimate);
+
+struct method_row {
+  method_encoder encode;
+  const char* name;
+};
+
+#define CMP_ENCODER_ROW(NAME, NUMBER, SUFFIX, TEXT) {cmp_encode_##SUFFIX, TEXT},
+const method_row METHODS[] = {CMP_METHODS(CMP_ENCODER_ROW)};
+#undef CMP_ENCODER_ROW
+static_assert(sizeof METHODS / sizeof METHODS[0] == CMP_METHOD_COUNT, "an encoder per method");
+
+}  // namespace
+
+double cmp_modelled_seconds(uint64_t cmp_bytes, uint64_t instructions) {
+  return static_cast<double>(cmp_bytes) / CMP_FLOPPY_BYTES_PER_S +
+         static_cast<double>(instructions) / CMP_386_INSTRUCTIONS_PER_S;
 }
 
-// Stored data costs a read and a copy per byte (bench/count_decode.sh on
-// 5 KB and 50 KB of noise: 31 instructions per byte and 1,600 for set-up).
-uint64_t stored_cost(size_t size) { return 2000 + 35 * (uint64_t)size; }
+const char* cmp_method_name(uint8_t method) { return method < CMP_METHOD_COUNT ? METHODS[method].name : nullptr; }
+
+int cmp_method_number(const char* name) {
+  for (uint8_t m = 0; m < CMP_METHOD_COUNT; m++)
+    if (std::strcmp(name, METHODS[m].name) == 0)
+      return m;
+  return -1;
+}
+
+int cmp_choose(const cmp_candidate* candidates, int count) {
+  int chosen = -1;
+  uint64_t chosen_time = 0;
+  for (int i = 0; i < count; i++) {
+    const cmp_candidate& c = candidates[i];
+    if (c.method >= CMP_METHOD_COUNT)
+      continue;
+    const bool estimated = c.estimate != CMP_COST_UNKNOWN && c.estimate <= CMP_MAX_ESTIMATE;
+    if (c.method != CMP_METHOD_STORED && !estimated)
+      continue;
+    // Stored's own model cannot fail; a wild figure still must not overflow.
+    const uint64_t time = cmp_time_units(c.bytes, c.estimate <= CMP_MAX_ESTIMATE ? c.estimate : CMP_MAX_ESTIMATE);
+    if (chosen < 0 || time < chosen_time || (time == chosen_time && c.method < candidates[chosen].method)) {
+      chosen = i;
+      chosen_time = time;
+    }
+  }
+  return chosen;
+}
 
 bool cmp_encode_method(const uint8_t* data, size_t size, uint8_t method, uint16_t dos_date, uint16_t dos_time,
                        std::vector<uint8_t>* out, uint64_t* cost) {
@@ -19,57 +63,45 @@ bool cmp_encode_method(const uint8_t* data, size_t size, uint8_t method, uint16_
   if (!cost)
     cost = &ignored;
   *cost = CMP_COST_UNKNOWN;
-  if (size > 0xFFFFFFFFu)
-    return false;
-  if (method >= CMP_METHOD_COUNT)
+  if (size > CMP_MAX_LENGTH || method >= CMP_METHOD_COUNT)
     return false;
 
   cmp_header h{};
   h.version = CMP_VERSION;
   h.method = method;
-  h.length = (uint32_t)size;
+  h.length = static_cast<uint32_t>(size);
   uint32_t crc = CRC32_INIT;
   for (size_t i = 0; i < size; i += 0x8000)
-    crc = crc32_update(crc, data + i, (uint16_t)(size - i < 0x8000 ? size - i : 0x8000));
+    crc = crc32_update(crc, data + i, static_cast<uint16_t>(size - i < 0x8000 ? size - i : 0x8000));
   h.crc32 = crc ^ 0xFFFFFFFFu;
   h.dos_date = dos_date;
   h.dos_time = dos_time;
   out->assign(CMP_HEADER_SIZE, 0);
   cmp_write_header(h, out->data());
-
-  switch (method) {
-    case CMP_METHOD_STORED:
-      out->insert(out->end(), data, data + size);
-      *cost = stored_cost(size);
-      return true;
-    case CMP_METHOD_GENERAL:
-      *cost = cmp_encode_lz(data, size, cmp_budget(size), out);
-      return true;
-    default:
-      return cmp_encode_audio(data, size, cmp_budget(size), out, cost);
-  }
+  if (METHODS[method].encode(data, size, out, cost))
+    return true;
+  out->clear();
+  *cost = CMP_COST_UNKNOWN;
+  return false;
 }
 
-// A method that gives no estimate is never chosen: every file must expand
-// within the budget.
 bool cmp_encode_best(const uint8_t* data, size_t size, uint16_t dos_date, uint16_t dos_time, std::vector<uint8_t>* out,
                      uint64_t* cost) {
-  bool any = false;
-  uint64_t budget = cmp_budget(size);
+  std::vector<uint8_t> coded[CMP_METHOD_COUNT];
+  cmp_candidate candidates[CMP_METHOD_COUNT];
+  int count = 0;
   for (uint8_t m = 0; m < CMP_METHOD_COUNT; m++) {
-    std::vector<uint8_t> candidate;
-    uint64_t c = CMP_COST_UNKNOWN;
-    if (!cmp_encode_method(data, size, m, dos_date, dos_time, &candidate, &c))
+    uint64_t estimate = CMP_COST_UNKNOWN;
+    if (!cmp_encode_method(data, size, m, dos_date, dos_time, &coded[count], &estimate))
       continue;
-    // Stored is the fallback whatever the budget says.
-    if (m != CMP_METHOD_STORED && (c == CMP_COST_UNKNOWN || c > budget))
-      continue;
-    if (!any || candidate.size() < out->size()) {
-      *out = std::move(candidate);
-      if (cost)
-        *cost = c;
-    }
-    any = true;
+    candidates[count] = {m, coded[count].size(), estimate};
+    count++;
   }
-  return any;
+  const int chosen = cmp_choose(candidates, count);
+  if (chosen < 0)
+    return false;
+  *out = std::move(coded[chosen]);
+  if (cost)
+    *cost = candidates[chosen].estimate;
+  return true;
 }

@@ -2,31 +2,61 @@
 // the tests.
 #pragma once
 #include <stdint.h>
+
 #include <cstddef>
 #include <vector>
+
 #include "cmp/cmp_format.h"
 
-// What EXPLODE may spend expanding a file, in instructions per byte of
-// output (EXPLODE's build, start-up and set-up included; bench/count_decode.sh
-// counts it).
-// A file under CMP_BUDGET_FLOOR bytes may take as long as one of that size:
-// its set-up would otherwise rule out every method but stored.
-const uint32_t CMP_SPEED_BUDGET = 150;
-const uint32_t CMP_BUDGET_FLOOR = 10240;
-// A method's estimate of that cost for a file it could not estimate.
-const uint64_t CMP_COST_UNKNOWN = 0;
+// The user's wait for a file, modelled on a 386DX-16 with a 1.44 MB floppy:
+// DOS reads the .CMP at this many bytes a second, and EXPLODE executes this
+// many instructions a second. The packer keeps, for every file, the method
+// and parameters of least modelled time.
+constexpr uint32_t CMP_FLOPPY_BYTES_PER_S = 27000;
+constexpr uint32_t CMP_386_INSTRUCTIONS_PER_S = 2900000;
 
-// The instructions a file of size bytes may take to expand.
-uint64_t cmp_budget(size_t size);
+// A method's estimate of the instructions for a file it could not estimate.
+constexpr uint64_t CMP_COST_UNKNOWN = 0;
+// An estimate above this (over 100 hours on the 386) is taken for a fault of
+// the cost model: such a method is never chosen. Below it cmp_time_units
+// cannot overflow.
+constexpr uint64_t CMP_MAX_ESTIMATE = uint64_t(1) << 40;
+
+// The modelled time of a .CMP of cmp_bytes that EXPLODE expands in
+// `instructions`, in units of 1 / (CMP_FLOPPY_BYTES_PER_S *
+// CMP_386_INSTRUCTIONS_PER_S) seconds: exact integers, so that equal times
+// compare equal. Bytes below 2^40 and instructions up to CMP_MAX_ESTIMATE.
+inline uint64_t cmp_time_units(uint64_t cmp_bytes, uint64_t instructions) {
+  return cmp_bytes * CMP_386_INSTRUCTIONS_PER_S + instructions * CMP_FLOPPY_BYTES_PER_S;
+}
+// The same in seconds.
+double cmp_modelled_seconds(uint64_t cmp_bytes, uint64_t instructions);
+
+// A method's name as cmppack takes and prints it ("stored", "general",
+// "audio"), nullptr for a number without a method; the number of a name,
+// -1 for none.
+const char* cmp_method_name(uint8_t method);
+int cmp_method_number(const char* name);
+
+// One method's result for a file, for cmp_choose.
+struct cmp_candidate {
+  uint8_t method;
+  uint64_t bytes;     // the whole .CMP, header included
+  uint64_t estimate;  // the method's instructions, or CMP_COST_UNKNOWN
+};
+// The index of the candidate of least modelled time, the lower method on a
+// tie; stored always counts (its estimate is its cost model's), any other
+// method only with an estimate that is known and at most CMP_MAX_ESTIMATE.
+// -1 when none counts.
+int cmp_choose(const cmp_candidate* candidates, int count);
 
 // Encodes with the given method; false if the method cannot take the input
-// (audio for a non-WAV, or a file of 4 GB or more). *cost (may be null)
-// gets the method's estimate of the instructions EXPLODE spends decoding
-// it, or CMP_COST_UNKNOWN.
+// (audio for a non-WAV) or the file has more than CMP_MAX_LENGTH bytes (16
+// MB or more). *cost (may be null) gets the method's estimate of the
+// instructions EXPLODE spends decoding it, or CMP_COST_UNKNOWN.
 bool cmp_encode_method(const uint8_t* data, size_t size, uint8_t method, uint16_t dos_date, uint16_t dos_time,
                        std::vector<uint8_t>* out, uint64_t* cost = nullptr);
-// Tries every method and keeps the smallest result whose decoding cost
-// stays within CMP_SPEED_BUDGET per byte (stored is always allowed). *cost
-// as above.
+// Tries every method of cmp/methods.h and keeps the one cmp_choose picks.
+// false only for a file over CMP_MAX_LENGTH bytes. *cost as above.
 bool cmp_encode_best(const uint8_t* data, size_t size, uint16_t dos_date, uint16_t dos_time, std::vector<uint8_t>* out,
                      uint64_t* cost = nullptr);

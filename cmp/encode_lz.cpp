@@ -372,21 +372,22 @@ void cmp_encode_lz_ops(const uint8_t* data, const std::vector<lz_op>& ops, uint8
              nullptr);
 }
 
-uint64_t cmp_encode_lz(const uint8_t* data, size_t size, uint64_t budget, std::vector<uint8_t>* out) {
+bool cmp_encode_lz(const uint8_t* data, size_t size, std::vector<uint8_t>* out, uint64_t* cost) {
   uint32_t n = (uint32_t)size;
   match_table mt;
   find_matches(data, n, &mt);
   price_table pt;  // every bit one bit to begin with
   std::vector<uint32_t> counts;
   params p = PARAMS_TRIED[0];
-  // The smallest coding, and the smallest within the budget.
+  // The smallest coding, and the one of least modelled time.
   std::vector<uint8_t> best, fit;
   std::vector<lz_op> best_ops;
   decode_work best_work, fit_work;
   auto consider = [&](const std::vector<lz_op>& ops, params q) {
     std::vector<uint8_t> coded;
     decode_work w = encode_ops(data, ops, q, &coded, &counts);
-    if (w.instructions() <= budget && (fit.empty() || coded.size() < fit.size())) {
+    if (fit.empty() || cmp_time_units(coded.size(), w.instructions()) <
+                           cmp_time_units(fit.size(), fit_work.instructions())) {
       fit = coded;
       fit_work = w;
     }
@@ -419,10 +420,7 @@ uint64_t cmp_encode_lz(const uint8_t* data, size_t size, uint64_t budget, std::v
       consider(parse(data, n, mt, p, pt), p);
     }
   }
-  if (fit.empty()) {
-    out->insert(out->end(), best.begin(), best.end());
-    return best_work.instructions();
-  }
   out->insert(out->end(), fit.begin(), fit.end());
-  return fit_work.instructions();
+  *cost = fit_work.instructions();
+  return true;
 }

@@ -213,7 +213,6 @@ outcome trial(const pcm_model& base, int c, const std::vector<int32_t>* sig, siz
   return o;
 }
 
-const double WORK_SHARE = 0.98;  // of the budget: what the model's error (1.5%) leaves
 
 const int ORDERS[] = {1, 2, 3, 4, 6, 8, 10, 12, 16, 20, 24, 28, 32};
 const int PRECISION_FIRST = 15;
@@ -419,8 +418,7 @@ bool pcm_find_layout(const uint8_t* d, size_t size, pcm_layout* out) {
   return false;
 }
 
-uint64_t pcm_encode(const uint8_t* data, size_t size, const pcm_layout& lay, uint64_t budget,
-                    std::vector<uint8_t>* out) {
+uint64_t pcm_encode(const uint8_t* data, size_t size, const pcm_layout& lay, std::vector<uint8_t>* out) {
   std::vector<int32_t> lr[PCM_MAX_CHANNELS];
   const uint8_t* s = data + lay.prefix;
   for (int c = 0; c < lay.channels; c++)
@@ -430,61 +428,37 @@ uint64_t pcm_encode(const uint8_t* data, size_t size, const pcm_layout& lay, uin
       size_t i = (size_t)f * lay.channels + c;
       lr[c][f] = lay.bits == 8 ? (int32_t)s[i] - 128 : (int32_t)(int16_t)cmp_get16(s + 2 * i);
     }
-  // Per block size, the smallest stream whose modelled decoding work stays
-  // within the budget, less the model's error: lambda, the price of an
-  // instruction in bits, is raised until it does.
-  double limit = (double)budget * WORK_SHARE;
+  // An instruction of the decoder takes as long on the 386 as this many
+  // bits take to come off the floppy: the price that makes the coder's
+  // choices the ones of least modelled time.
+  const double lambda = 8.0 * CMP_FLOPPY_BYTES_PER_S / CMP_386_INSTRUCTIONS_PER_S;
   double best_work = 0;
+  uint64_t best_time = 0;
   std::vector<uint8_t> best;
-  bool best_fits = false;
   for (int block_log = PCM_MIN_BLOCK_LOG; block_log <= 13; block_log++) {
-    double lo = 0, hi = 0;  // prices too low, and high enough
-    bool fits = false;
-    std::vector<uint8_t> fit;
-    double fit_work = 0;
-    // Doubling the price until a stream fits, then halving the interval.
-    for (int round = 0; round < 14; round++) {
-      double lambda = round == 0 ? 0 : !fits ? (lo == 0 ? 1e-3 : lo * 2) : (lo + hi) / 2;
-      std::vector<uint8_t> candidate(PCM_PARAMS_SIZE);
-      cmp_put32(candidate.data(), lay.prefix);
-      cmp_put32(candidate.data() + 4, lay.frames);
-      candidate[8] = lay.bits;
-      candidate[9] = lay.channels;
-      candidate[10] = (uint8_t)block_log;
-      work_terms w;
-      encode_stream(lay, data, size, lr, block_log, lambda, &candidate, &w);
-      bool cheaper = fit.empty() || w.instructions() < fit_work;
-      if (w.instructions() <= limit) {
-        fit.swap(candidate);
-        fit_work = w.instructions();
-        fits = true;
-        hi = lambda;
-        if (round == 0 || hi - lo < hi * 0.2)
-          break;
-      } else {
-        lo = lambda;
-        if (!fits && cheaper) {  // the fastest yet, until one fits
-          fit.swap(candidate);
-          fit_work = w.instructions();
-        }
-        if (!fits && lambda > 4)
-          break;
-      }
-    }
-    if (best.empty() || (fits && !best_fits) || (fits == best_fits && fit.size() < best.size())) {
-      best.swap(fit);
-      best_fits = fits;
-      best_work = fit_work;
+    std::vector<uint8_t> candidate(PCM_PARAMS_SIZE);
+    cmp_put32(candidate.data(), lay.prefix);
+    cmp_put32(candidate.data() + 4, lay.frames);
+    candidate[8] = lay.bits;
+    candidate[9] = lay.channels;
+    candidate[10] = (uint8_t)block_log;
+    work_terms w;
+    encode_stream(lay, data, size, lr, block_log, lambda, &candidate, &w);
+    const uint64_t time = cmp_time_units(candidate.size(), (uint64_t)w.instructions());
+    if (best.empty() || time < best_time) {
+      best.swap(candidate);
+      best_time = time;
+      best_work = w.instructions();
     }
   }
   out->insert(out->end(), best.begin(), best.end());
   return (uint64_t)best_work;
 }
 
-bool cmp_encode_audio(const uint8_t* data, size_t size, uint64_t budget, std::vector<uint8_t>* out, uint64_t* cost) {
+bool cmp_encode_audio(const uint8_t* data, size_t size, std::vector<uint8_t>* out, uint64_t* cost) {
   pcm_layout layout{};
   if (!pcm_find_layout(data, size, &layout))
     return false;
-  *cost = pcm_encode(data, size, layout, budget, out);
+  *cost = pcm_encode(data, size, layout, out);
   return true;
 }

@@ -18,8 +18,6 @@ struct pcm_layout {
 bool pcm_find_layout(const uint8_t* data, size_t size, pcm_layout* out);
 
 // Appends the method's parameter block and range-coded stream to *out: the
-// smallest found whose decoding EXPLODE would spend at most budget
-// instructions on (the fastest found if none is). Returns the estimate of
-// those instructions.
-uint64_t pcm_encode(const uint8_t* data, size_t size, const pcm_layout& layout, uint64_t budget,
-                    std::vector<uint8_t>* out);
+// one of least modelled time on the 386 (cmp/encode.h) found. Returns the
+// estimate of the instructions EXPLODE spends decoding it.
+uint64_t pcm_encode(const uint8_t* data, size_t size, const pcm_layout& layout, std::vector<uint8_t>* out);

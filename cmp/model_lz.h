@@ -8,7 +8,7 @@
 #pragma once
 #include <stdint.h>
 
-#include "cmp/mix.h"
+#include "cmp/probability.h"
 
 const int LZ_STATES = 12;
 const int LZ_LIT_STATES = 7;  // states below this follow a literal

@@ -8,7 +8,7 @@
 // A few binary decisions per sample keep the 386 decoder fast.
 #pragma once
 #include <stdint.h>
-#include "cmp/mix.h"
+#include "cmp/probability.h"
 
 // The decoder's hot path is inlined whatever the optimisation level.
 #define PCM_INLINE inline __attribute__((always_inline))

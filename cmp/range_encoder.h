@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "cmp/mix.h"
+#include "cmp/probability.h"
 
 struct range_encoder {
   std::vector<uint8_t>* out;

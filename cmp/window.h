@@ -1,21 +1,25 @@
-// The decoder's 64 KB window (the output ring the methods write into and
-// the LZ method copies its matches from), on the host: a plain array.
-// EXPLODE.EXE gets dos/far/cmp/window.h in its place through its include
-// path: there the window is a block of memory DOS gives outside the
-// program's own segment. Offsets are 16 bits: the ring wraps by itself.
+// The decoder's 64 KB window: the output ring the methods write into and
+// the LZ method copies its matches from. It is a far block of dos/ (outside
+// EXPLODE's segment on DOS, an array on the host). Offsets are 16 bits: the
+// ring wraps by itself.
 #pragma once
 #include <stdint.h>
 
+#include "dos/far_block.h"
+
 namespace cmpwin {
 
-inline uint8_t storage[0x10000];
+static_assert(dos::FAR_BLOCK_SIZE == 0x10000, "16-bit offsets wrap at the window's end");
 
 // The DOS build's window is a block of memory the caller names here.
-inline void place(uint16_t) {}
+inline void place(uint16_t segment) { dos::far_place(segment); }
 // Called before decoding and again after every call into the source or the
 // sink (DOS may have changed the segment registers there).
-inline void attach() {}
-inline uint8_t get(uint16_t offset) { return storage[offset]; }
-inline void put(uint16_t offset, uint8_t b) { storage[offset] = b; }
+inline void attach() { dos::far_attach(); }
+inline uint8_t get(uint16_t offset) { return dos::far_get(offset); }
+inline void put(uint16_t offset, uint8_t b) { dos::far_put(offset, b); }
+// A run between the window and a near buffer, wrapping at the window's end.
+inline void read(uint16_t offset, uint8_t* to, uint16_t count) { dos::far_read(offset, to, count); }
+inline void write(uint16_t offset, const uint8_t* from, uint16_t count) { dos::far_write(offset, from, count); }
 
 }  // namespace cmpwin

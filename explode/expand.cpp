@@ -3,11 +3,15 @@
 #include "explode/expand.h"
 
 #include "cmp/decode.h"
+#include "cmp/decode_stream.h"
 #include "dos/files.h"
 #include "dos/services.h"
 #include "explode/leftovers.h"
 
 namespace {
+
+// The decoder's state: in the program's .bss, as its one segment holds it.
+cmpdec::stream decoder;
 
 // What went wrong inside a read or write callback, for the decoder's caller.
 struct transfer {
@@ -171,7 +175,7 @@ explode_status expand_into(const char* source, const char* destination, uint32_t
   cmp_header header = {};
   const cmp_source reader = {&in, read_source};
   const cmp_sink writer = {&out, write_temp};
-  const cmp_result decoded = cmp_decode(reader, writer, &header);
+  const cmp_result decoded = cmp_decode(decoder, reader, writer, &header);
   explode_status status = status_of_result(decoded, in, out);
   // A write the destination's disk refused, and Ctrl-C, are no fault of the source.
   *source_at_fault = decoded != CMP_OK && decoded != CMP_WRITE_FAILED && status != EXPLODE_INTERRUPTED;

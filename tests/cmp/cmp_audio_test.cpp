@@ -185,10 +185,14 @@ TEST(cmp_audio, sound_packs_small) {
     std::vector<uint8_t> wav;
     double most;  // largest packed size as a share of the input
   };
+  // The encoder gives up bytes where that saves more decoding time on the
+  // 386 than the bytes take to read (at 107 instructions a byte), so the
+  // 16-bit voices come out at 59-60% of their size where a smallest-first
+  // encoder made 55%.
   const row rows[] = {
-      {"mono16", voice_wav(16, 1, 22050, 20000), 0.55},
+      {"mono16", voice_wav(16, 1, 22050, 20000), 0.62},
       {"mono8", voice_wav(8, 1, 11025, 20000), 0.65},
-      {"stereo16", voice_wav(16, 2, 22050, 10000), 0.55},
+      {"stereo16", voice_wav(16, 2, 22050, 10000), 0.62},
       {"silence16", make_wav(1, 16, 22050, std::vector<uint8_t>(40000, 0)), 0.01},
   };
   for (const auto& r : rows) {
@@ -269,7 +273,7 @@ TEST(cmp_audio, other_wavs_fall_back) {
     std::vector<uint8_t> packed;
     EXPECT_FALSE(cmp_encode_method(input.data(), input.size(), CMP_METHOD_AUDIO, 0, 0, &packed));
     ASSERT_TRUE(cmp_encode_best(input.data(), input.size(), 0, 0, &packed));
-    EXPECT_NE(packed[5], CMP_METHOD_AUDIO);
+    EXPECT_NE(method_of(packed), CMP_METHOD_AUDIO);
     std::vector<uint8_t> out;
     ASSERT_EQ(decode(packed, &out), CMP_OK);
     ASSERT_EQ(out, input);

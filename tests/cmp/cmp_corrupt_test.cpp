@@ -29,6 +29,26 @@ std::vector<uint8_t> pack(const std::vector<uint8_t>& in, uint8_t method) {
   return out;
 }
 
+// The byte that holds the version (high 4 bits) and the method.
+std::vector<uint8_t> with_version_method(std::vector<uint8_t> v, int version, int method) {
+  v[2] = uint8_t(version << 4 | method);
+  return v;
+}
+
+// The data of a current file behind a header of version 1 or 2.
+std::vector<uint8_t> old_format(uint8_t version, uint8_t method, const std::vector<uint8_t>& current) {
+  cmp_header h{};
+  EXPECT_EQ(cmp_parse_header(current.data(), &h), CMP_OK);
+  std::vector<uint8_t> v = {'C', 'M', 'P', 0x1A, version, method, 0, 0};
+  v.resize(20);
+  cmp_put32(v.data() + 8, h.length);
+  cmp_put32(v.data() + 12, h.crc32);
+  cmp_put16(v.data() + 16, h.dos_time);
+  cmp_put16(v.data() + 18, h.dos_date);
+  v.insert(v.end(), current.begin() + CMP_HEADER_SIZE, current.end());
+  return v;
+}
+
 TEST(cmp_corrupt, header_errors) {
   auto good = pack(sample_input(CMP_METHOD_GENERAL, 200), CMP_METHOD_GENERAL);
   struct row {
@@ -50,60 +70,37 @@ TEST(cmp_corrupt, header_errors) {
        CMP_NOT_CMP},
       {"signature_only",
        [] {
-         return std::vector<uint8_t>{'C', 'M', 'P', 0x1A};
+         return std::vector<uint8_t>{'C', 'M'};
        },
        CMP_TRUNCATED},
       {"partial_signature",
        [] {
-         return std::vector<uint8_t>{'C', 'M'};
+         return std::vector<uint8_t>{'C'};
        },
        CMP_TRUNCATED},
       {"bad_signature",
        [&] {
          auto v = good;
-         v[3] = 0;
+         v[1] = 'm';
          return v;
        },
        CMP_NOT_CMP},
-      {"version_1",
-       [&] {
-         auto v = good;
-         v[4] = 1;
-         return v;
-       },
-       CMP_BAD_VERSION},
-      {"version_3",
-       [&] {
-         auto v = good;
-         v[4] = 3;
-         return v;
-       },
-       CMP_BAD_VERSION},
-      {"version_0",
-       [&] {
-         auto v = good;
-         v[4] = 0;
-         return v;
-       },
-       CMP_BAD_VERSION},
-      {"method_3",
-       [&] {
-         auto v = good;
-         v[5] = 3;
-         return v;
-       },
+      // The files of versions 1 and 2 as they were: "CMP" ^Z, version,
+      // method, 2 reserved bytes, then 32-bit length and CRC, time, date.
+      {"version_2_file", [&] { return old_format(2, CMP_METHOD_GENERAL, good); }, CMP_BAD_VERSION},
+      {"version_2_stored_file", [&] { return old_format(2, CMP_METHOD_STORED, good); }, CMP_BAD_VERSION},
+      {"version_1_file", [&] { return old_format(1, CMP_METHOD_GENERAL, good); }, CMP_BAD_VERSION},
+      {"version_2", [&] { return with_version_method(good, 2, CMP_METHOD_GENERAL); }, CMP_BAD_VERSION},
+      {"version_4", [&] { return with_version_method(good, 4, CMP_METHOD_GENERAL); }, CMP_BAD_VERSION},
+      {"version_0", [&] { return with_version_method(good, 0, CMP_METHOD_GENERAL); }, CMP_BAD_VERSION},
+      {"version_15", [&] { return with_version_method(good, 15, CMP_METHOD_GENERAL); }, CMP_BAD_VERSION},
+      {"method_one_past_the_table", [&] { return with_version_method(good, CMP_VERSION, CMP_METHOD_COUNT); },
        CMP_BAD_METHOD},
-      {"method_255",
-       [&] {
-         auto v = good;
-         v[5] = 255;
-         return v;
-       },
-       CMP_BAD_METHOD},
+      {"method_15", [&] { return with_version_method(good, CMP_VERSION, 15); }, CMP_BAD_METHOD},
       {"crc_field_wrong",
        [&] {
          auto v = good;
-         v[12] ^= 1;
+         v[6] ^= 1;
          return v;
        },
        CMP_BAD_CRC},
@@ -131,10 +128,24 @@ TEST(cmp_corrupt, header_errors) {
       {"stored_length_field_smaller",
        [] {
          auto v = pack({1, 2, 3}, CMP_METHOD_STORED);
-         v[8] = 2;
+         v[3] = 2;
          return v;
        },
        CMP_BAD_CRC},
+      {"stored_length_field_larger",
+       [] {
+         auto v = pack({1, 2, 3}, CMP_METHOD_STORED);
+         v[3] = 4;
+         return v;
+       },
+       CMP_TRUNCATED},
+      {"stored_length_high_byte",
+       [] {
+         auto v = pack({1, 2, 3}, CMP_METHOD_STORED);
+         v[5] = 1;
+         return v;
+       },
+       CMP_TRUNCATED},
       {"audio_prefix_past_end",
        [] {
          auto v = pack(sample_input(CMP_METHOD_AUDIO, 100), CMP_METHOD_AUDIO);
@@ -229,19 +240,58 @@ TEST(cmp_corrupt, header_errors) {
   }
 }
 
+// Every field at its place, little-endian, as docs/cmp-format.md gives it.
 TEST(cmp_corrupt, parse_header_fields) {
-  cmp_header h{CMP_VERSION, CMP_METHOD_AUDIO, 0x01020304u, 0xDEADBEEFu, 0xBEEF, 0x1A2B};
-  uint8_t raw[CMP_HEADER_SIZE];
-  cmp_write_header(h, raw);
-  cmp_header back{};
-  ASSERT_EQ(cmp_parse_header(raw, &back), CMP_OK);
-  EXPECT_EQ(back.length, h.length);
-  EXPECT_EQ(back.crc32, h.crc32);
-  EXPECT_EQ(back.dos_time, h.dos_time);
-  EXPECT_EQ(back.dos_date, h.dos_date);
-  EXPECT_EQ(back.method, h.method);
-  EXPECT_EQ(raw[8], 0x04);  // little-endian, as DOS reads it
-  EXPECT_EQ(raw[11], 0x01);
+  struct row {
+    const char* name;
+    cmp_header h;
+  };
+  const row rows[] = {
+      {"audio", {CMP_VERSION, CMP_METHOD_AUDIO, 0x00A1B2C3u, 0xDEADBEEFu, 0xBEEF, 0x1A2B}},
+      {"longest", {CMP_VERSION, CMP_METHOD_GENERAL, CMP_MAX_LENGTH, 0x01234567u, 0x0102, 0x0304}},
+      {"empty_stored", {CMP_VERSION, CMP_METHOD_STORED, 0, 0, 0, 0}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    uint8_t raw[CMP_HEADER_SIZE];
+    cmp_write_header(r.h, raw);
+    const uint8_t want[CMP_HEADER_SIZE] = {'C',
+                                           'M',
+                                           uint8_t(CMP_VERSION << 4 | r.h.method),
+                                           uint8_t(r.h.length),
+                                           uint8_t(r.h.length >> 8),
+                                           uint8_t(r.h.length >> 16),
+                                           uint8_t(r.h.crc32),
+                                           uint8_t(r.h.crc32 >> 8),
+                                           uint8_t(r.h.crc32 >> 16),
+                                           uint8_t(r.h.crc32 >> 24),
+                                           uint8_t(r.h.dos_time),
+                                           uint8_t(r.h.dos_time >> 8),
+                                           uint8_t(r.h.dos_date),
+                                           uint8_t(r.h.dos_date >> 8)};
+    EXPECT_EQ(std::vector<uint8_t>(raw, raw + CMP_HEADER_SIZE), std::vector<uint8_t>(want, want + CMP_HEADER_SIZE));
+    cmp_header back{};
+    ASSERT_EQ(cmp_parse_header(raw, &back), CMP_OK);
+    EXPECT_EQ(back.version, CMP_VERSION);
+    EXPECT_EQ(back.method, r.h.method);
+    EXPECT_EQ(back.length, r.h.length);
+    EXPECT_EQ(back.crc32, r.h.crc32);
+    EXPECT_EQ(back.dos_time, r.h.dos_time);
+    EXPECT_EQ(back.dos_date, r.h.dos_date);
+  }
+}
+
+// The packer refuses what the 3-byte length cannot hold.
+TEST(cmp_corrupt, sixteen_megabytes_are_refused) {
+  std::vector<uint8_t> big(CMP_MAX_LENGTH + 1, 'a');
+  std::vector<uint8_t> out;
+  EXPECT_FALSE(cmp_encode_method(big.data(), big.size(), CMP_METHOD_STORED, 0, 0, &out));
+  EXPECT_FALSE(cmp_encode_best(big.data(), big.size(), 0, 0, &out));
+  big.pop_back();
+  ASSERT_TRUE(cmp_encode_method(big.data(), big.size(), CMP_METHOD_STORED, 0, 0, &out));
+  cmp_header h{};
+  ASSERT_EQ(cmp_parse_header(out.data(), &h), CMP_OK);
+  EXPECT_EQ(h.length, CMP_MAX_LENGTH);
 }
 
 // No prefix of a .CMP decodes, and none produces more than the header says.
@@ -263,7 +313,7 @@ TEST(cmp_corrupt, every_truncation_fails) {
   }
 }
 
-// A byte changed anywhere but in the date, time and reserved fields makes the
+// A byte changed anywhere but in the date and time fields makes the
 // decode fail; it never writes more than the header's length.
 TEST(cmp_corrupt, flipped_bytes_fail) {
   for (uint8_t method = 1; method < CMP_METHOD_COUNT; method++) {
@@ -279,7 +329,7 @@ TEST(cmp_corrupt, flipped_bytes_fail) {
       std::vector<uint8_t> out;
       cmp_header h{};
       cmp_result r = decode(bad, &out, {}, &h);
-      bool harmless = pos == 6 || pos == 7 || (pos >= 16 && pos < 20);
+      bool harmless = pos >= 10 && pos < CMP_HEADER_SIZE;  // time and date
       if (harmless) {
         ASSERT_EQ(r, CMP_OK);
         ASSERT_EQ(out, input);
@@ -327,7 +377,7 @@ TEST(cmp_corrupt, failing_sink_stops_at_once) {
       sink.fail_at_write = fail_at;
       cmp_source s = make_source(&src);
       cmp_sink k = make_sink(&sink);
-      ASSERT_EQ(cmp_decode(s, k, nullptr), CMP_WRITE_FAILED);
+      ASSERT_EQ(cmp_decode(test_stream(), s, k, nullptr), CMP_WRITE_FAILED);
       EXPECT_EQ(sink.writes, fail_at);
       EXPECT_LE(sink.max_count, 1024u);
     }

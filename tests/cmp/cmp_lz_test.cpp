@@ -1,7 +1,7 @@
 // The general method (LZ77 + range coder) at its limits: the window's edge,
 // every length and distance class, symbols no encoder makes (distances
-// before the first byte, lengths past the end), and the packer's speed
-// budget. Run under ASan/UBSan too (cmp_tests_asan), where a read outside
+// before the first byte, lengths past the end), and the packer's choice by
+// modelled time. Run under ASan/UBSan too (cmp_tests_asan), where a read outside
 // the window or a write past a buffer shows.
 #include <gtest/gtest.h>
 
@@ -75,6 +75,7 @@ TEST(cmp_lz, every_length_and_distance_class) {
 
 std::vector<uint8_t> with_header(const std::vector<uint8_t>& original, const std::vector<uint8_t>& body) {
   cmp_header h{CMP_VERSION, CMP_METHOD_GENERAL, (uint32_t)original.size(), 0, 0, 0};
+  crc32_init();
   uint32_t crc = CRC32_INIT;
   for (uint8_t b : original)
     crc = crc32_byte(crc, b);
@@ -151,10 +152,10 @@ TEST(cmp_lz, crafted_symbols) {
   }
 }
 
-// A file the general method shrinks but could not expand within the speed
-// budget (16-bit noise without a RIFF header: nearly every byte a literal)
-// goes out stored; a text goes out with the general method.
-TEST(cmp_lz, packer_keeps_to_the_speed_budget) {
+// A file the general method shrinks but expands too slowly for what it
+// saves on the floppy (16-bit noise without a RIFF header: nearly every
+// byte a literal) goes out stored; a text goes out with the general method.
+TEST(cmp_lz, packer_chooses_by_modelled_time) {
   std::vector<uint8_t> noise;
   int32_t x = 0;
   uint32_t s = 3;
@@ -165,33 +166,36 @@ TEST(cmp_lz, packer_keeps_to_the_speed_budget) {
     noise.push_back((uint8_t)x);
     noise.push_back((uint8_t)(x >> 8));
   }
-  std::vector<uint8_t> general, best;
-  uint64_t general_cost = 0, best_cost = 0;
+  std::vector<uint8_t> general, stored, best;
+  uint64_t general_cost = 0, stored_cost = 0, best_cost = 0;
   ASSERT_TRUE(cmp_encode_method(noise.data(), noise.size(), CMP_METHOD_GENERAL, 0, 0, &general, &general_cost));
+  ASSERT_TRUE(cmp_encode_method(noise.data(), noise.size(), CMP_METHOD_STORED, 0, 0, &stored, &stored_cost));
   ASSERT_TRUE(cmp_encode_best(noise.data(), noise.size(), 0, 0, &best, &best_cost));
   EXPECT_LT(general.size(), noise.size());
-  EXPECT_GT(general_cost, (uint64_t)CMP_SPEED_BUDGET * noise.size());
-  EXPECT_EQ(best[5], CMP_METHOD_STORED);
-  EXPECT_LE(best_cost, (uint64_t)CMP_SPEED_BUDGET * noise.size());
+  EXPECT_GT(cmp_time_units(general.size(), general_cost), cmp_time_units(stored.size(), stored_cost));
+  EXPECT_EQ(method_of(best), CMP_METHOD_STORED);
+  EXPECT_EQ(best_cost, stored_cost);
 
   auto help = read_file(std::string(CMP_PACKAGE_DIR) + "/VELMORA.HLP");
   ASSERT_GT(help.size(), 10000u);
+  ASSERT_TRUE(cmp_encode_method(help.data(), help.size(), CMP_METHOD_STORED, 0, 0, &stored, &stored_cost));
   ASSERT_TRUE(cmp_encode_best(help.data(), help.size(), 0, 0, &best, &best_cost));
-  EXPECT_EQ(best[5], CMP_METHOD_GENERAL);
-  EXPECT_LE(best_cost, (uint64_t)CMP_SPEED_BUDGET * help.size());
+  EXPECT_EQ(method_of(best), CMP_METHOD_GENERAL);
+  EXPECT_LT(cmp_time_units(best.size(), best_cost), cmp_time_units(stored.size(), stored_cost));
 }
 
-// The decoder fuzz target starts from these: each must be a file this
-// decoder takes whole (a seed refused at its header reaches nothing), with
-// the general method's seeds at both rates.
+// The decoder fuzz target starts from these (tests/fuzz/make_cmp_seeds.py
+// makes them): each must be a file this decoder takes whole (a seed refused
+// at its header reaches nothing), with the general method's seeds at both
+// rates.
 TEST(cmp_lz, fuzz_seeds_are_current_files) {
   struct row {
     const char* name;
     int rate;  // the general method's, 0: another method
   };
-  const row rows[] = {{"general_text.cmp", 4}, {"general_help.cmp", 4},  {"general_rate5.cmp", 5},
-                      {"audio_wave.cmp", 0},   {"audio_stereo8.cmp", 0}, {"audio_stereo16.cmp", 0},
-                      {"empty.cmp", 0}};
+  const row rows[] = {{"general_text.cmp", 4},  {"general_help.cmp", 5},   {"general_large.cmp", 5},
+                      {"audio_wave.cmp", 0},    {"audio_stereo8.cmp", 0}, {"audio_stereo16.cmp", 0},
+                      {"stored_text.cmp", 0},   {"empty.cmp", 0}};
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
     auto seed = read_file(std::string(CMP_FUZZ_SEEDS) + "/" + r.name);
@@ -199,7 +203,7 @@ TEST(cmp_lz, fuzz_seeds_are_current_files) {
     std::vector<uint8_t> out;
     EXPECT_EQ(decode(seed, &out), CMP_OK);
     if (r.rate) {
-      ASSERT_EQ(seed[5], CMP_METHOD_GENERAL);
+      ASSERT_EQ(method_of(seed), CMP_METHOD_GENERAL);
       EXPECT_EQ(seed[CMP_HEADER_SIZE + 1] >> 4, r.rate);
     }
   }

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "cmp/crc32.h"
+#include "cmp/window.h"
 #include "cmp/encode.h"
 #include "tests/cmp/cmp_test_util.h"
 #include "tests/host/payload_list.h"
@@ -92,13 +93,14 @@ uint32_t crc_of(const std::vector<uint8_t>& v) {
 }
 
 // Every method that takes INPUT gives it back whole with its header fields,
-// and cmp_encode_best picks the smallest of those within the speed budget.
+// and cmp_encode_best keeps the one of least modelled time on the 386 (the
+// lower method on a tie; a method without an estimate never).
 void round_trip_every_method(const std::vector<uint8_t>& input, bool audio) {
-  // The smallest of the methods that expand within the speed budget.
-  size_t smallest = SIZE_MAX;
-  const uint64_t budget = (uint64_t)CMP_SPEED_BUDGET * std::max<size_t>(input.size(), CMP_BUDGET_FLOOR);
+  uint64_t fastest_time = UINT64_MAX;
+  int fastest = -1;
+  size_t fastest_size = 0;
   for (uint8_t method = 0; method < CMP_METHOD_COUNT; method++) {
-    SCOPED_TRACE(int(method));
+    SCOPED_TRACE(cmp_method_name(method));
     std::vector<uint8_t> packed;
     uint64_t cost = CMP_COST_UNKNOWN;
     bool took = cmp_encode_method(input.data(), input.size(), method, DATE, TIME, &packed, &cost);
@@ -108,8 +110,13 @@ void round_trip_every_method(const std::vector<uint8_t>& input, bool audio) {
       ASSERT_TRUE(took);
     if (!took)
       continue;
-    if (method == CMP_METHOD_STORED || (cost != CMP_COST_UNKNOWN && cost <= budget))
-      smallest = std::min(smallest, packed.size());
+    EXPECT_NE(cost, CMP_COST_UNKNOWN);
+    const uint64_t time = cmp_time_units(packed.size(), cost);
+    if (time < fastest_time) {
+      fastest_time = time;
+      fastest = method;
+      fastest_size = packed.size();
+    }
     std::vector<uint8_t> out;
     cmp_header h{};
     ASSERT_EQ(decode(packed, &out, {}, &h), CMP_OK);
@@ -121,8 +128,11 @@ void round_trip_every_method(const std::vector<uint8_t>& input, bool audio) {
     EXPECT_EQ(h.dos_time, TIME);
   }
   std::vector<uint8_t> best;
-  ASSERT_TRUE(cmp_encode_best(input.data(), input.size(), DATE, TIME, &best));
-  EXPECT_EQ(best.size(), smallest);
+  uint64_t best_cost = CMP_COST_UNKNOWN;
+  ASSERT_TRUE(cmp_encode_best(input.data(), input.size(), DATE, TIME, &best, &best_cost));
+  EXPECT_EQ(method_of(best), fastest);
+  EXPECT_EQ(best.size(), fastest_size);
+  EXPECT_EQ(cmp_time_units(best.size(), best_cost), fastest_time);
   EXPECT_LE(best.size(), input.size() + CMP_HEADER_SIZE);
 }
 
@@ -193,6 +203,34 @@ TEST(cmp_roundtrip, arbitrary_read_splits) {
         ASSERT_EQ(out, input);
       }
     }
+  }
+}
+
+// A run into or out of the window goes on at its start past its end, as
+// the byte calls do; rows of offsets and lengths at both ends.
+TEST(cmp_roundtrip, window_runs_wrap_at_its_end) {
+  struct row {
+    const char* name;
+    uint16_t offset, count;
+  };
+  const row rows[] = {{"inside", 100, 1024},         {"to_the_last_byte", 0xFC00, 1024}, {"over_the_end", 0xFFFE, 7},
+                      {"one_before_the_end", 0xFFFF, 5}, {"word_short_of_the_end", 0xFFFD, 4}, {"empty", 0x1234, 0}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    std::vector<uint8_t> in(r.count), out(r.count + 1, 0xEE);
+    for (size_t i = 0; i < in.size(); i++)
+      in[i] = uint8_t(i * 7 + 3);
+    cmpwin::attach();
+    cmpwin::put(uint16_t(r.offset - 1), 0x55);
+    cmpwin::put(uint16_t(r.offset + r.count), 0xAA);
+    cmpwin::write(r.offset, in.data(), r.count);
+    for (size_t i = 0; i < in.size(); i++)
+      ASSERT_EQ(cmpwin::get(uint16_t(r.offset + i)), in[i]) << i;
+    EXPECT_EQ(cmpwin::get(uint16_t(r.offset - 1)), 0x55);  // nothing before the run
+    EXPECT_EQ(cmpwin::get(uint16_t(r.offset + r.count)), 0xAA);  // nor after it
+    cmpwin::read(r.offset, out.data(), r.count);
+    EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + r.count), in);
+    EXPECT_EQ(out[r.count], 0xEE);  // nothing past the count into the buffer
   }
 }
 

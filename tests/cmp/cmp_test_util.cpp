@@ -1,6 +1,8 @@
 // Helpers for the .CMP tests.
 #include "tests/cmp/cmp_test_util.h"
 
+#include "cmp/decode_stream.h"
+
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -44,6 +46,18 @@ static int sink_write(void* ctx, const uint8_t* buf, uint16_t count) {
   return 0;
 }
 
+cmpdec::stream& test_stream() {
+  static cmpdec::stream s;
+  return s;
+}
+
+uint8_t method_of(const std::vector<uint8_t>& packed) {
+  cmp_header h{};
+  if (packed.size() < CMP_HEADER_SIZE || cmp_parse_header(packed.data(), &h) != CMP_OK)
+    return 0xFF;
+  return h.method;
+}
+
 cmp_source make_source(memory_source* s) { return cmp_source{s, source_read}; }
 cmp_sink make_sink(memory_sink* s) { return cmp_sink{s, sink_write}; }
 
@@ -53,7 +67,7 @@ cmp_result decode(const std::vector<uint8_t>& packed, std::vector<uint8_t>* out,
   memory_sink sink;
   cmp_source src = make_source(&settings);
   cmp_sink snk = make_sink(&sink);
-  cmp_result r = cmp_decode(src, snk, header);
+  cmp_result r = cmp_decode(test_stream(), src, snk, header);
   *out = sink.data;
   return r;
 }

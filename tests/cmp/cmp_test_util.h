@@ -28,6 +28,11 @@ struct memory_sink {
   size_t max_count = 0;  // largest single write seen
 };
 
+// The one decoder state the tests decode with, as EXPLODE has one.
+cmpdec::stream& test_stream();
+// The method of a .CMP's header, 0xFF when it has no valid header.
+uint8_t method_of(const std::vector<uint8_t>& packed);
+
 cmp_source make_source(memory_source* s);
 cmp_sink make_sink(memory_sink* s);
 

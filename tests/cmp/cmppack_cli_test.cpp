@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "cmp/encode.h"
 #include "tests/cmp/cmp_test_util.h"
 
 namespace {
@@ -58,10 +59,11 @@ TEST_F(cmppack_cli, errors_name_the_file_and_fail) {
   ASSERT_EQ(run("pack " + path("good.txt") + " " + path("good.cmp")).status, 0);
   std::vector<uint8_t> packed = cmptest::read_file(path("good.cmp"));
   auto corrupt = packed;
-  ASSERT_GT(packed.size(), 22u);
-  corrupt[20 + (corrupt.size() - 20) / 2] ^= 0x40;  // in the coded data, past the header
+  ASSERT_GT(packed.size(), CMP_HEADER_SIZE + 2u);
+  corrupt[CMP_HEADER_SIZE + (corrupt.size() - CMP_HEADER_SIZE) / 2] ^= 0x40;  // in the coded data, past the header
   write("corrupt.cmp", corrupt);
-  write("short.cmp", std::vector<uint8_t>(packed.begin(), packed.begin() + 25));
+  ASSERT_GT(packed.size(), 20u);
+  write("short.cmp", std::vector<uint8_t>(packed.begin(), packed.begin() + 20));
   write("plain.txt", {'h', 'e', 'l', 'l', 'o'});
 
   struct row {
@@ -69,21 +71,28 @@ TEST_F(cmppack_cli, errors_name_the_file_and_fail) {
     std::string args;
     int status;
     std::string file_in_error;
-    const char* reason;  // empty: success
+    const char* reason;  // nullptr: success
+    int lines;           // of standard error
   };
   const row rows[] = {
-      {"pack_missing_input", "pack " + path("nope.wav") + " " + path("o.cmp"), 1, path("nope.wav"), "No such file"},
-      {"test_missing", "test " + path("nope.cmp"), 1, path("nope.cmp"), "No such file"},
-      {"test_not_cmp", "test " + path("plain.txt"), 1, path("plain.txt"), "not a .CMP file"},
-      {"test_corrupt", "test " + path("corrupt.cmp"), 1, path("corrupt.cmp"), ""},
-      {"test_truncated", "test " + path("short.cmp"), 1, path("short.cmp"), "truncated"},
-      {"unpack_corrupt", "unpack " + path("corrupt.cmp") + " " + path("out.bin"), 1, path("corrupt.cmp"), ""},
-      {"unpack_not_cmp", "unpack " + path("plain.txt") + " " + path("out.bin"), 1, path("plain.txt"), "not a .CMP"},
+      {"pack_missing_input", "pack " + path("nope.wav") + " " + path("o.cmp"), 1, path("nope.wav"), "No such file", 1},
+      {"test_missing", "test " + path("nope.cmp"), 1, path("nope.cmp"), "No such file", 1},
+      {"test_not_cmp", "test " + path("plain.txt"), 1, path("plain.txt"), "not a .CMP file", 1},
+      {"test_corrupt", "test " + path("corrupt.cmp"), 1, path("corrupt.cmp"), "", 1},
+      {"test_truncated", "test " + path("short.cmp"), 1, path("short.cmp"), "truncated", 1},
+      {"unpack_corrupt", "unpack " + path("corrupt.cmp") + " " + path("out.bin"), 1, path("corrupt.cmp"), "", 1},
+      {"unpack_not_cmp", "unpack " + path("plain.txt") + " " + path("out.bin"), 1, path("plain.txt"), "not a .CMP", 1},
       {"unpack_to_missing_dir", "unpack " + path("good.cmp") + " " + path("no/dir/out.bin"), 1, path("no/dir/out.bin"),
-       "No such file"},
-      {"no_arguments", "", 2, "", "usage"},
-      {"unknown_command", "squash a b", 2, "", "usage"},
-      {"test_good", "test " + path("good.cmp"), 0, "", nullptr},
+       "No such file", 1},
+      {"no_arguments", "", 2, "", "usage", 3},
+      {"unknown_command", "squash a b", 2, "", "usage", 3},
+      {"unknown_option", "-x", 2, "", "cmppack: unknown option -x\nusage", 4},
+      {"unknown_pack_option", "pack -q " + path("good.txt") + " " + path("o.cmp"), 2, "",
+       "cmppack: unknown option -q\nusage", 4},
+      {"unknown_method", "pack -m fastest " + path("good.txt") + " " + path("o.cmp"), 2, "",
+       "cmppack: unknown method fastest\nusage", 4},
+      {"method_without_files", "pack -m stored " + path("good.txt"), 2, "", "usage", 3},
+      {"test_good", "test " + path("good.cmp"), 0, "", nullptr, 0},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
@@ -94,12 +103,15 @@ TEST_F(cmppack_cli, errors_name_the_file_and_fail) {
       EXPECT_NE(res.out.find(": ok"), std::string::npos) << res.out;
       continue;
     }
-    EXPECT_EQ(std::count(res.err.begin(), res.err.end(), '\n'), r.status == 2 ? 3 : 1) << res.err;
+    EXPECT_EQ(std::count(res.err.begin(), res.err.end(), '\n'), r.lines) << res.err;
+    if (r.status == 2)
+      EXPECT_EQ(res.out, "");
     EXPECT_NE(res.err.find(r.file_in_error), std::string::npos) << res.err;
     EXPECT_NE(res.err.find(r.reason), std::string::npos) << res.err;
   }
   // Failed unpacks left neither the output nor a temporary file behind.
   EXPECT_FALSE(exists("out.bin"));
+  EXPECT_FALSE(exists("o.cmp"));
   EXPECT_EQ(entries(), 5);  // good.txt good.cmp corrupt.cmp short.cmp plain.txt
 }
 
@@ -132,9 +144,9 @@ TEST_F(cmppack_cli, pack_unpack_keeps_bytes_and_date) {
     ASSERT_EQ(utime(path("in.wav").c_str(), &times), 0);
     ASSERT_EQ(run("pack " + path("in.wav") + " " + path("in.cmp")).status, 0);
     auto packed = cmptest::read_file(path("in.cmp"));
-    ASSERT_GE(packed.size(), 20u);
-    EXPECT_EQ(packed[16] | packed[17] << 8, r.want_time);
-    EXPECT_EQ(packed[18] | packed[19] << 8, r.want_date);
+    ASSERT_GE(packed.size(), CMP_HEADER_SIZE);
+    EXPECT_EQ(packed[10] | packed[11] << 8, r.want_time);
+    EXPECT_EQ(packed[12] | packed[13] << 8, r.want_date);
     ASSERT_EQ(run("unpack " + path("in.cmp") + " " + path("back.wav")).status, 0);
     EXPECT_EQ(cmptest::read_file(path("back.wav")), wav);
     if (r.year >= 1980) {
@@ -162,10 +174,10 @@ TEST_F(cmppack_cli, pack_and_test_show_the_method) {
     std::string said;  // in the one line on standard output (pack) or in test's
   };
   const row rows[] = {
-      {"picked_general", "pack " + path("help.hlp") + " " + path("a.cmp"), 0, "(general, about "},
+      {"picked_general", "pack " + path("help.hlp") + " " + path("a.cmp"), 0, "(general, estimate "},
       {"test_says_general", "test " + path("a.cmp"), 0, ": ok, 26193 bytes, general, CRC "},
       {"forced_stored", "pack -m stored " + path("help.hlp") + " " + path("b.cmp"), 0,
-       ": 26193 -> 26213 bytes (stored, about 3"},
+       ": 26193 -> 26207 bytes (stored, estimate "},
       {"test_says_stored", "test " + path("b.cmp"), 0, ", stored, "},
       {"forced_audio_refused", "pack -m audio " + path("help.hlp") + " " + path("c.cmp"), 1, ""},
       {"unknown_method", "pack -m fastest " + path("help.hlp") + " " + path("c.cmp"), 2, ""},
@@ -180,11 +192,36 @@ TEST_F(cmppack_cli, pack_and_test_show_the_method) {
       EXPECT_EQ(res.out, "");
   }
   EXPECT_FALSE(exists("c.cmp"));
-  // The estimate shown is the packer's, within the budget it keeps to.
-  run_result res = run("pack " + path("help.hlp") + " " + path("a.cmp"));
-  size_t at = res.out.find("about ");
-  ASSERT_NE(at, std::string::npos);
-  EXPECT_LE(std::stoul(res.out.substr(at + 6)), 150u) << res.out;
+  // The seconds shown are the model's for the bytes and the estimate shown,
+  // and the chosen method's are fewer than stored's.
+  auto shown = [&](const std::string& args, double* seconds) {
+    run_result res = run(args);
+    unsigned long long bytes = 0, estimate = 0;
+    const size_t at = res.out.find(" -> ");
+    ASSERT_NE(at, std::string::npos) << res.out;
+    ASSERT_EQ(std::sscanf(res.out.c_str() + at, " -> %llu bytes (%*[a-z], estimate %llu instructions to expand, %lf s",
+                          &bytes, &estimate, seconds),
+              3)
+        << res.out;
+    EXPECT_NEAR(*seconds, cmp_modelled_seconds(bytes, estimate), 0.0005) << res.out;
+  };
+  double chosen = 0, stored = 0;
+  shown("pack " + path("help.hlp") + " " + path("a.cmp"), &chosen);
+  shown("pack -m stored " + path("help.hlp") + " " + path("b.cmp"), &stored);
+  EXPECT_LT(chosen, stored);
+  EXPECT_GT(chosen, 0.0);
+}
+
+// --help is asked for: the usage goes to standard output and all is well.
+TEST_F(cmppack_cli, help_goes_to_standard_output) {
+  for (const char* option : {"--help", "-h"}) {
+    SCOPED_TRACE(option);
+    run_result res = run(option);
+    EXPECT_EQ(res.status, 0);
+    EXPECT_EQ(res.err, "");
+    EXPECT_EQ(res.out.rfind("usage: cmppack pack [-m stored|general|audio] INPUT OUTPUT\n", 0), 0u) << res.out;
+    EXPECT_EQ(std::count(res.out.begin(), res.out.end(), '\n'), 3) << res.out;
+  }
 }
 
 }  // namespace

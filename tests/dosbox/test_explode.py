@@ -20,6 +20,16 @@ def disk_file(name):
         return f.read()
 
 
+def old_format(cmp, version):
+    """The data of a current .CMP behind a header of the format's versions
+    1 and 2: "CMP" ^Z, version, method, 2 reserved bytes, 32-bit length and
+    CRC-32, time, date."""
+    method = cmp[2] & 15
+    length = int.from_bytes(cmp[3:6], 'little')
+    return (b'CMP\x1a' + bytes([version, method, 0, 0]) + length.to_bytes(4, 'little') + cmp[6:14]
+            + cmp[14:])
+
+
 def leftovers(r, drive):
     return [f for f in r.files(drive) if f.endswith('.$$$')]
 
@@ -133,8 +143,8 @@ class Failures(unittest.TestCase):
         good = disk_file('BUZZER.CMP')
         corrupt = bytearray(good)
         corrupt[len(corrupt) // 2] ^= 0x55
-        version_1 = bytearray(good)
-        version_1[4] = 1  # the format before the LZ method
+        version_1 = old_format(good, 1)
+        version_2 = old_format(good, 2)
         cases = [
             # name, source, destination, expected status, reason
             ('OK', 'C:\\GOOD.CMP', 'C:\\OUT\\NEW.WAV', 0, None),
@@ -142,6 +152,7 @@ class Failures(unittest.TestCase):
             ('CUT', 'C:\\CUT.CMP', 'C:\\OUT\\OLD.WAV', 5, b'the compressed data is damaged'),
             ('NOTCMP', 'C:\\OUT\\OLD.WAV', 'C:\\OUT\\X.WAV', 4, b'not a .CMP file this program can expand'),
             ('OLDVER', 'C:\\OLD1.CMP', 'C:\\OUT\\OLD.WAV', 4, b'not a .CMP file this program can expand'),
+            ('VER2', 'C:\\OLD2.CMP', 'C:\\OUT\\OLD.WAV', 4, b'not a .CMP file this program can expand'),
             ('MISSING', 'C:\\NONE.CMP', 'C:\\OUT\\OLD.WAV', 2, b'cannot open the file'),
             ('NODIR', 'C:\\GOOD.CMP', 'C:\\NODIR\\X.WAV', 6, b'the destination directory does not exist'),
             ('USAGE', 'C:\\GOOD.CMP', '', 1, b'usage: EXPLODE source destination'),
@@ -149,7 +160,7 @@ class Failures(unittest.TestCase):
         script = [h.run_line('A:\\EXPLODE %s %s' % (src, dst), name) for name, src, dst, _, _ in cases]
         r = h.run_dos(drives={'A': {'EXPLODE.EXE': h.dos_exe('EXPLODE.EXE')},
                               'C': {'GOOD.CMP': good, 'BAD.CMP': bytes(corrupt), 'CUT.CMP': good[:len(good) // 3],
-                                    'OLD1.CMP': bytes(version_1),
+                                    'OLD1.CMP': version_1, 'OLD2.CMP': version_2,
                                     'OUT\\OLD.WAV': OLD}},
                       cwd='C:\\', script=script, timeout=120)
         for name, src, dst, status, reason in cases:

@@ -7,7 +7,6 @@ PATH) records the two arguments of every command it gets."""
 
 import os
 import random
-import struct
 import subprocess
 import tempfile
 import unittest
@@ -107,7 +106,7 @@ def packed(data):
 
 def with_length(cmp, length):
     b = bytearray(cmp)
-    struct.pack_into('<I', b, 8, length)
+    b[3:6] = length.to_bytes(3, 'little')
     return bytes(b)
 
 
@@ -117,9 +116,9 @@ class HostileCmp(unittest.TestCase):
         noise = random.Random(1994)
         files = {
             'RANDOM': bytes(noise.randrange(256) for _ in range(3000)),
-            'SIGRAND': b'CMP\x1a\x02\x01\x00\x00' + bytes(noise.randrange(256) for _ in range(3000)),
-            'HUGE': with_length(good, 0xFFFFFFFF),
-            'HUGE2': with_length(good, 0x7FFFFFFF),
+            'SIGRAND': b'CM\x31' + bytes(noise.randrange(256) for _ in range(3000)),
+            'HUGE': with_length(good, 0xFFFFFF),
+            'HUGE2': with_length(good, 0x7FFFFF),
         }
         for eighth in range(1, 8):
             files['CUT%d' % eighth] = good[:len(good) * eighth // 8]

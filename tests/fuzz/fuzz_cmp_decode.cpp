@@ -9,6 +9,7 @@
 
 #include "cmp/crc32.h"
 #include "cmp/decode.h"
+#include "cmp/decode_stream.h"
 
 namespace {
 
@@ -61,6 +62,10 @@ int write_output(void* ctx, const uint8_t* buffer, uint16_t count) {
   return 0;
 }
 
+// One stream for every run, as EXPLODE has one: each decode must set up
+// all it reads.
+cmpdec::stream decoder;
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -71,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   output out = {{}, &header, true, false};
   const cmp_source source = {&in, read_input};
   const cmp_sink sink = {&out, write_output};
-  const cmp_result result = cmp_decode(source, sink, &header);
+  const cmp_result result = cmp_decode(decoder, source, sink, &header);
 
   if (result < CMP_OK || result > CMP_WRITE_FAILED)
     abort();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cmp/decode.h"
+#include "cmp/decode_stream.h"
 #include "cmp/encode.h"
 
 namespace {
@@ -107,6 +108,10 @@ int write_output(void* ctx, const uint8_t* buffer, uint16_t count) {
   return 0;
 }
 
+// One stream for every run, as EXPLODE has one: each decode must set up
+// all it reads.
+cmpdec::stream decoder;
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -134,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   cmp_header header = {};
   const cmp_source source = {&in, read_input};
   const cmp_sink sink = {&out, write_output};
-  const cmp_result result = cmp_decode(source, sink, &header);
+  const cmp_result result = cmp_decode(decoder, source, sink, &header);
   if (in.failed) {
     if (result != CMP_READ_FAILED)
       abort();

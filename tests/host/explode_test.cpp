@@ -23,6 +23,21 @@ std::vector<uint8_t> packed(const std::vector<uint8_t>& data) {
   return out;
 }
 
+// The same data behind a header of the format's versions 1 and 2: "CMP"
+// ^Z, version, method, 2 reserved bytes, 32-bit length and CRC, time, date.
+std::vector<uint8_t> old_format(const std::vector<uint8_t>& current, uint8_t version) {
+  cmp_header h{};
+  EXPECT_EQ(cmp_parse_header(current.data(), &h), CMP_OK);
+  std::vector<uint8_t> v = {'C', 'M', 'P', 0x1A, version, h.method, 0, 0};
+  v.resize(20);
+  cmp_put32(v.data() + 8, h.length);
+  cmp_put32(v.data() + 12, h.crc32);
+  cmp_put16(v.data() + 16, h.dos_time);
+  cmp_put16(v.data() + 18, h.dos_date);
+  v.insert(v.end(), current.begin() + CMP_HEADER_SIZE, current.end());
+  return v;
+}
+
 TEST(Explode, ExpandsWithDateAndTimeAndOneLine) {
   set_up(packed(original()), true);
   EXPECT_EQ(sim::run_program(), 0);
@@ -120,8 +135,16 @@ INSTANTIATE_TEST_SUITE_P(
                      "cannot read the file"},
         failure_case{"not_a_cmp", [](sim::machine& m) { m.files[SOURCE].data = original(); }, 4, SOURCE,
                      "not a .CMP file this program can expand"},
-        failure_case{"older_format_version", [](sim::machine& m) { m.files[SOURCE].data[4] = 1; }, 4, SOURCE,
-                     "not a .CMP file this program can expand"},
+        failure_case{"version_2_file", [](sim::machine& m) { m.files[SOURCE].data = old_format(m.files[SOURCE].data, 2); },
+                     4, SOURCE, "not a .CMP file this program can expand"},
+        failure_case{"version_1_file", [](sim::machine& m) { m.files[SOURCE].data = old_format(m.files[SOURCE].data, 1); },
+                     4, SOURCE, "not a .CMP file this program can expand"},
+        failure_case{"later_format_version",
+                     [](sim::machine& m) { m.files[SOURCE].data[2] = uint8_t((CMP_VERSION + 1) << 4 | CMP_METHOD_STORED); },
+                     4, SOURCE, "not a .CMP file this program can expand"},
+        failure_case{"unknown_method",
+                     [](sim::machine& m) { m.files[SOURCE].data[2] = uint8_t(CMP_VERSION << 4 | CMP_METHOD_COUNT); }, 4,
+                     SOURCE, "not a .CMP file this program can expand"},
         failure_case{"no_memory_for_the_window", [](sim::machine& m) { m.free_paragraphs = CMP_WINDOW_PARAGRAPHS - 1; },
                      12, SOURCE, "not enough memory (it needs 64 KB more)"},
         failure_case{"window_request_refused", [](sim::machine& m) { m.failing.insert(sim::call::allocate); }, 12,
@@ -132,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
                      5, SOURCE, "the compressed data is damaged"},
         failure_case{"flipped_byte", [](sim::machine& m) { m.files[SOURCE].data = flipped(m.files[SOURCE].data, 40); },
                      5, SOURCE, "the compressed data is damaged"},
-        failure_case{"crc_in_header", [](sim::machine& m) { m.files[SOURCE].data = flipped(m.files[SOURCE].data, 10); },
+        failure_case{"crc_in_header", [](sim::machine& m) { m.files[SOURCE].data = flipped(m.files[SOURCE].data, 6); },
                      5, SOURCE, "the compressed data is damaged"},
         failure_case{"no_directory",
                      [](sim::machine& m) {

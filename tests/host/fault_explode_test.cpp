@@ -101,10 +101,7 @@ TEST(ExplodeDiskFull, AtEveryBoundary) {
 }
 
 std::vector<uint8_t> with_length(std::vector<uint8_t> cmp, uint32_t length) {
-  cmp[8] = uint8_t(length);
-  cmp[9] = uint8_t(length >> 8);
-  cmp[10] = uint8_t(length >> 16);
-  cmp[11] = uint8_t(length >> 24);
+  cmp_put24(cmp.data() + 3, length);
   return cmp;
 }
 
@@ -128,14 +125,14 @@ std::vector<hostile_case> hostile_cases() {
       {"random_bytes", noise(4000, 1), EXPLODE_NOT_CMP},
       {"signature_then_random",
        [] {
-         std::vector<uint8_t> v = {'C', 'M', 'P', 0x1A, CMP_VERSION, 1, 0, 0};
+         std::vector<uint8_t> v = {'C', 'M', uint8_t(CMP_VERSION << 4 | CMP_METHOD_GENERAL)};
          const std::vector<uint8_t> rest = noise(3000, 2);
          v.insert(v.end(), rest.begin(), rest.end());
          return v;
        }(),
        EXPLODE_DAMAGED},
-      {"huge_length_general", with_length(packed(CMP_METHOD_GENERAL), 0xFFFFFFFFu), EXPLODE_DAMAGED},
-      {"huge_length_stored", with_length(packed(CMP_METHOD_STORED), 0x7FFFFFFFu), EXPLODE_DAMAGED},
+      {"huge_length_general", with_length(packed(CMP_METHOD_GENERAL), CMP_MAX_LENGTH), EXPLODE_DAMAGED},
+      {"huge_length_stored", with_length(packed(CMP_METHOD_STORED), CMP_MAX_LENGTH / 2), EXPLODE_DAMAGED},
       {"length_one_short", with_length(packed(CMP_METHOD_STORED), uint32_t(original().size() - 1)), EXPLODE_DAMAGED},
   };
   for (uint8_t method : {CMP_METHOD_STORED, CMP_METHOD_GENERAL}) {

@@ -11,6 +11,7 @@
 // cannot be opened, 101 when Linux refuses the window's descriptor.
 #include <stdint.h>
 #include "cmp/decode.h"
+#include "cmp/decode_stream.h"
 
 namespace {
 
@@ -65,6 +66,9 @@ void print_count(uint32_t n) {
 // array, so that the decoder's own far accesses run unchanged.
 uint8_t window[uint32_t(CMP_WINDOW_PARAGRAPHS) * 16];
 
+// The decoder's state, static as in EXPLODE.
+cmpdec::stream decoder;
+
 struct linux_user_desc {
   uint32_t entry_number;
   uint32_t base_addr;
@@ -102,7 +106,7 @@ extern "C" [[noreturn]] void count_main(char** argv) {
       const cmp_source in = {&handle, read_file};
       uint32_t written = 0;
       const cmp_sink out = {&written, discard};
-      status = cmp_decode(in, out, nullptr);
+      status = cmp_decode(decoder, in, out, nullptr);
       print_count(written);
     }
   }

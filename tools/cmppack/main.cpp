@@ -1,8 +1,8 @@
 // cmppack: the host packer for .CMP files.
 //   cmppack pack [-m METHOD] INPUT OUTPUT
-//                                compress with the smallest method that
-//                                expands fast enough (or the one named:
-//                                stored, general, audio), keep the date
+//                                compress with the method that installs
+//                                fastest on a 386 from a floppy (or the one
+//                                named: stored, general, audio), keep the date
 //   cmppack test FILE            check a .CMP: decodes it, checks length and CRC
 //   cmppack unpack FILE OUTPUT   expand, with the decoder EXPLODE.EXE uses
 // Outputs are written to a temporary file and renamed, so a failure never
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "cmp/decode.h"
+#include "cmp/decode_stream.h"
 #include "cmp/encode.h"
 #include "tools/cmppack/dos_time.h"
 
@@ -50,15 +51,8 @@ const char* result_text(cmp_result r) {
 }
 
 const char* method_name(uint8_t m) {
-  switch (m) {
-    case CMP_METHOD_STORED:
-      return "stored";
-    case CMP_METHOD_GENERAL:
-      return "general";
-    case CMP_METHOD_AUDIO:
-      return "audio";
-  }
-  return "?";
+  const char* name = cmp_method_name(m);
+  return name ? name : "?";
 }
 
 int fail(const std::string& file, const std::string& why) {
@@ -89,7 +83,7 @@ struct file_source {
 int source_read(void* ctx, uint8_t* buf, uint16_t max, uint16_t* got) {
   FILE* f = static_cast<file_source*>(ctx)->f;
   size_t n = std::fread(buf, 1, max, f);
-  *got = (uint16_t)n;
+  *got = static_cast<uint16_t>(n);
   return (n == 0 && std::ferror(f)) ? 1 : 0;
 }
 int sink_write(void* ctx, const uint8_t* buf, uint16_t count) {
@@ -131,13 +125,6 @@ struct temp_output {
   }
 };
 
-int method_of(const std::string& name) {
-  for (int m = 0; m < CMP_METHOD_COUNT; m++)
-    if (name == method_name((uint8_t)m))
-      return m;
-  return -1;
-}
-
 // method: -1 for the packer's choice.
 int do_pack(const std::string& in, const std::string& out, int method) {
   std::vector<uint8_t> data;
@@ -151,10 +138,15 @@ int do_pack(const std::string& in, const std::string& out, int method) {
   dos_time_from_unix(sb.st_mtime, &date, &time);
   std::vector<uint8_t> packed;
   uint64_t cost = CMP_COST_UNKNOWN;
+  if (data.size() > CMP_MAX_LENGTH)
+    return fail(in, "too large for a .CMP (16 MB or more)");
   if (method < 0 ? !cmp_encode_best(data.data(), data.size(), date, time, &packed, &cost)
-                 : !cmp_encode_method(data.data(), data.size(), (uint8_t)method, date, time, &packed, &cost))
-    return fail(in, method < 0 || data.size() > 0xFFFFFFFFu ? "too large for a .CMP (4 GB or more)"
-                                                            : "the method cannot take this file");
+                 : !cmp_encode_method(data.data(), data.size(), static_cast<uint8_t>(method), date, time, &packed,
+                                      &cost))
+    return fail(in, "the method cannot take this file");
+  cmp_header h{};
+  if (cmp_parse_header(packed.data(), &h) != CMP_OK)
+    return fail(in, "the packer made no .CMP header");
   temp_output t;
   if (!t.open(out, &why))
     return fail(out, why);
@@ -162,9 +154,10 @@ int do_pack(const std::string& in, const std::string& out, int method) {
     return fail(out, "write error");
   if (!t.commit(&why))
     return fail(out, why);
-  std::printf("%s: %zu -> %zu bytes (%s", in.c_str(), data.size(), packed.size(), method_name(packed[5]));
-  if (cost != CMP_COST_UNKNOWN && !data.empty())
-    std::printf(", about %llu instructions per byte to expand", (unsigned long long)(cost / data.size()));
+  std::printf("%s: %zu -> %zu bytes (%s", in.c_str(), data.size(), packed.size(), method_name(h.method));
+  if (cost != CMP_COST_UNKNOWN)
+    std::printf(", estimate %llu instructions to expand, %.3f s on a 386 from a floppy",
+                static_cast<unsigned long long>(cost), cmp_modelled_seconds(packed.size(), cost));
   std::printf(")\n");
   return 0;
 }
@@ -182,7 +175,8 @@ int do_unpack(const std::string& in, const std::string* out) {
   cmp_source source{&src, source_read};
   cmp_sink sink{t.f, sink_write};
   cmp_header h{};
-  cmp_result r = cmp_decode(source, sink, &h);
+  static cmpdec::stream decoder;
+  cmp_result r = cmp_decode(decoder, source, sink, &h);
   std::fclose(src.f);
   if (r == CMP_WRITE_FAILED && out)
     return fail(*out, result_text(r));
@@ -201,12 +195,25 @@ int do_unpack(const std::string& in, const std::string* out) {
   return 0;
 }
 
+// The methods' names from the table of cmp/methods.h.
+void print_usage(FILE* to) {
+  std::fputs("usage: cmppack pack [-m ", to);
+  for (uint8_t m = 0; m < CMP_METHOD_COUNT; m++)
+    std::fprintf(to, "%s%s", m == 0 ? "" : "|", method_name(m));
+  std::fputs("] INPUT OUTPUT\n"
+             "       cmppack test FILE\n"
+             "       cmppack unpack FILE OUTPUT\n",
+             to);
+}
+
 int usage() {
-  std::fprintf(stderr,
-               "usage: cmppack pack [-m stored|general|audio] INPUT OUTPUT\n"
-               "       cmppack test FILE\n"
-               "       cmppack unpack FILE OUTPUT\n");
+  print_usage(stderr);
   return 2;
+}
+
+int usage_after(const char* what, const char* word) {
+  std::fprintf(stderr, "cmppack: %s %s\n", what, word);
+  return usage();
 }
 
 }  // namespace
@@ -214,20 +221,30 @@ int usage() {
 int main(int argc, char** argv) {
   if (argc < 2)
     return usage();
-  std::string cmd = argv[1];
-  if (cmd == "pack" && argc == 4)
-    return do_pack(argv[2], argv[3], -1);
-  if (cmd == "pack" && argc == 6 && std::string(argv[2]) == "-m") {
-    int method = method_of(argv[3]);
-    if (method < 0)
+  const std::string cmd = argv[1];
+  if (cmd == "--help" || cmd == "-h") {
+    print_usage(stdout);
+    return 0;
+  }
+  if (cmd == "pack" && argc >= 3 && argv[2][0] == '-') {
+    if (std::string(argv[2]) != "-m")
+      return usage_after("unknown option", argv[2]);
+    if (argc != 6)
       return usage();
+    const int method = cmp_method_number(argv[3]);
+    if (method < 0)
+      return usage_after("unknown method", argv[3]);
     return do_pack(argv[4], argv[5], method);
   }
+  if (cmd == "pack" && argc == 4)
+    return do_pack(argv[2], argv[3], -1);
   if (cmd == "test" && argc == 3)
     return do_unpack(argv[2], nullptr);
   if (cmd == "unpack" && argc == 4) {
     std::string out = argv[3];
     return do_unpack(argv[2], &out);
   }
+  if (cmd[0] == '-')
+    return usage_after("unknown option", argv[1]);
   return usage();
 }

@@ -1,0 +1,26 @@
+// Host-only encoder of the stored method (method 0): the bytes as they are,
+// and the cost model of cmp/decode_stored.cpp.
+#include "cmp/encode_methods.h"
+
+namespace {
+
+// Instructions EXPLODE's decoder spends on a stored file: set-up (the
+// CRC-32 table, the header), and per byte the copy into the window, the
+// copy out of it with the CRC-32 and the source reads, in hundredths. A
+// least-squares fit to bench/count_decode.sh on 0 to 120,000 bytes of
+// noise, rounded up: over the count by 1.8% for an empty file, 1.2% at
+// 1,000 bytes, under 0.2% from 5,000 on.
+constexpr uint64_t STORED_SET_UP = 3000;
+constexpr uint64_t STORED_PER_100_BYTES = 943;
+
+}  // namespace
+
+uint64_t cmp_stored_estimate(size_t size) {
+  return STORED_SET_UP + STORED_PER_100_BYTES * static_cast<uint64_t>(size) / 100;
+}
+
+bool cmp_encode_stored(const uint8_t* data, size_t size, std::vector<uint8_t>* out, uint64_t* estimate) {
+  out->insert(out->end(), data, data + size);
+  *estimate = cmp_stored_estimate(size);
+  return true;
+}

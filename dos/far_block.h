@@ -1,0 +1,88 @@
+// A 64 KB block of memory outside the program's own segment (the caller
+// gets it from DOS with allocate_block and names it with far_place), read
+// and written a byte at a time at 16-bit offsets, so that the offsets wrap
+// by themselves at the end of the block, or a run at a time between the
+// block and a near buffer.
+//
+// In a DOS program (DOS_PROGRAM, set by the DOS compile options) the block
+// is reached through GS, which the 16-bit code g++ makes never uses (a 386
+// is required anyway). Elsewhere (the host tests and tools) it is a plain
+// array and the segment is ignored.
+#pragma once
+#include <stdint.h>
+
+namespace dos {
+
+constexpr uint32_t FAR_BLOCK_SIZE = 0x10000;
+
+#ifdef DOS_PROGRAM
+
+inline uint16_t far_segment;
+
+inline void far_place(uint16_t segment) { far_segment = segment; }
+// Loads GS: before the first access and again after every call that may
+// reach DOS, as DOS or a resident program need not keep GS.
+inline void far_attach() { asm volatile("movw %0, %%gs" : : "rm"(far_segment)); }
+inline uint8_t far_get(uint16_t offset) {
+  uint8_t b;
+  asm volatile("movb %%gs:(%1), %0" : "=q"(b) : "r"(static_cast<uint32_t>(offset)));
+  return b;
+}
+inline void far_put(uint16_t offset, uint8_t b) {
+  asm volatile("movb %1, %%gs:(%0)" : : "r"(static_cast<uint32_t>(offset)), "q"(b));
+}
+
+// Runs between the block and a near buffer: four bytes at a move up to the
+// block's end (in real mode an offset of 10000h would fault rather than
+// wrap), the rest byte by byte, wrapping. Plain moves through GS, not
+// string moves: the same code is what the 32-bit counting build counts, and
+// valgrind takes no segment on a string move.
+using far_word = uint32_t __attribute__((may_alias, aligned(1)));  // any address will do on a 386
+inline uint16_t far_words(uint16_t offset, uint16_t count) {
+  const uint32_t room = FAR_BLOCK_SIZE - offset;
+  return static_cast<uint16_t>((count < room ? count : room) >> 2);
+}
+__attribute__((noinline)) inline void far_read(uint16_t offset, uint8_t* to, uint16_t count) {
+  uint32_t at = offset;
+  uint16_t words = far_words(offset, count);
+  count = static_cast<uint16_t>(count - words * 4);
+  for (; words != 0; words--, at += 4, to += 4) {
+    uint32_t v;
+    asm volatile("movl %%gs:(%1), %0" : "=r"(v) : "r"(at));
+    *reinterpret_cast<far_word*>(to) = v;
+  }
+  for (; count != 0; count--, at++)
+    *to++ = far_get(static_cast<uint16_t>(at));
+}
+__attribute__((noinline)) inline void far_write(uint16_t offset, const uint8_t* from, uint16_t count) {
+  uint32_t at = offset;
+  uint16_t words = far_words(offset, count);
+  count = static_cast<uint16_t>(count - words * 4);
+  for (; words != 0; words--, at += 4, from += 4)
+    asm volatile("movl %0, %%gs:(%1)" : : "r"(*reinterpret_cast<const far_word*>(from)), "r"(at));
+  for (; count != 0; count--, at++)
+    far_put(static_cast<uint16_t>(at), *from++);
+}
+
+#else
+
+inline uint8_t far_storage[FAR_BLOCK_SIZE];
+
+inline void far_place(uint16_t) {}
+inline void far_attach() {}
+inline uint8_t far_get(uint16_t offset) { return far_storage[offset]; }
+inline void far_put(uint16_t offset, uint8_t b) { far_storage[offset] = b; }
+// Runs between the block and a near buffer; they wrap at the block's end as
+// the byte calls do.
+inline void far_read(uint16_t offset, uint8_t* to, uint16_t count) {
+  for (uint16_t i = 0; i < count; i++)
+    to[i] = far_storage[static_cast<uint16_t>(offset + i)];
+}
+inline void far_write(uint16_t offset, const uint8_t* from, uint16_t count) {
+  for (uint16_t i = 0; i < count; i++)
+    far_storage[static_cast<uint16_t>(offset + i)] = from[i];
+}
+
+#endif
+
+}  // namespace dos
