@@ -32,13 +32,16 @@ asm(".pushsection .startup,\"ax\",@progbits\n"
     "  test $0xF000, %ax\n"
     "  jz old_cpu\n"
     "  cld\n"
-    // .bss is not in the file: clear it. The loader's minimum allocation
-    // covers it and the start-up stack behind it.
+    // .bss is not in the file: clear it, four bytes a move (a byte a move
+    // took EXPLODE 18,000 of its start's instructions). The loader's minimum
+    // allocation covers it and the start-up stack behind it, into which the
+    // last move may reach by up to three bytes (.bss starts on four bytes).
     "  mov $__bss_start, %di\n"
-    "  mov $__bss_end, %cx\n"
+    "  mov $__bss_end + 3, %cx\n"
     "  sub %di, %cx\n"
-    "  xor %al, %al\n"
-    "  rep stosb\n"
+    "  shr $2, %cx\n"
+    "  xor %eax, %eax\n"
+    "  rep stosl\n"
     // 32-bit code addresses the stack through ESP: its upper half must be 0.
     "  movzwl %sp, %esp\n"
     "  calll dos_start\n"
