@@ -139,12 +139,12 @@ cmp_result cmp_decode(const cmp_source& in, const cmp_sink& out, cmp_header* hea
       r = cmp_decode_lz(h.length);
       break;
     default:
-      r = cmp_decode_audio(h.length);
+      r = cmp_decode_audio(st, h.length);
       break;
   }
   // The encoder's flush leaves the code register exactly 0 when the last
   // symbol is decoded; anything else means the tail was damaged.
-  if (r == CMP_OK && h.method != CMP_METHOD_STORED && st.code != 0)
+  if (r == CMP_OK && h.method == CMP_METHOD_GENERAL && st.code != 0)
     r = CMP_CORRUPT;
   if (r == CMP_OK)
     r = flush_out();

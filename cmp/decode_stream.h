@@ -9,7 +9,7 @@
 #include "cmp/decode.h"
 #include "cmp/mix.h"
 #include "cmp/model_lz.h"
-#include "cmp/model_pcm.h"
+#include "cmp/model_audio.h"
 #include "cmp/window.h"
 
 namespace cmpdec {
@@ -25,7 +25,7 @@ const uint32_t RANGE_TOP = 1u << 24;
 // State of one method at a time: a method's decoder uses its own member.
 union method_state {
   lz_model lz;
-  pcm_model pcm;
+  audio_state audio;
 };
 
 struct stream {
@@ -66,6 +66,10 @@ inline cmp_result put_byte(uint8_t b) {
   st.out_pos++;
   return (st.out_pos & (OUT_CHUNK - 1)) == 0 ? flush_out() : CMP_OK;
 }
+
+// The same, for the method decoders that take the stream as an argument.
+__attribute__((always_inline)) inline uint8_t next_byte(stream&) { return next_byte(); }
+inline cmp_result put_byte(stream&, uint8_t b) { return put_byte(b); }
 
 // The range decoder of docs/cmp-format.md: bit(p1, ignored) decodes one bit
 // whose probability of a one is p1 / 4096, in the shape of the encoder's
@@ -110,4 +114,4 @@ cmp_result range_start();
 
 // The methods' decoders: each produces `length` bytes through put_byte.
 cmp_result cmp_decode_lz(uint32_t length);
-cmp_result cmp_decode_audio(uint32_t length);
+cmp_result cmp_decode_audio(cmpdec::stream& s, uint32_t length);

@@ -46,7 +46,7 @@ bool cmp_encode_method(const uint8_t* data, size_t size, uint8_t method, uint16_
       *cost = cmp_encode_lz(data, size, cmp_budget(size), out);
       return true;
     default:
-      return cmp_encode_audio(data, size, cmp_budget(size), out, cost);
+      return cmp_encode_audio(data, size, out, cost);
   }
 }
 

@@ -17,5 +17,6 @@ struct lz_op;
 void cmp_encode_lz_ops(const uint8_t* data, const std::vector<lz_op>& ops, uint8_t lclp, uint8_t pb_rate,
                        std::vector<uint8_t>* out);
 // false if the audio method cannot take the input (not a WAV it knows);
-// otherwise as cmp_encode_lz, *cost getting the estimate.
-bool cmp_encode_audio(const uint8_t* data, size_t size, uint64_t budget, std::vector<uint8_t>* out, uint64_t* cost);
+// otherwise appends the method's data, chosen for the least modelled
+// install time, and *cost gets its estimate of the decoder's instructions.
+bool cmp_encode_audio(const uint8_t* data, size_t size, std::vector<uint8_t>* out, uint64_t* cost);

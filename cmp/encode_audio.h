@@ -1,0 +1,45 @@
+// Host-only encoder of the audio method (cmp/model_audio.h): finds the
+// samples of a RIFF WAVE file, chooses blocks, stereo pairings, predictors
+// and Rice parameters by the modelled install time, and writes the stream.
+#pragma once
+#include <stdint.h>
+#include <cstddef>
+#include <vector>
+
+// Where the PCM samples of a RIFF WAVE file lie, if the audio method can
+// take it: plain PCM (format tag 1), one or two channels, 8-bit unsigned or
+// 16-bit signed. Chunks before the samples are the prefix; a partial frame,
+// a pad byte and chunks after the data are the suffix.
+struct audio_layout {
+  uint32_t prefix;   // bytes before the first sample
+  uint32_t frames;   // whole frames in the data chunk that the file holds
+  uint8_t bits;      // 8 or 16
+  uint8_t channels;  // 1 or 2
+};
+bool audio_find_layout(const uint8_t* data, size_t size, audio_layout* out);
+
+// Choices the encoder is made to take, for files that show one mode of the
+// format each; -1 leaves the choice to the encoder.
+struct audio_force {
+  int block_log = -1;  // every block 2^block_log frames
+  int mode = -1;       // stereo pairing of every block
+  int lpc = -1;        // 0: fixed polynomial, 1: quantised coefficients
+  int order = -1;      // with lpc
+  int coef_bits = -1;  // with lpc = 1
+  int part_log = -1;   // every partition 2^part_log frames (at most the block)
+  int rice = -1;       // every partition's Rice parameter ..
+  int raw = -1;        // .. or raw residuals of this width (when they fit)
+};
+
+// The decoder's instructions (EXPLODE's build, counted by callgrind on the
+// same code built for 32 bits) for what the stream makes it do, and the
+// bytes it reads.
+struct audio_cost {
+  uint64_t instructions;
+  uint64_t bytes;
+};
+
+// Appends the parameter bytes and the bit stream to *out; *cost gets the
+// estimate of the decoder's instructions. false: not a WAV it takes.
+bool audio_encode(const uint8_t* data, size_t size, const audio_force& force, std::vector<uint8_t>* out,
+                  audio_cost* cost);
