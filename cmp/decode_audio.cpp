@@ -11,6 +11,9 @@ namespace {
 // The stream is read a byte at a time as its bits are needed, never ahead:
 // the bytes after the samples are the suffix, and a read past the last one
 // would be taken for truncation.
+// One call in place of next_byte's inlined copies: once per 8 bits read.
+__attribute__((noinline)) uint32_t take_byte(stream& s) { return next_byte(s); }
+
 struct bit_reader {
   stream& s;
   audio_state* a;
@@ -18,7 +21,7 @@ struct bit_reader {
     uint32_t buf = a->bits;
     int count = a->count;
     while (count < n) {
-      buf |= (uint32_t)next_byte(s) << (24 - count);
+      buf |= take_byte(s) << (24 - count);
       count += 8;
     }
     a->bits = buf << n;
@@ -30,14 +33,14 @@ struct bit_reader {
 
 // n residuals in Rice code with parameter k: a unary quotient (zeros ended
 // by a one), k low bits, the sign in the lowest bit of the result.
-void read_rice(stream& s, audio_state* a, int32_t* out, uint16_t n, int k) {
+__attribute__((noinline)) void read_rice(stream& s, audio_state* a, int32_t* out, uint16_t n, int k) {
   uint32_t buf = a->bits;
   int count = a->count;
   for (uint16_t i = 0; i < n; i++) {
     uint32_t q = 0;
     while (buf == 0) {  // the quotient's one lies past the bits read
       q += (uint32_t)count;
-      buf = (uint32_t)next_byte(s) << 24;
+      buf = take_byte(s) << 24;
       count = 8;
       if (s.failure != CMP_OK)
         return;
@@ -47,7 +50,7 @@ void read_rice(stream& s, audio_state* a, int32_t* out, uint16_t n, int k) {
     buf = buf << z << 1;
     count -= z + 1;
     while (count < k) {
-      buf |= (uint32_t)next_byte(s) << (24 - count);
+      buf |= take_byte(s) << (24 - count);
       count += 8;
     }
     uint32_t u = q << k | (buf >> 1) >> (31 - k);
@@ -61,7 +64,7 @@ void read_rice(stream& s, audio_state* a, int32_t* out, uint16_t n, int k) {
 
 // One partition of one channel's residuals; false: a parameter past its
 // limit.
-bool read_partition(stream& s, audio_state* a, int32_t* out, uint16_t n) {
+__attribute__((noinline)) bool read_partition(stream& s, audio_state* a, int32_t* out, uint16_t n) {
   bit_reader in{s, a};
   uint32_t k = in.bits(AUDIO_PARAM_BITS, 0);
   if (k <= (uint32_t)AUDIO_MAX_RICE) {
@@ -81,7 +84,11 @@ bool read_partition(stream& s, audio_state* a, int32_t* out, uint16_t n) {
 // The predictor over n residuals at x (x[-1], x[-2].. the past values), in
 // place. Unsigned sums: a damaged stream's values may be anything, and
 // wrap-around is defined; the encoder computes the same.
-void restore(int32_t* x, uint16_t n, const audio_predictor* p) {
+#define TAP(n)                                  \
+  case n:                                       \
+    acc += (uint32_t)c[n - 1] * (uint32_t)h[-n]; \
+    [[fallthrough]];
+__attribute__((noinline)) void restore(int32_t* x, uint16_t n, const audio_predictor* p) {
   if (!p->lpc && p->order < 3) {
     if (p->order == 1) {
       for (uint16_t i = 0; i < n; i++)
@@ -93,13 +100,20 @@ void restore(int32_t* x, uint16_t n, const audio_predictor* p) {
     return;
   }
   int order = p->order, shift = p->shift;
+  const int32_t* c = p->coef;
   for (uint16_t i = 0; i < n; i++) {
+    const int32_t* h = x + i;
     uint32_t acc = 0;
-    for (int j = 0; j < order; j++)
-      acc += (uint32_t)p->coef[j] * (uint32_t)x[(int)i - 1 - j];
+    // clang-format off
+    switch (order) {  // falls through: one multiply-add per tap
+      TAP(12) TAP(11) TAP(10) TAP(9) TAP(8) TAP(7) TAP(6) TAP(5) TAP(4) TAP(3) TAP(2) TAP(1)
+      default: break;
+    }
+    // clang-format on
     x[i] = (int32_t)((uint32_t)x[i] + (uint32_t)((int32_t)acc >> shift));
   }
 }
+#undef TAP
 
 // Left and right of frame i by the block's pairing.
 inline void join(uint8_t mode, int32_t a, int32_t b, int32_t* left, int32_t* right) {
@@ -122,7 +136,7 @@ inline void join(uint8_t mode, int32_t a, int32_t b, int32_t* left, int32_t* rig
 // ORed together, and any of them past the range sets a bit above it. The
 // offset's low byte is the sample's (8-bit samples are stored with that
 // offset), its high byte the 16-bit sample's with the sign flipped.
-cmp_result write_frames(stream& s, audio_state* a, uint16_t n, int channels, bool wide) {
+__attribute__((noinline)) cmp_result write_frames(stream& s, audio_state* a, uint16_t n, int channels, bool wide) {
   uint32_t seen = 0;
   const uint32_t bias = wide ? 0x8000u : 0x80u;
   const int32_t* x0 = a->x[0] + AUDIO_HISTORY;
@@ -152,7 +166,7 @@ cmp_result write_frames(stream& s, audio_state* a, uint16_t n, int channels, boo
 
 cmp_result copy_bytes(stream& s, uint32_t n) {
   for (uint32_t i = 0; i < n; i++) {
-    uint8_t b = next_byte(s);
+    uint8_t b = (uint8_t)take_byte(s);
     if (s.failure != CMP_OK)
       return s.failure;
     cmp_result r = put_byte(s, b);
@@ -166,7 +180,7 @@ cmp_result copy_bytes(stream& s, uint32_t n) {
 // a truncated stream's garbage looks like is not what to report.
 cmp_result damaged(stream& s) { return s.failure != CMP_OK ? s.failure : CMP_CORRUPT; }
 
-cmp_result decode_samples(stream& s, audio_state* a, uint32_t frames, int channels, bool wide) {
+__attribute__((noinline)) cmp_result decode_samples(stream& s, audio_state* a, uint32_t frames, int channels, bool wide) {
   for (int c = 0; c < AUDIO_MAX_CHANNELS; c++)
     for (int i = 0; i < AUDIO_HISTORY; i++)
       a->x[c][i] = 0;
@@ -214,7 +228,7 @@ cmp_result decode_samples(stream& s, audio_state* a, uint32_t frames, int channe
 cmp_result cmp_decode_audio(stream& s, uint32_t length) {
   uint8_t p[AUDIO_PARAMS_SIZE];
   for (uint16_t i = 0; i < AUDIO_PARAMS_SIZE; i++)
-    p[i] = next_byte(s);
+    p[i] = (uint8_t)take_byte(s);
   if (s.failure != CMP_OK)
     return s.failure;
   uint32_t prefix = cmp_get32(p);
