@@ -103,7 +103,9 @@ __attribute__((noinline)) void restore(int32_t* x, uint16_t n, const audio_predi
   const int32_t* c = p->coef;
   for (uint16_t i = 0; i < n; i++) {
     const int32_t* h = x + i;
-    uint32_t acc = 0;
+    // Starting from the rounding term, not 0, also lets the compiler run
+    // from tap to tap without a jump between each.
+    uint32_t acc = (uint32_t)p->round;
     // clang-format off
     switch (order) {  // falls through: one multiply-add per tap
       TAP(12) TAP(11) TAP(10) TAP(9) TAP(8) TAP(7) TAP(6) TAP(5) TAP(4) TAP(3) TAP(2) TAP(1)
@@ -142,16 +144,21 @@ __attribute__((noinline)) cmp_result write_frames(stream& s, audio_state* a, uin
   const int32_t* x0 = a->x[0] + AUDIO_HISTORY;
   const int32_t* x1 = a->x[1] + AUDIO_HISTORY;
   uint8_t mode = a->block.mode;
+  // Mono in a loop of its own: no pairing to undo, one value per frame.
   for (uint16_t i = 0; i < n; i++) {
     int32_t v[2];
-    int m = 1;
     if (channels == 1) {
-      v[0] = x0[i];
-    } else {
-      join(mode, x0[i], x1[i], &v[0], &v[1]);
-      m = 2;
+      uint32_t u = (uint32_t)x0[i] + bias;
+      seen |= u;
+      cmp_result r = put_byte(s, (uint8_t)u);
+      if (r == CMP_OK && wide)
+        r = put_byte(s, (uint8_t)(u >> 8) ^ 0x80);
+      if (r != CMP_OK)
+        return r;
+      continue;
     }
-    for (int c = 0; c < m; c++) {
+    join(mode, x0[i], x1[i], &v[0], &v[1]);
+    for (int c = 0; c < 2; c++) {
       uint32_t u = (uint32_t)v[c] + bias;
       seen |= u;
       cmp_result r = put_byte(s, (uint8_t)u);

@@ -83,8 +83,9 @@ void residuals(const int32_t* s, size_t from, size_t n, const audio_predictor& p
   else
     for (int j = 0; j < p.order; j++)
       coef[j] = p.coef[j];
+  const uint32_t round = (uint32_t)((1ul << p.shift) >> 1);
   for (size_t i = 0; i < n; i++) {
-    uint32_t acc = 0;
+    uint32_t acc = round;
     for (int j = 0; j < p.order; j++) {
       long at = (long)i - 1 - j;
       int32_t h = at >= 0 ? s[from + at] : past[AUDIO_HISTORY + at];

@@ -54,6 +54,7 @@ struct audio_predictor {
   uint8_t order;
   uint8_t coef_bits;
   uint8_t shift;  // fixed: 0
+  int32_t round;  // half of 1 << shift, added before the shift
   int32_t coef[AUDIO_MAX_LPC];  // coef[0] weighs the newest past value
 };
 
@@ -92,6 +93,7 @@ bool audio_code_block(C& coder, audio_block* b, int channels) {
       if (p->order > AUDIO_MAX_FIXED)
         return false;
       p->shift = 0;
+      p->round = 0;
       if (p->order >= 3)
         for (int i = 0; i < p->order; i++)
           p->coef[i] = AUDIO_FIXED_COEF[p->order - 3][i];
@@ -104,6 +106,7 @@ bool audio_code_block(C& coder, audio_block* b, int channels) {
     if (p->coef_bits < AUDIO_MIN_COEF_BITS || p->coef_bits > AUDIO_MAX_COEF_BITS)
       return false;
     p->shift = (uint8_t)coder.bits(AUDIO_SHIFT_BITS, p->shift);
+    p->round = (int32_t)((1ul << p->shift) >> 1);
     uint32_t mask = (1u << p->coef_bits) - 1;
     for (int i = 0; i < p->order; i++)
       p->coef[i] = audio_sign_extend(coder.bits(p->coef_bits, (uint32_t)p->coef[i] & mask), p->coef_bits);

@@ -149,7 +149,7 @@ bool audio_reference_decode(const std::vector<uint8_t>& file, std::vector<uint8_
               r = (u & 1) ? -(int64_t)(u >> 1) - 1 : (int64_t)(u >> 1);
             }
             std::vector<int32_t>& x = past[c];
-            int64_t sum = 0;
+            int64_t sum = ch[c].shift ? (int64_t)1 << (ch[c].shift - 1) : 0;
             for (int j = 0; j < ch[c].order; j++)
               sum += ch[c].coef[j] * x[x.size() - 1 - j];
             int64_t pred = (int64_t)wrap32(sum) >> ch[c].shift;
