@@ -19,18 +19,23 @@
 
 namespace {
 
-// The decoder's instructions per unit of work: least-squares fit to the
-// counts of bench/count_decode.sh (docs/cmp-format.md gives the fit).
-const double WORK_SETUP = 2400;
-const double WORK_VERBATIM_BYTE = 17;  // prefix and suffix
-const double WORK_BLOCK = 110, WORK_BLOCK_CHANNEL = 70, WORK_COEF = 30;
-const double WORK_CHUNK = 60, WORK_CHUNK_CHANNEL = 90;
-const double WORK_PARTITION = 60;
-const double WORK_RICE = 21, WORK_RAW = 40, WORK_ZERO = 5;
-const double WORK_CODED_BYTE = 12;  // a byte taken into the bit reader
-const double WORK_FIXED[3] = {0, 5, 8};
-const double WORK_LPC = 9, WORK_TAP = 5;
-const double WORK_FRAME[2][2] = {{14, 24}, {36, 56}};  // [stereo][16-bit]
+// The decoder's instructions per unit of work (audio_work): least-squares
+// fit to the counts of bench/count_decode.sh (docs/cmp-format.md gives the
+// fit and its error).
+const double WORK[AUDIO_WORK_KINDS] = {
+    965, 41.2,          // file, verbatim byte
+    150, 150, 74.8,     // block, channel, coefficient
+    155.8, 155.8,       // chunk, partition
+    32.1, 52.7, 0,      // Rice and raw residual over a zero one
+    16.2,               // coded byte
+    4.6, 8.8, 9.8, 3.0, // order 1, order 2, general per sample and per tap
+    41.3, 69.7, 101.7, 166.2  // frames: mono 8, mono 16, stereo 8, stereo 16
+};
+const double WORK_BLOCK = WORK[AUDIO_WORK_BLOCK], WORK_BLOCK_CHANNEL = WORK[AUDIO_WORK_CHANNEL];
+const double WORK_COEF = WORK[AUDIO_WORK_COEF], WORK_CHUNK = WORK[AUDIO_WORK_CHUNK];
+const double WORK_PARTITION = WORK[AUDIO_WORK_PARTITION], WORK_RICE = WORK[AUDIO_WORK_RICE];
+const double WORK_RAW = WORK[AUDIO_WORK_RAW], WORK_ZERO = WORK[AUDIO_WORK_ZERO];
+const double WORK_CODED_BYTE = WORK[AUDIO_WORK_CODED_BYTE];
 
 const double BYTE_PRICE = (double)CMP_386_INSTRUCTIONS_PER_S / CMP_FLOPPY_BYTES_PER_S;
 const double BIT_PRICE = (BYTE_PRICE + WORK_CODED_BYTE) / 8;
@@ -95,10 +100,23 @@ void residuals(const int32_t* s, size_t from, size_t n, const audio_predictor& p
   }
 }
 
+// The predictor's kind of work, and its instructions per sample.
+void predictor_terms(const audio_predictor& p, double n, double* work) {
+  if (!p.lpc && p.order == 1)
+    work[AUDIO_WORK_FIXED1] += n;
+  else if (!p.lpc && p.order == 2)
+    work[AUDIO_WORK_FIXED2] += n;
+  else if (p.order > 0)
+    work[AUDIO_WORK_TAPS] += n, work[AUDIO_WORK_TAP] += n * p.order;
+}
+
 double predictor_work(const audio_predictor& p) {
-  if (!p.lpc && p.order < 3)
-    return WORK_FIXED[p.order];
-  return WORK_LPC + WORK_TAP * p.order;
+  double w[AUDIO_WORK_KINDS] = {};
+  predictor_terms(p, 1, w);
+  double t = 0;
+  for (int i = 0; i < AUDIO_WORK_KINDS; i++)
+    t += w[i] * WORK[i];
+  return t;
 }
 
 double header_bits(const audio_predictor& p) {
@@ -340,6 +358,11 @@ channel_plan plan_channel(const int32_t* s, size_t from, size_t n, int block_log
   }
   if (lpc.time < best.time)
     best = lpc;
+  if (!(best.time < HUGE_VAL)) {  // no forced predictor fits this block: a free choice
+    audio_force free = force;
+    free.lpc = free.order = free.coef_bits = -1;
+    return plan_channel(s, from, n, block_log, past, free, exact);
+  }
   return best;
 }
 
@@ -386,7 +409,7 @@ struct encoder {
     }
     size_t chunks = (n + AUDIO_CHUNK - 1) / AUDIO_CHUNK;
     best += WORK_BLOCK + (AUDIO_BLOCK_LOG_BITS + (lay.channels == 2 ? AUDIO_MODE_BITS : 0)) * BIT_PRICE +
-            (double)chunks * (WORK_CHUNK + WORK_CHUNK_CHANNEL * lay.channels);
+            (double)chunks * WORK_CHUNK + (double)n * WORK[AUDIO_WORK_MONO8 + (lay.channels - 1) * 2 + lay.bits / 16];
     bool can_split = force.block_log < 0 && log > AUDIO_MIN_BLOCK_LOG && n > ((size_t)1 << (log - 1));
     if (can_split) {
       std::vector<std::pair<int, int>> halves;
@@ -409,6 +432,10 @@ void write_rice(bit_writer& w, uint32_t u, int k) {
 }
 
 }  // namespace
+
+const char* const AUDIO_WORK_NAMES[AUDIO_WORK_KINDS] = {
+    "file",   "verbatim", "block", "channel", "coef",  "chunk",  "partition", "rice",    "raw",      "zero",
+    "coded",  "fixed1",   "fixed2", "taps",   "tap",   "mono8",  "mono16",    "stereo8", "stereo16"};
 
 bool audio_find_layout(const uint8_t* d, size_t size, audio_layout* out) {
   if (size < 12 || size > 0xFFFFFFFFu || cmp_get32(d) != 0x46464952u || cmp_get32(d + 8) != 0x45564157u)
@@ -481,7 +508,9 @@ bool audio_encode(const uint8_t* data, size_t size, const audio_force& force, st
   // The blocks as planned, each channel's predictor chosen again and its
   // partitions exactly, over the past values the decoder will have: the
   // coded channel's own, whichever pairing made them.
-  double work = WORK_SETUP;
+  double* work = cost->work;
+  std::fill(work, work + AUDIO_WORK_KINDS, 0.0);
+  work[AUDIO_WORK_FILE] = 1;
   bit_writer w{out};
   int32_t past[AUDIO_MAX_CHANNELS][AUDIO_HISTORY] = {};
   size_t from = 0;
@@ -498,7 +527,7 @@ bool audio_encode(const uint8_t* data, size_t size, const audio_force& force, st
       b.pred[c] = plans[c].pred;
     }
     audio_code_block(w, &b, lay.channels);
-    work += WORK_BLOCK;
+    work[AUDIO_WORK_BLOCK]++;
     int chunk_log = b.pred[0].part_log;
     if (stereo)
       chunk_log = std::max<int>(chunk_log, b.pred[1].part_log);
@@ -508,8 +537,9 @@ bool audio_encode(const uint8_t* data, size_t size, const audio_force& force, st
       const std::vector<int32_t>& sg = e.sig[stereo ? PAIRS[b.mode][c] : 0];
       r[c].resize(n);
       residuals(sg.data(), from, n, b.pred[c], past[c], r[c].data());
-      work += WORK_BLOCK_CHANNEL + (b.pred[c].lpc ? WORK_COEF * b.pred[c].order : 0) +
-              predictor_work(b.pred[c]) * (double)n;
+      work[AUDIO_WORK_CHANNEL]++;
+      work[AUDIO_WORK_COEF] += b.pred[c].lpc ? b.pred[c].order : 0;
+      predictor_terms(b.pred[c], (double)n, work);
       for (int j = 0; j < AUDIO_HISTORY; j++) {
         long at = (long)n - AUDIO_HISTORY + j;
         past[c][j] = at >= 0 ? sg[from + at] : past[c][j + n];
@@ -517,13 +547,14 @@ bool audio_encode(const uint8_t* data, size_t size, const audio_force& force, st
     }
     for (size_t c0 = 0; c0 < n; c0 += (size_t)1 << chunk_log) {
       size_t chunk = std::min((size_t)1 << chunk_log, n - c0);
-      work += WORK_CHUNK + WORK_CHUNK_CHANNEL * lay.channels + WORK_FRAME[stereo][wide] * (double)chunk;
+      work[AUDIO_WORK_CHUNK]++;
+      work[AUDIO_WORK_MONO8 + stereo * 2 + wide] += (double)chunk;
       for (int c = 0; c < lay.channels; c++) {
         size_t part = (size_t)1 << b.pred[c].part_log;
         for (size_t at = c0; at < c0 + chunk; at += part) {
           int param = plans[c].parts.params[at / part];
           size_t m = std::min(part, c0 + chunk - at);
-          work += WORK_PARTITION;
+          work[AUDIO_WORK_PARTITION]++;
           if (param >= RAW) {
             int width = param - RAW;
             w.bits(AUDIO_PARAM_BITS, AUDIO_ESCAPE);
@@ -531,12 +562,12 @@ bool audio_encode(const uint8_t* data, size_t size, const audio_force& force, st
             for (size_t i = at; i < at + m; i++)
               if (width)
                 w.bits(width, (uint32_t)r[c][i] & ((1u << width) - 1));
-            work += (double)m * (width ? WORK_RAW : WORK_ZERO);
+            work[width ? AUDIO_WORK_RAW : AUDIO_WORK_ZERO] += (double)m;
           } else {
             w.bits(AUDIO_PARAM_BITS, (uint32_t)param);
             for (size_t i = at; i < at + m; i++)
               write_rice(w, zigzag(r[c][i]), param);
-            work += (double)m * WORK_RICE;
+            work[AUDIO_WORK_RICE] += (double)m;
           }
         }
       }
@@ -547,8 +578,12 @@ bool audio_encode(const uint8_t* data, size_t size, const audio_force& force, st
   size_t coded = out->size() - start - AUDIO_PARAMS_SIZE - lay.prefix;
   size_t used = lay.prefix + (size_t)lay.frames * lay.channels * (lay.bits / 8);
   out->insert(out->end(), data + used, data + size);
-  work += WORK_CODED_BYTE * (double)coded + WORK_VERBATIM_BYTE * (double)(size - used + lay.prefix);
-  cost->instructions = (uint64_t)work;
+  work[AUDIO_WORK_CODED_BYTE] = (double)coded;
+  work[AUDIO_WORK_VERBATIM] = (double)(size - used + lay.prefix);
+  double estimate = 0;
+  for (int i = 0; i < AUDIO_WORK_KINDS; i++)
+    estimate += work[i] * WORK[i];
+  cost->instructions = (uint64_t)estimate;
   cost->bytes = out->size() - start;
   return true;
 }

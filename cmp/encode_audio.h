@@ -31,12 +31,37 @@ struct audio_force {
   int raw = -1;        // .. or raw residuals of this width (when they fit)
 };
 
-// The decoder's instructions (EXPLODE's build, counted by callgrind on the
-// same code built for 32 bits) for what the stream makes it do, and the
-// bytes it reads.
+// What the stream makes the decoder do, counted per kind of work; the
+// estimate of its instructions weighs each by a constant fitted to
+// callgrind's counts of EXPLODE's decoder (tests/cmp/fit_audio_cost.py).
+enum audio_work {
+  AUDIO_WORK_FILE,           // once
+  AUDIO_WORK_VERBATIM,       // a byte before or after the samples
+  AUDIO_WORK_BLOCK,          // a block header
+  AUDIO_WORK_CHANNEL,        // a channel's predictor in it
+  AUDIO_WORK_COEF,           // a coefficient
+  AUDIO_WORK_CHUNK,          // a run of partitions both channels cover
+  AUDIO_WORK_PARTITION,      // a partition's parameter
+  AUDIO_WORK_RICE,           // a Rice-coded residual
+  AUDIO_WORK_RAW,            // a raw residual
+  AUDIO_WORK_ZERO,           // a residual of a zero-width partition
+  AUDIO_WORK_CODED_BYTE,     // a byte of the bit stream
+  AUDIO_WORK_FIXED1,         // a sample through the order-1 predictor
+  AUDIO_WORK_FIXED2,         // .. order 2
+  AUDIO_WORK_TAPS,           // .. the general one: per sample
+  AUDIO_WORK_TAP,            // .. and per tap
+  AUDIO_WORK_MONO8,          // a frame written
+  AUDIO_WORK_MONO16,
+  AUDIO_WORK_STEREO8,
+  AUDIO_WORK_STEREO16,
+  AUDIO_WORK_KINDS
+};
+extern const char* const AUDIO_WORK_NAMES[AUDIO_WORK_KINDS];
+
 struct audio_cost {
-  uint64_t instructions;
-  uint64_t bytes;
+  uint64_t instructions;  // the estimate
+  uint64_t bytes;         // the method's data
+  double work[AUDIO_WORK_KINDS];
 };
 
 // Appends the parameter bytes and the bit stream to *out; *cost gets the
