@@ -36,7 +36,11 @@ struct bit_reader {
 __attribute__((noinline)) void read_rice(stream& s, audio_state* a, int32_t* out, uint16_t n, int k) {
   uint32_t buf = a->bits;
   int count = a->count;
-  for (uint16_t i = 0; i < n; i++) {
+  // Fixed for the partition: the low bits' place, and the quotient's weight
+  // (a multiply: the shifter is busy with the bit positions).
+  const int down = 31 - k;
+  const uint32_t weight = 1ul << k;
+  for (int32_t* end = out + n; out != end; out++) {
     uint32_t q = 0;
     while (buf == 0) {  // the quotient's one lies past the bits read
       q += (uint32_t)count;
@@ -53,10 +57,10 @@ __attribute__((noinline)) void read_rice(stream& s, audio_state* a, int32_t* out
       buf |= take_byte(s) << (24 - count);
       count += 8;
     }
-    uint32_t u = q << k | (buf >> 1) >> (31 - k);
+    uint32_t u = q * weight | (buf >> 1) >> down;
     buf <<= k;
     count -= k;
-    out[i] = (int32_t)(u >> 1) ^ -(int32_t)(u & 1);
+    *out = (int32_t)(u >> 1) ^ -(int32_t)(u & 1);
   }
   a->bits = buf;
   a->count = (int16_t)count;

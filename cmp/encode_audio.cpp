@@ -38,7 +38,10 @@ const double WORK_RAW = WORK[AUDIO_WORK_RAW], WORK_ZERO = WORK[AUDIO_WORK_ZERO];
 const double WORK_CODED_BYTE = WORK[AUDIO_WORK_CODED_BYTE];
 
 const double BYTE_PRICE = (double)CMP_386_INSTRUCTIONS_PER_S / CMP_FLOPPY_BYTES_PER_S;
-const double BIT_PRICE = (BYTE_PRICE + WORK_CODED_BYTE) / 8;
+
+// A bit of the stream: its share of a byte's read time (times the weight
+// the caller gives bytes) and of the decoder's work to take a byte in.
+inline double bit_price(const audio_force& force) { return (BYTE_PRICE * force.byte_weight + WORK_CODED_BYTE) / 8; }
 
 struct bit_writer {
   std::vector<uint8_t>* out;
@@ -189,13 +192,13 @@ part_plan plan_partitions(const int32_t* r, size_t n, int block_log, bool exact,
         if (force.raw >= 0 || (force.rice >= 0 && k != force.rice))
           continue;
         double s = exact ? (double)sum[k] : std::floor((double)sum[0] / std::ldexp(1.0, k));
-        double t = (AUDIO_PARAM_BITS + (double)m * (k + 1) + s) * BIT_PRICE + (double)m * WORK_RICE;
+        double t = (AUDIO_PARAM_BITS + (double)m * (k + 1) + s) * bit_price(force) + (double)m * WORK_RICE;
         if (t < best_t)
           best_t = t, best_param = k;
       }
       int raw_width = force.raw > width ? force.raw : width;
       if (raw_width <= AUDIO_MAX_RAW && (force.rice < 0 || force.raw >= 0)) {
-        double t = (AUDIO_PARAM_BITS + AUDIO_RAW_BITS + (double)m * raw_width) * BIT_PRICE +
+        double t = (AUDIO_PARAM_BITS + AUDIO_RAW_BITS + (double)m * raw_width) * bit_price(force) +
                    (double)m * (raw_width ? WORK_RAW : WORK_ZERO);
         if (t < best_t || force.raw >= 0)
           best_t = t, best_param = RAW + raw_width;
@@ -220,7 +223,7 @@ void autocorrelate(const int32_t* x, size_t n, int window, int max_lag, double* 
         g = 0.5 * (1 - std::cos(2 * M_PI * t / a));
       else if (t > 1 - a / 2)
         g = 0.5 * (1 - std::cos(2 * M_PI * (1 - t) / a));
-    } else {  // Welch
+    } else if (window == 1) {  // Welch
       double d = 2 * t - 1;
       g = 1 - d * d;
     }
@@ -301,7 +304,7 @@ void try_predictor(const int32_t* s, size_t from, size_t n, int block_log, const
                    channel_plan* best) {
   residuals(s, from, n, p, past, r.data());
   part_plan parts = plan_partitions(r.data(), n, block_log, exact, force);
-  double t = parts.time + header_bits(p) * BIT_PRICE + WORK_BLOCK_CHANNEL + (p.lpc ? WORK_COEF * p.order : 0) +
+  double t = parts.time + header_bits(p) * bit_price(force) + WORK_BLOCK_CHANNEL + (p.lpc ? WORK_COEF * p.order : 0) +
              predictor_work(p) * (double)n;
   if (t < best->time) {
     best->pred = p;
@@ -310,6 +313,11 @@ void try_predictor(const int32_t* s, size_t from, size_t n, int block_log, const
     best->time = t;
   }
 }
+
+// Windows tried (Tukey, Welch, none), and the orders cheap enough to be
+// chosen often, tried at every coefficient width.
+const int WINDOWS = 3;
+const int ALL_WIDTHS_UP_TO = 4;
 
 int default_coef_bits(size_t n) {
   return n <= 192 ? 7 : n <= 384 ? 8 : n <= 576 ? 9 : n <= 1152 ? 10 : n <= 2304 ? 11 : n <= 4608 ? 12 : 13;
@@ -337,7 +345,7 @@ channel_plan plan_channel(const int32_t* s, size_t from, size_t n, int block_log
   // block's size, then the best one at every other width.
   std::vector<int32_t> x(s + from, s + from + n);
   channel_plan lpc;
-  for (int window = 0; window < 2; window++) {
+  for (int window = 0; window < WINDOWS; window++) {
     double ac[AUDIO_MAX_LPC + 1];
     autocorrelate(x.data(), n, window, AUDIO_MAX_LPC, ac);
     double lp[AUDIO_MAX_LPC][AUDIO_MAX_LPC];
@@ -352,7 +360,7 @@ channel_plan plan_channel(const int32_t* s, size_t from, size_t n, int block_log
       if (force.coef_bits >= 0)
         continue;
       for (int b = AUDIO_MIN_COEF_BITS + 3; b <= AUDIO_MAX_COEF_BITS; b++)
-        if (o == lpc.pred.order && b != bits && quantize(lp[o - 1], o, b, &p))
+        if ((o == lpc.pred.order || o <= ALL_WIDTHS_UP_TO) && b != bits && quantize(lp[o - 1], o, b, &p))
           try_predictor(s, from, n, block_log, past, p, exact, force, r, &lpc);
     }
   }
@@ -408,7 +416,7 @@ struct encoder {
         best = t, mode = m;
     }
     size_t chunks = (n + AUDIO_CHUNK - 1) / AUDIO_CHUNK;
-    best += WORK_BLOCK + (AUDIO_BLOCK_LOG_BITS + (lay.channels == 2 ? AUDIO_MODE_BITS : 0)) * BIT_PRICE +
+    best += WORK_BLOCK + (AUDIO_BLOCK_LOG_BITS + (lay.channels == 2 ? AUDIO_MODE_BITS : 0)) * bit_price(force) +
             (double)chunks * WORK_CHUNK + (double)n * WORK[AUDIO_WORK_MONO8 + (lay.channels - 1) * 2 + lay.bits / 16];
     bool can_split = force.block_log < 0 && log > AUDIO_MIN_BLOCK_LOG && n > ((size_t)1 << (log - 1));
     if (can_split) {

@@ -29,6 +29,9 @@ struct audio_force {
   int part_log = -1;   // every partition 2^part_log frames (at most the block)
   int rice = -1;       // every partition's Rice parameter ..
   int raw = -1;        // .. or raw residuals of this width (when they fit)
+  // A byte's price as a multiple of its read time: above 1 trades decoding
+  // time for bytes, towards a size the fastest stream would miss.
+  double byte_weight = 1;
 };
 
 // What the stream makes the decoder do, counted per kind of work; the
