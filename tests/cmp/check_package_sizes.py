@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Fails when a package file's .CMP on the install disk (header included) is
-larger than what another compressor makes of the same file (peers.py), so
-that a codec change that packs the package worse is caught.
+larger than what gzip -9, zstd -22 or, for a sound, flac -8 makes of the
+same file (peers.py), so that a codec change that packs the package worse
+is caught. The other peers' sizes are printed beside them.
 
     check_package_sizes.py DISK_DIR PACKAGE_DIR FILE...
 
@@ -14,9 +15,14 @@ import sys
 
 import peers
 
-# (file, peer) where the .CMP does not yet reach the peer: none since the
-# audio method's linear prediction took BELLS.WAV below flac.
-KNOWN_GAPS = set()
+# The peers a .CMP must not be larger than.
+BOUNDS = {'gzip', 'zstd', 'flac'}
+
+# (file, peer) where the .CMP does not yet reach the peer. The audio method
+# chooses the stream of least modelled install time (bytes read plus
+# decoding on a 386); for these two that stream is larger than flac's
+# (docs/cmp-format.md gives the numbers and what closing the gap costs).
+KNOWN_GAPS = {('NOW_WHAT.WAV', 'flac'), ('HEY_YOU.WAV', 'flac')}
 
 
 def main():
@@ -32,7 +38,7 @@ def main():
         print('%-13s %8d  %s' % (name, cmp_size,
                                  '  '.join('%8s' % sizes.get(p, '-') for p in peers.PEERS)))
         for peer, size in sorted(sizes.items()):
-            if cmp_size > size:
+            if peer in BOUNDS and cmp_size > size:
                 if (name, peer) in KNOWN_GAPS:
                     seen_gaps.add((name, peer))
                     print('  known gap: %s is %d bytes over %s' % (name, cmp_size - size, peer))

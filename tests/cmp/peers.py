@@ -5,7 +5,7 @@ also get the two lossless audio compressors.
 
     peers.py FILE...   prints per file: the name, then name=size per peer
 
-Needs xz-utils, bzip2, zstd, flac and wavpack (scripts/install-deps.sh)."""
+Needs gzip, xz-utils, bzip2, zstd, flac and wavpack (scripts/install-deps.sh)."""
 
 import os
 import subprocess
@@ -14,6 +14,7 @@ import tempfile
 
 # name, command line (FILE: the input, OUT: the output file)
 GENERAL = [
+    ('gzip', ['gzip', '-9', '-n', '-c', 'FILE']),
     ('xz', ['xz', '-9e', '-c', 'FILE']),
     ('bzip2', ['bzip2', '-9', '-c', 'FILE']),
     ('zstd', ['zstd', '--ultra', '-22', '-q', '-c', 'FILE']),
