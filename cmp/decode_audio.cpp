@@ -80,8 +80,13 @@ __attribute__((noinline)) bool read_partition(stream& s, audio_state* a, int32_t
   int width = (int)in.bits(AUDIO_RAW_BITS, 0);
   if (width > AUDIO_MAX_RAW)
     return false;
+  if (width == 0) {  // silence: the cheapest partition to read
+    for (uint16_t i = 0; i < n; i++)
+      out[i] = 0;
+    return true;
+  }
   for (uint16_t i = 0; i < n; i++)
-    out[i] = width ? audio_sign_extend(in.bits(width, 0), width) : 0;
+    out[i] = audio_sign_extend(in.bits(width, 0), width);
   return true;
 }
 
@@ -148,19 +153,21 @@ __attribute__((noinline)) cmp_result write_frames(stream& s, audio_state* a, uin
   const int32_t* x0 = a->x[0] + AUDIO_HISTORY;
   const int32_t* x1 = a->x[1] + AUDIO_HISTORY;
   uint8_t mode = a->block.mode;
-  // Mono in a loop of its own: no pairing to undo, one value per frame.
-  for (uint16_t i = 0; i < n; i++) {
-    int32_t v[2];
-    if (channels == 1) {
+  // Mono in loops of their own: no pairing to undo, one value per frame.
+  if (channels == 1) {
+    for (uint16_t i = 0; i < n; i++) {
       uint32_t u = (uint32_t)x0[i] + bias;
       seen |= u;
       cmp_result r = put_byte(s, (uint8_t)u);
-      if (r == CMP_OK && wide)
-        r = put_byte(s, (uint8_t)(u >> 8) ^ 0x80);
       if (r != CMP_OK)
         return r;
-      continue;
+      if (wide && (r = put_byte(s, (uint8_t)(u >> 8) ^ 0x80)) != CMP_OK)
+        return r;
     }
+    return seen >> (wide ? 16 : 8) ? CMP_CORRUPT : CMP_OK;
+  }
+  for (uint16_t i = 0; i < n; i++) {
+    int32_t v[2];
     join(mode, x0[i], x1[i], &v[0], &v[1]);
     for (int c = 0; c < 2; c++) {
       uint32_t u = (uint32_t)v[c] + bias;

@@ -24,12 +24,12 @@ namespace {
 // fit and its error).
 const double WORK[AUDIO_WORK_KINDS] = {
     965, 41.2,          // file, verbatim byte
-    150, 150, 74.8,     // block, channel, coefficient
-    155.8, 155.8,       // chunk, partition
-    32.1, 52.7, 0,      // Rice and raw residual over a zero one
-    16.2,               // coded byte
-    4.6, 8.8, 9.8, 3.0, // order 1, order 2, general per sample and per tap
-    41.3, 69.7, 101.7, 166.2  // frames: mono 8, mono 16, stereo 8, stereo 16
+    150, 150, 104.3,    // block, channel, coefficient
+    158.5, 158.5,       // chunk, partition
+    34.4, 52.9, 0,      // Rice and raw residual over a zero one
+    16.1,               // coded byte
+    4.7, 8.7, 9.7, 2.9, // order 1, order 2, general per sample and per tap
+    38.3, 64.7, 91.6, 152.2  // frames: mono 8, mono 16, stereo 8, stereo 16
 };
 const double WORK_BLOCK = WORK[AUDIO_WORK_BLOCK], WORK_BLOCK_CHANNEL = WORK[AUDIO_WORK_CHANNEL];
 const double WORK_COEF = WORK[AUDIO_WORK_COEF], WORK_CHUNK = WORK[AUDIO_WORK_CHUNK];
