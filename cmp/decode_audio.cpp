@@ -36,11 +36,8 @@ struct bit_reader {
 __attribute__((noinline)) void read_rice(stream& s, audio_state* a, int32_t* out, uint16_t n, int k) {
   uint32_t buf = a->bits;
   int count = a->count;
-  // Fixed for the partition: the low bits' place, and the quotient's weight
-  // (a multiply: the shifter is busy with the bit positions).
-  const int down = 31 - k;
-  const uint32_t weight = 1ul << k;
-  for (int32_t* end = out + n; out != end; out++) {
+  const int down = 31 - k;  // where the low bits start, fixed for the partition
+  do {  // a partition is never empty
     uint32_t q = 0;
     while (buf == 0) {  // the quotient's one lies past the bits read
       q += (uint32_t)count;
@@ -57,11 +54,11 @@ __attribute__((noinline)) void read_rice(stream& s, audio_state* a, int32_t* out
       buf |= take_byte(s) << (24 - count);
       count += 8;
     }
-    uint32_t u = q * weight | (buf >> 1) >> down;
+    uint32_t u = q << k | (buf >> 1) >> down;
     buf <<= k;
     count -= k;
-    *out = (int32_t)(u >> 1) ^ -(int32_t)(u & 1);
-  }
+    *out++ = (int32_t)(u >> 1) ^ -(int32_t)(u & 1);
+  } while (--n);
   a->bits = buf;
   a->count = (int16_t)count;
 }
@@ -81,8 +78,9 @@ __attribute__((noinline)) bool read_partition(stream& s, audio_state* a, int32_t
   if (width > AUDIO_MAX_RAW)
     return false;
   if (width == 0) {  // silence: the cheapest partition to read
-    for (uint16_t i = 0; i < n; i++)
-      out[i] = 0;
+    do
+      *out++ = 0;
+    while (--n);
     return true;
   }
   for (uint16_t i = 0; i < n; i++)
@@ -98,20 +96,25 @@ __attribute__((noinline)) bool read_partition(stream& s, audio_state* a, int32_t
     acc += (uint32_t)c[n - 1] * (uint32_t)h[-n]; \
     [[fallthrough]];
 __attribute__((noinline)) void restore(int32_t* x, uint16_t n, const audio_predictor* p) {
+  // Loops that count down to 0 and test at the bottom: n is never 0.
   if (!p->lpc && p->order < 3) {
     if (p->order == 1) {
-      for (uint16_t i = 0; i < n; i++)
-        x[i] = (int32_t)((uint32_t)x[i] + (uint32_t)x[i - 1]);
+      do {
+        x[0] = (int32_t)((uint32_t)x[0] + (uint32_t)x[-1]);
+        x++;
+      } while (--n);
     } else if (p->order == 2) {
-      for (uint16_t i = 0; i < n; i++)
-        x[i] = (int32_t)((uint32_t)x[i] + 2u * (uint32_t)x[i - 1] - (uint32_t)x[i - 2]);
+      do {
+        x[0] = (int32_t)((uint32_t)x[0] + 2u * (uint32_t)x[-1] - (uint32_t)x[-2]);
+        x++;
+      } while (--n);
     }
     return;
   }
   int order = p->order, shift = p->shift;
   const int32_t* c = p->coef;
-  for (uint16_t i = 0; i < n; i++) {
-    const int32_t* h = x + i;
+  do {
+    const int32_t* h = x;
     // Starting from the rounding term, not 0, also lets the compiler run
     // from tap to tap without a jump between each.
     uint32_t acc = (uint32_t)p->round;
@@ -121,8 +124,9 @@ __attribute__((noinline)) void restore(int32_t* x, uint16_t n, const audio_predi
       default: break;
     }
     // clang-format on
-    x[i] = (int32_t)((uint32_t)x[i] + (uint32_t)((int32_t)acc >> shift));
-  }
+    x[0] = (int32_t)((uint32_t)x[0] + (uint32_t)((int32_t)acc >> shift));
+    x++;
+  } while (--n);
 }
 #undef TAP
 
@@ -155,15 +159,15 @@ __attribute__((noinline)) cmp_result write_frames(stream& s, audio_state* a, uin
   uint8_t mode = a->block.mode;
   // Mono in loops of their own: no pairing to undo, one value per frame.
   if (channels == 1) {
-    for (uint16_t i = 0; i < n; i++) {
-      uint32_t u = (uint32_t)x0[i] + bias;
+    do {  // n is never 0
+      uint32_t u = (uint32_t)*x0++ + bias;
       seen |= u;
       cmp_result r = put_byte(s, (uint8_t)u);
       if (r != CMP_OK)
         return r;
       if (wide && (r = put_byte(s, (uint8_t)(u >> 8) ^ 0x80)) != CMP_OK)
         return r;
-    }
+    } while (--n);
     return seen >> (wide ? 16 : 8) ? CMP_CORRUPT : CMP_OK;
   }
   for (uint16_t i = 0; i < n; i++) {
