@@ -76,7 +76,7 @@ inline int32_t audio_sign_extend(uint32_t v, int width) {
 // low bits and returns v, the decoder reads n bits and returns them. false:
 // a field past its limit, which only a damaged stream holds.
 template <class C>
-bool audio_code_block(C& coder, audio_block* b, int channels) {
+__attribute__((noinline)) bool audio_code_block(C& coder, audio_block* b, int channels) {
   b->block_log = (uint8_t)coder.bits(AUDIO_BLOCK_LOG_BITS, b->block_log);
   if (b->block_log < AUDIO_MIN_BLOCK_LOG || b->block_log > AUDIO_MAX_BLOCK_LOG)
     return false;
