@@ -203,9 +203,8 @@ cmp_result copy_bytes(stream& s, uint32_t n) {
 cmp_result damaged(stream& s) { return s.failure != CMP_OK ? s.failure : CMP_CORRUPT; }
 
 __attribute__((noinline)) cmp_result decode_samples(stream& s, audio_state* a, uint32_t frames, int channels, bool wide) {
-  for (int c = 0; c < AUDIO_MAX_CHANNELS; c++)
-    for (int i = 0; i < AUDIO_HISTORY; i++)
-      a->x[c][i] = 0;
+  for (int i = 0; i < AUDIO_HISTORY; i++)
+    a->x[0][i] = a->x[1][i] = 0;
   a->bits = 0;
   a->count = 0;
   bit_reader in{s, a};
