@@ -360,7 +360,7 @@ channel_plan plan_channel(const int32_t* s, size_t from, size_t n, int block_log
       if (force.coef_bits >= 0)
         continue;
       for (int b = AUDIO_MIN_COEF_BITS + 3; b <= AUDIO_MAX_COEF_BITS; b++)
-        if ((o == lpc.pred.order || o <= ALL_WIDTHS_UP_TO) && b != bits && quantize(lp[o - 1], o, b, &p))
+        if ((o == lpc.pred.order || (exact && o <= ALL_WIDTHS_UP_TO)) && b != bits && quantize(lp[o - 1], o, b, &p))
           try_predictor(s, from, n, block_log, past, p, exact, force, r, &lpc);
     }
   }
