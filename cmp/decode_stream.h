@@ -9,7 +9,7 @@
 
 #include "cmp/decode.h"
 #include "cmp/model_lz.h"
-#include "cmp/model_pcm.h"
+#include "cmp/model_audio.h"
 #include "cmp/window.h"
 
 namespace cmpdec {
@@ -24,7 +24,7 @@ constexpr uint16_t OUT_CHUNK = 1024;
 // State of one method at a time: a method's decoder uses its own member.
 union method_state {
   lz_model lz;
-  pcm_model pcm;
+  audio_state audio;
 };
 
 struct stream {

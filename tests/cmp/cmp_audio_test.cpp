@@ -1,7 +1,8 @@
 // The audio method on sounds of every kind it takes (8/16-bit, mono/stereo,
 // 8-44 kHz, silence, noise, the sample range's ends, odd and cut data,
 // chunks around the samples), WAVs it must leave to the general method,
-// damaged parameter and predictor fields, and what stereo decorrelation buys.
+// every field one past its limit, the known-answer files, and what stereo
+// decorrelation buys.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,9 +11,9 @@
 
 #include "cmp/crc32.h"
 #include "cmp/encode.h"
-#include "cmp/encode_pcm.h"
-#include "cmp/model_pcm.h"
-#include "cmp/range_encoder.h"
+#include "cmp/encode_audio.h"
+#include "cmp/model_audio.h"
+#include "tests/cmp/audio_reference.h"
 #include "tests/cmp/cmp_test_util.h"
 
 using namespace cmptest;
@@ -190,9 +191,9 @@ TEST(cmp_audio, sound_packs_small) {
   // 16-bit voices come out at 59-60% of their size where a smallest-first
   // encoder made 55%.
   const row rows[] = {
-      {"mono16", voice_wav(16, 1, 22050, 20000), 0.62},
+      {"mono16", voice_wav(16, 1, 22050, 20000), 0.65},
       {"mono8", voice_wav(8, 1, 11025, 20000), 0.65},
-      {"stereo16", voice_wav(16, 2, 22050, 10000), 0.62},
+      {"stereo16", voice_wav(16, 2, 22050, 10000), 0.65},
       {"silence16", make_wav(1, 16, 22050, std::vector<uint8_t>(40000, 0)), 0.01},
   };
   for (const auto& r : rows) {
@@ -201,6 +202,27 @@ TEST(cmp_audio, sound_packs_small) {
     ASSERT_TRUE(cmp_encode_method(r.wav.data(), r.wav.size(), CMP_METHOD_AUDIO, 0, 0, &packed));
     EXPECT_LT((double)packed.size(), r.most * (double)r.wav.size());
   }
+}
+
+// A size the fastest stream misses: a smaller one that still expands, and
+// the fastest itself when it fits.
+TEST(cmp_audio, size_goal_trades_time_for_bytes) {
+  std::vector<uint8_t> wav = voice_wav(16, 1, 22050, 12000);
+  std::vector<uint8_t> fastest, within, roomy;
+  audio_cost fast_cost{}, within_cost{}, roomy_cost{};
+  ASSERT_TRUE(audio_encode(wav.data(), wav.size(), audio_force{}, &fastest, &fast_cost));
+  ASSERT_TRUE(audio_encode_within(wav.data(), wav.size(), fastest.size() - 200, &within, &within_cost));
+  EXPECT_LE(within.size(), fastest.size() - 200);
+  EXPECT_GT(within_cost.instructions, fast_cost.instructions);
+  ASSERT_TRUE(audio_encode_within(wav.data(), wav.size(), fastest.size(), &roomy, &roomy_cost));
+  EXPECT_EQ(roomy, fastest);
+  std::vector<uint8_t> packed(CMP_HEADER_SIZE), out;
+  uint32_t crc = crc32_update(CRC32_INIT, wav.data(), (uint16_t)wav.size()) ^ 0xFFFFFFFFu;
+  cmp_header h{CMP_VERSION, CMP_METHOD_AUDIO, (uint32_t)wav.size(), crc, 0, 0};
+  cmp_write_header(h, packed.data());
+  packed.insert(packed.end(), within.begin(), within.end());
+  ASSERT_EQ(decode(packed, &out), CMP_OK);
+  EXPECT_EQ(out, wav);
 }
 
 // Identical channels cost little more than one: the side channel is silent.
@@ -280,69 +302,278 @@ TEST(cmp_audio, other_wavs_fall_back) {
   }
 }
 
-// A whole stream of silence whose one block carries the given predictor
-// fields, made with the shared model and the range encoder as the packer
-// makes it.
-std::vector<uint8_t> stream_with_block(const pcm_block& b, int bits, int channels, std::vector<uint8_t>* wav_out) {
-  std::vector<uint8_t> wav = make_wav(channels, bits, 22050, std::vector<uint8_t>(512, bits == 8 ? 0x80 : 0));
-  *wav_out = wav;
-  pcm_layout lay{};
-  EXPECT_TRUE(pcm_find_layout(wav.data(), wav.size(), &lay));
+// A stream written field by field from the format's description, for
+// fields no encoder writes: the 16 frames of `samples` (left, right) as a
+// WAV, and the bit fields that `body` writes after its parameters and
+// prefix.
+struct field_writer {
+  std::vector<uint8_t>* out;
+  int used = 0;
+  void put(int width, uint32_t v) {
+    for (int i = width - 1; i >= 0; i--) {
+      if (used == 0)
+        out->push_back(0);
+      out->back() |= (uint8_t)(((v >> i) & 1) << (7 - used));
+      used = (used + 1) & 7;
+    }
+  }
+};
+
+struct hand_case {
+  const char* name;
+  int bits, channels;
+  int32_t first[2];  // the first frame's samples; the others are 0
+  std::function<void(field_writer&)> body;
+  cmp_result want;
+};
+
+const int HAND_FRAMES = 16;
+
+std::vector<uint8_t> hand_wav(const hand_case& c) {
+  return make_wav(c.channels, c.bits, 22050, pcm_of(c.bits, c.channels, HAND_FRAMES, [&](size_t i, int ch) {
+                    int v = i == 0 ? c.first[ch] : 0;
+                    return c.bits == 8 ? v + 128 : v;
+                  }));
+}
+
+std::vector<uint8_t> hand_stream(const hand_case& c) {
+  std::vector<uint8_t> wav = hand_wav(c);
   uint32_t crc = crc32_update(CRC32_INIT, wav.data(), (uint16_t)wav.size()) ^ 0xFFFFFFFFu;
   cmp_header h{CMP_VERSION, CMP_METHOD_AUDIO, (uint32_t)wav.size(), crc, 0, 0};
-  std::vector<uint8_t> out(CMP_HEADER_SIZE + PCM_PARAMS_SIZE);
+  std::vector<uint8_t> out(CMP_HEADER_SIZE + AUDIO_PARAMS_SIZE);
   cmp_write_header(h, out.data());
-  uint8_t* p = out.data() + CMP_HEADER_SIZE;
-  cmp_put32(p, lay.prefix);
-  cmp_put32(p + 4, lay.frames);
-  p[8] = (uint8_t)bits, p[9] = (uint8_t)channels, p[10] = 10;
-  auto m = std::make_unique<pcm_model>();
-  pcm_init(m.get(), bits, channels);
-  range_encoder rc;
-  rc.out = &out;
-  for (uint32_t i = 0; i < lay.prefix; i++)
-    pcm_code_byte(m.get(), rc, wav[i]);
-  pcm_code_block(m.get(), rc, &b);
-  for (uint32_t f = 0; f < lay.frames; f++)
-    for (int c = 0; c < channels; c++) {
-      pcm_channel* ch = &m->ch[c];
-      pcm_code_residual(m.get(), ch, rc, -pcm_predict(ch));
-      pcm_push(ch, 0);
-    }
-  rc.finish();
+  cmp_put32(out.data() + CMP_HEADER_SIZE, 44);
+  cmp_put32(out.data() + CMP_HEADER_SIZE + 4, HAND_FRAMES);
+  out[CMP_HEADER_SIZE + 8] = (uint8_t)((c.channels == 2 ? AUDIO_STEREO : 0) | (c.bits == 16 ? AUDIO_WIDE : 0));
+  out.insert(out.end(), wav.begin(), wav.begin() + 44);
+  field_writer w{&out};
+  c.body(w);
   return out;
 }
 
-TEST(cmp_audio, damaged_predictor_fields_are_refused) {
-  struct row {
-    const char* name;
-    int order, precision;
-    cmp_result want;
+// One block of 2^block_log frames, one partition size for each channel,
+// each channel a fixed predictor of the given order, and then each
+// channel's partition: raw residuals of `width` bits, the first `first`,
+// the others 0.
+std::function<void(field_writer&)> block(int block_log, int part_log, int order, int width, int channels = 1,
+                                         int mode = 0, const int32_t* first = nullptr) {
+  return [=](field_writer& w) {
+    w.put(4, (uint32_t)block_log);
+    if (channels == 2)
+      w.put(2, (uint32_t)mode);
+    for (int c = 0; c < channels; c++) {
+      w.put(4, (uint32_t)part_log);
+      w.put(1, 0);
+      w.put(3, (uint32_t)order);
+    }
+    for (int c = 0; c < channels; c++) {
+      w.put(5, AUDIO_ESCAPE);
+      w.put(5, (uint32_t)width);
+      for (int i = 0; i < HAND_FRAMES && width > 0; i++)
+        w.put(width, i == 0 && first ? (uint32_t)first[c] & ((1u << width) - 1) : 0);
+    }
   };
-  const row rows[] = {
-      {"order_33", 33, 12, CMP_CORRUPT},
-      {"order_63", 63, 12, CMP_CORRUPT},
-      {"precision_17", 4, 17, CMP_CORRUPT},
-      {"precision_1", 4, 1, CMP_CORRUPT},
-      {"longest_widest", PCM_MAX_ORDER, 16, CMP_OK},
-      {"shortest_narrowest", 1, 2, CMP_OK},
+}
+
+const int32_t ZERO[2] = {0, 0};
+
+// Every field at its limit decodes, one past it is refused as damage; the
+// stream is cut right behind the bad field, so that a decoder reading on
+// would say truncated instead.
+TEST(cmp_audio, fields_past_their_limits_are_refused) {
+  static const int32_t TOP16[2] = {32767, 0}, PAST_TOP16[2] = {32768, 0};
+  static const int32_t BOTTOM16[2] = {-32768, 0}, PAST_BOTTOM16[2] = {-32769, 0};
+  static const int32_t TOP8[2] = {127, 0}, PAST_TOP8[2] = {128, 0}, BOTTOM8[2] = {-128, 0}, PAST_BOTTOM8[2] = {-129, 0};
+  // Left at the top, side L - R spanning 17 bits: right at the bottom.
+  static const int32_t SIDE_EDGE[2] = {32767, 65535}, SIDE_PAST[2] = {32767, 65536};
+  static const int32_t LR_EDGE[2] = {32767, -32768};
+  const hand_case rows[] = {
+      {"silence", 16, 1, {0, 0}, block(6, 4, 0, 0), CMP_OK},
+      {"smallest_block", 16, 1, {0, 0}, block(AUDIO_MIN_BLOCK_LOG, 4, 0, 0), CMP_OK},
+      {"block_one_below", 16, 1, {0, 0}, [](field_writer& w) { w.put(4, AUDIO_MIN_BLOCK_LOG - 1); }, CMP_CORRUPT},
+      {"largest_block", 16, 1, {0, 0}, block(AUDIO_MAX_BLOCK_LOG, 9, 0, 0), CMP_OK},
+      {"block_one_above", 16, 1, {0, 0}, [](field_writer& w) { w.put(4, AUDIO_MAX_BLOCK_LOG + 1); }, CMP_CORRUPT},
+      {"smallest_partition", 16, 1, {0, 0}, block(8, AUDIO_MIN_PART_LOG, 0, 0), CMP_OK},
+      {"partition_one_below", 16, 1, {0, 0},
+       [](field_writer& w) {
+         w.put(4, 8);
+         w.put(4, AUDIO_MIN_PART_LOG - 1);
+       },
+       CMP_CORRUPT},
+      {"partition_as_block", 16, 1, {0, 0}, block(7, 7, 0, 0), CMP_OK},
+      {"partition_past_block", 16, 1, {0, 0},
+       [](field_writer& w) {
+         w.put(4, 7);
+         w.put(4, 8);
+       },
+       CMP_CORRUPT},
+      {"largest_partition", 16, 1, {0, 0}, block(13, AUDIO_MAX_PART_LOG, 0, 0), CMP_OK},
+      {"partition_one_above", 16, 1, {0, 0},
+       [](field_writer& w) {
+         w.put(4, 13);
+         w.put(4, AUDIO_MAX_PART_LOG + 1);
+       },
+       CMP_CORRUPT},
+      {"fixed_order_4", 16, 1, {0, 0}, block(6, 4, AUDIO_MAX_FIXED, 0), CMP_OK},
+      {"fixed_order_5", 16, 1, {0, 0},
+       [](field_writer& w) {
+         w.put(4, 6), w.put(4, 4), w.put(1, 0);
+         w.put(3, AUDIO_MAX_FIXED + 1);
+       },
+       CMP_CORRUPT},
+      {"lpc_order_12_width_15", 16, 1, {0, 0},
+       [](field_writer& w) {
+         w.put(4, 6), w.put(4, 4), w.put(1, 1);
+         w.put(4, AUDIO_MAX_LPC - 1), w.put(4, AUDIO_MAX_COEF_BITS - 1), w.put(4, 15);
+         for (int i = 0; i < AUDIO_MAX_LPC; i++)
+           w.put(AUDIO_MAX_COEF_BITS, i & 1 ? 0x4000 : 0x3FFF);  // the most negative and positive
+         w.put(5, AUDIO_ESCAPE), w.put(5, 0);
+       },
+       CMP_OK},
+      {"lpc_narrowest", 16, 1, {0, 0},
+       [](field_writer& w) {
+         w.put(4, 6), w.put(4, 4), w.put(1, 1);
+         w.put(4, 0), w.put(4, AUDIO_MIN_COEF_BITS - 1), w.put(4, 0), w.put(2, 2);
+         w.put(5, AUDIO_ESCAPE), w.put(5, 0);
+       },
+       CMP_OK},
+      {"lpc_order_13", 16, 1, {0, 0},
+       [](field_writer& w) {
+         w.put(4, 6), w.put(4, 4), w.put(1, 1);
+         w.put(4, AUDIO_MAX_LPC);
+       },
+       CMP_CORRUPT},
+      {"coefficients_1_bit", 16, 1, {0, 0},
+       [](field_writer& w) {
+         w.put(4, 6), w.put(4, 4), w.put(1, 1), w.put(4, 0);
+         w.put(4, AUDIO_MIN_COEF_BITS - 2);
+       },
+       CMP_CORRUPT},
+      {"coefficients_16_bits", 16, 1, {0, 0},
+       [](field_writer& w) {
+         w.put(4, 6), w.put(4, 4), w.put(1, 1), w.put(4, 0);
+         w.put(4, AUDIO_MAX_COEF_BITS);
+       },
+       CMP_CORRUPT},
+      {"rice_0", 16, 1, {0, 0},
+       [](field_writer& w) {
+         w.put(4, 6), w.put(4, 4), w.put(1, 0), w.put(3, 0);
+         w.put(5, 0);
+         for (int i = 0; i < HAND_FRAMES; i++)
+           w.put(1, 1);
+       },
+       CMP_OK},
+      {"rice_20", 16, 1, {0, 0},
+       [](field_writer& w) {
+         w.put(4, 6), w.put(4, 4), w.put(1, 0), w.put(3, 0);
+         w.put(5, AUDIO_MAX_RICE);
+         for (int i = 0; i < HAND_FRAMES; i++)
+           w.put(AUDIO_MAX_RICE + 1, 1u << AUDIO_MAX_RICE);
+       },
+       CMP_OK},
+      {"rice_21", 16, 1, {0, 0},
+       [](field_writer& w) {
+         w.put(4, 6), w.put(4, 4), w.put(1, 0), w.put(3, 0);
+         w.put(5, AUDIO_MAX_RICE + 1);
+       },
+       CMP_CORRUPT},
+      {"rice_30", 16, 1, {0, 0},
+       [](field_writer& w) {
+         w.put(4, 6), w.put(4, 4), w.put(1, 0), w.put(3, 0);
+         w.put(5, AUDIO_ESCAPE - 1);
+       },
+       CMP_CORRUPT},
+      {"raw_24", 16, 1, {-32768, 0}, block(6, 4, 0, AUDIO_MAX_RAW, 1, 0, BOTTOM16), CMP_OK},
+      {"raw_25", 16, 1, {0, 0},
+       [](field_writer& w) {
+         w.put(4, 6), w.put(4, 4), w.put(1, 0), w.put(3, 0);
+         w.put(5, AUDIO_ESCAPE), w.put(5, AUDIO_MAX_RAW + 1);
+       },
+       CMP_CORRUPT},
+      {"sample_32767", 16, 1, {32767, 0}, block(6, 4, 0, 17, 1, 0, TOP16), CMP_OK},
+      {"sample_32768", 16, 1, {0, 0}, block(6, 4, 0, 17, 1, 0, PAST_TOP16), CMP_CORRUPT},
+      {"sample_minus_32768", 16, 1, {-32768, 0}, block(6, 4, 0, 17, 1, 0, BOTTOM16), CMP_OK},
+      {"sample_minus_32769", 16, 1, {0, 0}, block(6, 4, 0, 17, 1, 0, PAST_BOTTOM16), CMP_CORRUPT},
+      {"sample8_127", 8, 1, {127, 0}, block(6, 4, 0, 9, 1, 0, TOP8), CMP_OK},
+      {"sample8_128", 8, 1, {0, 0}, block(6, 4, 0, 9, 1, 0, PAST_TOP8), CMP_CORRUPT},
+      {"sample8_minus_128", 8, 1, {-128, 0}, block(6, 4, 0, 9, 1, 0, BOTTOM8), CMP_OK},
+      {"sample8_minus_129", 8, 1, {0, 0}, block(6, 4, 0, 9, 1, 0, PAST_BOTTOM8), CMP_CORRUPT},
+      {"left_right_edges", 16, 2, {32767, -32768}, block(6, 4, 0, 17, 2, AUDIO_LEFT_RIGHT, LR_EDGE), CMP_OK},
+      {"side_at_the_edge", 16, 2, {32767, -32768}, block(6, 4, 0, 18, 2, AUDIO_LEFT_SIDE, SIDE_EDGE), CMP_OK},
+      {"side_past_the_edge", 16, 2, {0, 0}, block(6, 4, 0, 18, 2, AUDIO_LEFT_SIDE, SIDE_PAST), CMP_CORRUPT},
+      {"padding_bit_set", 16, 1, {0, 0},
+       [](field_writer& w) {
+         block(6, 4, 0, 0)(w);
+         w.put(1, 1);
+       },
+       CMP_CORRUPT},
+      {"trailing_byte", 16, 1, {0, 0},
+       [](field_writer& w) {
+         block(6, 4, 0, 0)(w);
+         w.put(8 - w.used, 0);
+         w.put(8, 0);
+       },
+       CMP_BAD_LENGTH},
   };
   for (const auto& r : rows) {
-    for (int channels = 1; channels <= 2; channels++) {
-      SCOPED_TRACE(std::string(r.name) + " channels " + std::to_string(channels));
-      pcm_block b{};
-      b.order[channels - 1] = (uint8_t)r.order;
-      b.precision[channels - 1] = (uint8_t)r.precision;
-      b.shift[channels - 1] = 31;
-      for (int i = 0; i < PCM_MAX_ORDER; i++)
-        b.coef[channels - 1][i] = (i & 1) ? -1 : 1;
-      std::vector<uint8_t> wav, out;
-      EXPECT_EQ(decode(stream_with_block(b, 16, channels, &wav), &out), r.want);
-      if (r.want == CMP_OK)
-        EXPECT_EQ(out, wav);
-      else
-        EXPECT_LE(out.size(), 44u);  // nothing past the RIFF header
+    SCOPED_TRACE(r.name);
+    std::vector<uint8_t> packed = hand_stream(r);
+    std::vector<uint8_t> out;
+    EXPECT_EQ(decode(packed, &out), r.want);
+    std::vector<uint8_t> wav = hand_wav(r);
+    if (r.want == CMP_OK)
+      EXPECT_EQ(out, wav);
+    else
+      EXPECT_LE(out.size(), wav.size());
+    // The reference decoder, written from the format description alone,
+    // agrees on which streams are sound.
+    std::vector<uint8_t> ref;
+    audio_features seen;
+    EXPECT_EQ(audio_reference_decode(packed, &ref, &seen), r.want == CMP_OK);
+    if (r.want == CMP_OK)
+      EXPECT_EQ(ref, wav);
+    // A sound stream cut anywhere behind the header: never success.
+    for (size_t n = CMP_HEADER_SIZE; r.want == CMP_OK && n < packed.size(); n++) {
+      std::vector<uint8_t> cut(packed.begin(), packed.begin() + (long)n);
+      ASSERT_NE(decode(cut, &out), CMP_OK) << "cut at " << n;
     }
+  }
+}
+
+// Files made once by the packer, each forced into one mode or limit of the
+// format (tests/cmp/make_audio_known.cpp; the table is its output). The
+// lengths and CRC-32s are those of the inputs the packer was given, so a
+// slip that encoder and decoder share, which every round trip passes, makes
+// the expansion differ; the reference decoder checks that each file holds
+// the feature it stands for.
+struct known_file {
+  const char* name;
+  uint32_t length, crc;
+  const char* feature;
+};
+const known_file KNOWN[] = {
+#include "tests/cmp/known/audio_known.inc"
+};
+
+TEST(cmp_audio, known_answer_files_expand) {
+  ASSERT_GT(sizeof(KNOWN) / sizeof(KNOWN[0]), 20u);
+  for (const auto& k : KNOWN) {
+    SCOPED_TRACE(k.name);
+    auto packed = read_file(std::string(CMP_KNOWN_DIR) + "/" + k.name + ".CMP");
+    ASSERT_GT(packed.size(), (size_t)CMP_HEADER_SIZE);
+    EXPECT_EQ(packed[5], CMP_METHOD_AUDIO);
+    std::vector<uint8_t> out;
+    ASSERT_EQ(decode(packed, &out), CMP_OK);
+    EXPECT_EQ(out.size(), k.length);
+    uint32_t crc = CRC32_INIT;
+    for (size_t i = 0; i < out.size(); i += 0x4000)
+      crc = crc32_update(crc, out.data() + i, (uint16_t)std::min<size_t>(0x4000, out.size() - i));
+    EXPECT_EQ(crc ^ 0xFFFFFFFFu, k.crc);
+    std::vector<uint8_t> ref;
+    audio_features seen;
+    ASSERT_TRUE(audio_reference_decode(packed, &ref, &seen));
+    EXPECT_EQ(ref, out);
+    EXPECT_TRUE(seen.count(k.feature)) << "lacks " << k.feature;
   }
 }
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "cmp/encode.h"
-#include "cmp/model_pcm.h"
+#include "cmp/model_audio.h"
 #include "tests/cmp/cmp_test_util.h"
 
 using namespace cmptest;
@@ -160,31 +160,10 @@ TEST(cmp_corrupt, header_errors) {
          return v;
        },
        CMP_BAD_LENGTH},
-      {"audio_bad_format",
+      {"audio_format_past_its_bits",
        [] {
          auto v = pack(sample_input(CMP_METHOD_AUDIO, 100), CMP_METHOD_AUDIO);
-         v[CMP_HEADER_SIZE + 8] = 3;
-         return v;
-       },
-       CMP_CORRUPT},
-      {"audio_three_channels",
-       [] {
-         auto v = pack(sample_input(CMP_METHOD_AUDIO, 100), CMP_METHOD_AUDIO);
-         v[CMP_HEADER_SIZE + 9] = 3;
-         return v;
-       },
-       CMP_CORRUPT},
-      {"audio_block_too_small",
-       [] {
-         auto v = pack(sample_input(CMP_METHOD_AUDIO, 100), CMP_METHOD_AUDIO);
-         v[CMP_HEADER_SIZE + 10] = PCM_MIN_BLOCK_LOG - 1;
-         return v;
-       },
-       CMP_CORRUPT},
-      {"audio_block_too_large",
-       [] {
-         auto v = pack(sample_input(CMP_METHOD_AUDIO, 100), CMP_METHOD_AUDIO);
-         v[CMP_HEADER_SIZE + 10] = PCM_MAX_BLOCK_LOG + 1;
+         v[CMP_HEADER_SIZE + 8] = AUDIO_STEREO | AUDIO_WIDE | 4;
          return v;
        },
        CMP_CORRUPT},
@@ -350,8 +329,8 @@ TEST(cmp_corrupt, random_streams_fail) {
       auto packed = pack(sample_input(method, 100), method);
       auto noise = random_bytes(600, seed);
       // The parameters stay (the general method's two bytes, the audio
-      // block) so that the noise reaches the range-coded part.
-      size_t keep = method == CMP_METHOD_AUDIO     ? CMP_HEADER_SIZE + PCM_PARAMS_SIZE
+      // method's nine) so that the noise reaches the coded part.
+      size_t keep = method == CMP_METHOD_AUDIO     ? CMP_HEADER_SIZE + AUDIO_PARAMS_SIZE
                     : method == CMP_METHOD_GENERAL ? CMP_HEADER_SIZE + 2
                                                    : CMP_HEADER_SIZE;
       packed.resize(keep);

@@ -1,0 +1,273 @@
+// Decoder of the audio method (method 2), the stream of cmp/model_audio.h;
+// format in docs/cmp-format.md. Per partition, each coded channel's
+// residuals are read into its sample buffer, the predictor runs over them
+// in place, and the frames go out; every loop is a plain one over a buffer.
+#include "cmp/decode_stream.h"
+
+using namespace cmpdec;
+
+namespace {
+
+// The stream is read a byte at a time as its bits are needed, never ahead:
+// the bytes after the samples are the suffix, and a read past the last one
+// would be taken for truncation.
+// One call in place of next_byte's inlined copies: once per 8 bits read.
+__attribute__((noinline)) uint32_t take_byte(stream& s) { return next_byte(s); }
+
+struct bit_reader {
+  stream& s;
+  audio_state* a;
+  uint32_t bits(int n, uint32_t) {
+    uint32_t buf = a->bits;
+    int count = a->count;
+    while (count < n) {
+      buf |= take_byte(s) << (24 - count);
+      count += 8;
+    }
+    a->bits = buf << n;
+    a->count = (int16_t)(count - n);
+    // Two shifts: n may be 0.
+    return (buf >> 1) >> (31 - n);
+  }
+};
+
+// n residuals in Rice code with parameter k: a unary quotient (zeros ended
+// by a one), k low bits, the sign in the lowest bit of the result.
+__attribute__((noinline)) void read_rice(stream& s, audio_state* a, int32_t* out, uint16_t n, int k) {
+  uint32_t buf = a->bits;
+  int count = a->count;
+  const int down = 31 - k;  // where the low bits start, fixed for the partition
+  do {  // a partition is never empty
+    uint32_t q = 0;
+    while (buf == 0) {  // the quotient's one lies past the bits read
+      q += (uint32_t)count;
+      buf = take_byte(s) << 24;
+      count = 8;
+      if (s.failure != CMP_OK)
+        return;
+    }
+    int z = __builtin_clz(buf);
+    q += (uint32_t)z;
+    buf = buf << z << 1;
+    count -= z + 1;
+    while (count < k) {
+      buf |= take_byte(s) << (24 - count);
+      count += 8;
+    }
+    uint32_t u = q << k | (buf >> 1) >> down;
+    buf <<= k;
+    count -= k;
+    *out++ = (int32_t)(u >> 1) ^ -(int32_t)(u & 1);
+  } while (--n);
+  a->bits = buf;
+  a->count = (int16_t)count;
+}
+
+// One partition of one channel's residuals; false: a parameter past its
+// limit.
+__attribute__((noinline)) bool read_partition(stream& s, audio_state* a, int32_t* out, uint16_t n) {
+  bit_reader in{s, a};
+  uint32_t k = in.bits(AUDIO_PARAM_BITS, 0);
+  if (k <= (uint32_t)AUDIO_MAX_RICE) {
+    read_rice(s, a, out, n, (int)k);
+    return true;
+  }
+  if (k != (uint32_t)AUDIO_ESCAPE)
+    return false;
+  int width = (int)in.bits(AUDIO_RAW_BITS, 0);
+  if (width > AUDIO_MAX_RAW)
+    return false;
+  if (width == 0) {  // silence: the cheapest partition to read
+    do
+      *out++ = 0;
+    while (--n);
+    return true;
+  }
+  for (uint16_t i = 0; i < n; i++)
+    out[i] = audio_sign_extend(in.bits(width, 0), width);
+  return true;
+}
+
+// The predictor over n residuals at x (x[-1], x[-2].. the past values), in
+// place. Unsigned sums: a damaged stream's values may be anything, and
+// wrap-around is defined; the encoder computes the same.
+#define TAP(n)                                  \
+  case n:                                       \
+    acc += (uint32_t)c[n - 1] * (uint32_t)h[-n]; \
+    [[fallthrough]];
+__attribute__((noinline)) void restore(int32_t* x, uint16_t n, const audio_predictor* p) {
+  // Loops that count down to 0 and test at the bottom: n is never 0.
+  if (!p->lpc && p->order < 3) {
+    if (p->order == 1) {
+      do {
+        x[0] = (int32_t)((uint32_t)x[0] + (uint32_t)x[-1]);
+        x++;
+      } while (--n);
+    } else if (p->order == 2) {
+      do {
+        x[0] = (int32_t)((uint32_t)x[0] + 2u * (uint32_t)x[-1] - (uint32_t)x[-2]);
+        x++;
+      } while (--n);
+    }
+    return;
+  }
+  int order = p->order, shift = p->shift;
+  const int32_t* c = p->coef;
+  do {
+    const int32_t* h = x;
+    // Starting from the rounding term, not 0, also lets the compiler run
+    // from tap to tap without a jump between each.
+    uint32_t acc = (uint32_t)p->round;
+    // clang-format off
+    switch (order) {  // falls through: one multiply-add per tap
+      TAP(12) TAP(11) TAP(10) TAP(9) TAP(8) TAP(7) TAP(6) TAP(5) TAP(4) TAP(3) TAP(2) TAP(1)
+      default: break;
+    }
+    // clang-format on
+    x[0] = (int32_t)((uint32_t)x[0] + (uint32_t)((int32_t)acc >> shift));
+    x++;
+  } while (--n);
+}
+#undef TAP
+
+// Left and right of frame i by the block's pairing.
+inline void join(uint8_t mode, int32_t a, int32_t b, int32_t* left, int32_t* right) {
+  uint32_t ua = (uint32_t)a, ub = (uint32_t)b;
+  if (mode == AUDIO_LEFT_RIGHT) {
+    *left = a, *right = b;
+  } else if (mode == AUDIO_LEFT_SIDE) {
+    *left = a, *right = (int32_t)(ua - ub);
+  } else if (mode == AUDIO_RIGHT_SIDE) {
+    *left = (int32_t)(ua + ub), *right = a;
+  } else {
+    // L + R and L - R have the same parity, which the mid's halving dropped.
+    int32_t l = (int32_t)((ua << 1) + (ub & 1) + ub) >> 1;
+    *left = l, *right = (int32_t)((uint32_t)l - ub);
+  }
+}
+
+// Writes n frames; a sample outside its range is damage. The range is
+// checked once per partition: the offsets from the range's bottom are
+// ORed together, and any of them past the range sets a bit above it. The
+// offset's low byte is the sample's (8-bit samples are stored with that
+// offset), its high byte the 16-bit sample's with the sign flipped.
+__attribute__((noinline)) cmp_result write_frames(stream& s, audio_state* a, uint16_t n, int channels, bool wide) {
+  uint32_t seen = 0;
+  const uint32_t bias = wide ? 0x8000u : 0x80u;
+  const int32_t* x0 = a->x[0] + AUDIO_HISTORY;
+  const int32_t* x1 = a->x[1] + AUDIO_HISTORY;
+  uint8_t mode = a->block.mode;
+  // Mono in loops of their own: no pairing to undo, one value per frame.
+  if (channels == 1) {
+    do {  // n is never 0
+      uint32_t u = (uint32_t)*x0++ + bias;
+      seen |= u;
+      cmp_result r = put_byte(s, (uint8_t)u);
+      if (r != CMP_OK)
+        return r;
+      if (wide && (r = put_byte(s, (uint8_t)(u >> 8) ^ 0x80)) != CMP_OK)
+        return r;
+    } while (--n);
+    return seen >> (wide ? 16 : 8) ? CMP_CORRUPT : CMP_OK;
+  }
+  for (uint16_t i = 0; i < n; i++) {
+    int32_t v[2];
+    join(mode, x0[i], x1[i], &v[0], &v[1]);
+    for (int c = 0; c < 2; c++) {
+      uint32_t u = (uint32_t)v[c] + bias;
+      seen |= u;
+      cmp_result r = put_byte(s, (uint8_t)u);
+      if (r == CMP_OK && wide)
+        r = put_byte(s, (uint8_t)(u >> 8) ^ 0x80);
+      if (r != CMP_OK)
+        return r;
+    }
+  }
+  return seen >> (wide ? 16 : 8) ? CMP_CORRUPT : CMP_OK;
+}
+
+cmp_result copy_bytes(stream& s, uint32_t n) {
+  for (uint32_t i = 0; i < n; i++) {
+    uint8_t b = (uint8_t)take_byte(s);
+    if (s.failure != CMP_OK)
+      return s.failure;
+    cmp_result r = put_byte(s, b);
+    if (r != CMP_OK)
+      return r;
+  }
+  return CMP_OK;
+}
+
+// A field past its limit, unless the input had ended or failed first: what
+// a truncated stream's garbage looks like is not what to report.
+cmp_result damaged(stream& s) { return s.failure != CMP_OK ? s.failure : CMP_CORRUPT; }
+
+__attribute__((noinline)) cmp_result decode_samples(stream& s, audio_state* a, uint32_t frames, int channels, bool wide) {
+  for (int i = 0; i < AUDIO_HISTORY; i++)
+    a->x[0][i] = a->x[1][i] = 0;
+  a->bits = 0;
+  a->count = 0;
+  bit_reader in{s, a};
+  while (frames > 0) {
+    audio_block* b = &a->block;
+    if (!audio_code_block(in, b, channels))
+      return damaged(s);
+    uint32_t left = 1ul << b->block_log;
+    if (left > frames)
+      left = frames;
+    frames -= left;
+    int chunk_log = b->pred[0].part_log;
+    if (channels == 2 && b->pred[1].part_log > chunk_log)
+      chunk_log = b->pred[1].part_log;
+    while (left > 0) {
+      uint16_t chunk = (uint16_t)(left < (1ul << chunk_log) ? left : 1ul << chunk_log);
+      left -= chunk;
+      for (int c = 0; c < channels; c++) {
+        int32_t* x = a->x[c] + AUDIO_HISTORY;
+        uint16_t part = (uint16_t)(1u << b->pred[c].part_log);
+        for (uint16_t at = 0; at < chunk; at = (uint16_t)(at + part))
+          if (!read_partition(s, a, x + at, (uint16_t)(chunk - at < part ? chunk - at : part)))
+            return damaged(s);
+        restore(x, chunk, &b->pred[c]);
+      }
+      if (s.failure != CMP_OK)
+        return s.failure;
+      cmp_result r = write_frames(s, a, chunk, channels, wide);
+      if (r != CMP_OK)
+        return r;
+      for (int c = 0; c < channels; c++)
+        for (int i = 0; i < AUDIO_HISTORY; i++)
+          a->x[c][i] = a->x[c][chunk + i];
+    }
+  }
+  // The last byte's unused bits are zero as the encoder leaves them.
+  return a->bits != 0 ? CMP_CORRUPT : CMP_OK;
+}
+
+}  // namespace
+
+cmp_result cmp_decode_audio(stream& s, uint32_t length) {
+  uint8_t p[AUDIO_PARAMS_SIZE];
+  for (uint16_t i = 0; i < AUDIO_PARAMS_SIZE; i++)
+    p[i] = (uint8_t)take_byte(s);
+  if (s.failure != CMP_OK)
+    return s.failure;
+  uint32_t prefix = cmp_get32(p);
+  uint32_t frames = cmp_get32(p + 4);
+  uint8_t format = p[8];
+  if (format > (AUDIO_STEREO | AUDIO_WIDE))
+    return CMP_CORRUPT;
+  int channels = format & AUDIO_STEREO ? 2 : 1;
+  bool wide = (format & AUDIO_WIDE) != 0;
+  if (prefix > length)
+    return CMP_BAD_LENGTH;
+  uint32_t frame_size = (uint32_t)channels << (wide ? 1 : 0);
+  if (frames > (length - prefix) / frame_size)
+    return CMP_BAD_LENGTH;
+  cmp_result r = copy_bytes(s, prefix);
+  if (r == CMP_OK)
+    r = decode_samples(s, &s.m.audio, frames, channels, wide);
+  if (r == CMP_OK)
+    r = copy_bytes(s, length - prefix - frames * frame_size);
+  return r;
+}

@@ -1,0 +1,629 @@
+// Audio method encoder (host only). It prices everything in one unit, the
+// modelled install time on a 386 in instructions: a byte read from the
+// floppy costs CMP_386_INSTRUCTIONS_PER_S / CMP_FLOPPY_BYTES_PER_S (107.4),
+// and the decoder's work is its instruction count as fitted to callgrind.
+// Per 8192-frame stretch it chooses the block sizes (halving down to 64
+// frames), per block the stereo pairing, per coded channel the predictor
+// (fixed order 0-4 or linear of order 1-12 from the block's windowed
+// autocorrelation) and the partition size, per partition the Rice
+// parameter or raw width, each the cheapest in that unit.
+#include "cmp/encode_audio.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "cmp/cmp_format.h"
+#include "cmp/encode.h"
+#include "cmp/encode_methods.h"
+#include "cmp/model_audio.h"
+
+namespace {
+
+// The decoder's instructions per unit of work (audio_work): least-squares
+// fit to the counts of bench/count_decode.sh (docs/cmp-format.md gives the
+// fit and its error).
+const double WORK[AUDIO_WORK_KINDS] = {
+    964, 41.2,          // file, verbatim byte
+    150, 150, 111.6,    // block, channel, coefficient
+    157.4, 157.4,       // chunk, partition
+    33.7, 54.2, 0,      // Rice and raw residual over a zero one
+    16.1,               // coded byte
+    3.1, 7.4, 8.3, 2.9, // order 1, order 2, general per sample and per tap
+    36.3, 62.7, 88.7, 149.2  // frames: mono 8, mono 16, stereo 8, stereo 16
+};
+const double WORK_BLOCK = WORK[AUDIO_WORK_BLOCK], WORK_BLOCK_CHANNEL = WORK[AUDIO_WORK_CHANNEL];
+const double WORK_COEF = WORK[AUDIO_WORK_COEF], WORK_CHUNK = WORK[AUDIO_WORK_CHUNK];
+const double WORK_PARTITION = WORK[AUDIO_WORK_PARTITION], WORK_RICE = WORK[AUDIO_WORK_RICE];
+const double WORK_RAW = WORK[AUDIO_WORK_RAW], WORK_ZERO = WORK[AUDIO_WORK_ZERO];
+const double WORK_CODED_BYTE = WORK[AUDIO_WORK_CODED_BYTE];
+
+const double BYTE_PRICE = (double)CMP_386_INSTRUCTIONS_PER_S / CMP_FLOPPY_BYTES_PER_S;
+
+// A bit of the stream: its share of a byte's read time (times the weight
+// the caller gives bytes) and of the decoder's work to take a byte in.
+inline double bit_price(const audio_force& force) { return (BYTE_PRICE * force.byte_weight + WORK_CODED_BYTE) / 8; }
+
+struct bit_writer {
+  std::vector<uint8_t>* out;
+  uint64_t acc = 0;
+  int n = 0;
+  uint32_t bits(int width, uint32_t v) {
+    for (int i = width - 1; i >= 0; i--) {
+      acc = acc << 1 | ((v >> i) & 1);
+      if (++n == 8) {
+        out->push_back((uint8_t)acc);
+        acc = 0;
+        n = 0;
+      }
+    }
+    return v;
+  }
+  void zeros(uint64_t count) {
+    for (; count >= 16; count -= 16)
+      bits(16, 0);
+    bits((int)count, 0);
+  }
+  void flush() {
+    if (n > 0)
+      bits(8 - n, 0);
+  }
+};
+
+inline uint32_t zigzag(int32_t r) { return ((uint32_t)r << 1) ^ (uint32_t)(r >> 31); }
+
+// Bits of a two's-complement field that holds r (0 for 0).
+int width_of(int32_t r) {
+  if (r == 0)
+    return 0;
+  uint32_t m = r < 0 ? ~(uint32_t)r : (uint32_t)r;
+  return m == 0 ? 1 : 33 - __builtin_clz(m);
+}
+
+// The predictor's residuals over s[from, from + n), with s's values before
+// from as its past (0 before the start): the decoder's arithmetic exactly.
+void residuals(const int32_t* s, size_t from, size_t n, const audio_predictor& p, const int32_t* past,
+               int32_t* r) {
+  int32_t coef[AUDIO_MAX_LPC] = {};
+  if (!p.lpc && p.order == 1)
+    coef[0] = 1;
+  else if (!p.lpc && p.order == 2)
+    coef[0] = 2, coef[1] = -1;
+  else
+    for (int j = 0; j < p.order; j++)
+      coef[j] = p.coef[j];
+  const uint32_t round = (uint32_t)((1ul << p.shift) >> 1);
+  for (size_t i = 0; i < n; i++) {
+    uint32_t acc = round;
+    for (int j = 0; j < p.order; j++) {
+      long at = (long)i - 1 - j;
+      int32_t h = at >= 0 ? s[from + at] : past[AUDIO_HISTORY + at];
+      acc += (uint32_t)coef[j] * (uint32_t)h;
+    }
+    r[i] = (int32_t)((uint32_t)s[from + i] - (uint32_t)((int32_t)acc >> p.shift));
+  }
+}
+
+// The predictor's kind of work, and its instructions per sample.
+void predictor_terms(const audio_predictor& p, double n, double* work) {
+  if (!p.lpc && p.order == 1)
+    work[AUDIO_WORK_FIXED1] += n;
+  else if (!p.lpc && p.order == 2)
+    work[AUDIO_WORK_FIXED2] += n;
+  else if (p.order > 0)
+    work[AUDIO_WORK_TAPS] += n, work[AUDIO_WORK_TAP] += n * p.order;
+}
+
+double predictor_work(const audio_predictor& p) {
+  double w[AUDIO_WORK_KINDS] = {};
+  predictor_terms(p, 1, w);
+  double t = 0;
+  for (int i = 0; i < AUDIO_WORK_KINDS; i++)
+    t += w[i] * WORK[i];
+  return t;
+}
+
+double header_bits(const audio_predictor& p) {
+  double b = AUDIO_PART_LOG_BITS + 1;
+  if (!p.lpc)
+    return b + AUDIO_FIXED_ORDER_BITS;
+  return b + AUDIO_LPC_ORDER_BITS + AUDIO_COEF_BITS_BITS + AUDIO_SHIFT_BITS + p.order * p.coef_bits;
+}
+
+// A partition's parameter: 0..AUDIO_MAX_RICE, or RAW + width.
+const int RAW = 100;
+
+struct part_plan {
+  int part_log = AUDIO_MIN_PART_LOG;
+  std::vector<int> params;
+  double time = HUGE_VAL;
+};
+
+// Per 16-frame piece: the Rice sums for every parameter (exact) or the sum
+// of the values only (estimate), and the widest raw field.
+struct piece {
+  uint64_t sum[AUDIO_MAX_RICE + 1];
+  int width;
+  size_t n;
+};
+
+// The cheapest partition size and parameters for n residuals of a block of
+// 2^block_log frames. exact: the Rice sums of each parameter; otherwise
+// estimated from the sum of the values, as a quick guide.
+part_plan plan_partitions(const int32_t* r, size_t n, int block_log, bool exact, const audio_force& force) {
+  const size_t UNIT = 1u << AUDIO_MIN_PART_LOG;
+  std::vector<piece> pieces((n + UNIT - 1) / UNIT);
+  for (size_t p = 0; p < pieces.size(); p++) {
+    piece& pc = pieces[p];
+    std::fill(pc.sum, pc.sum + AUDIO_MAX_RICE + 1, 0);
+    pc.width = 0;
+    pc.n = std::min(UNIT, n - p * UNIT);
+    for (size_t i = p * UNIT; i < p * UNIT + pc.n; i++) {
+      uint32_t u = zigzag(r[i]);
+      pc.width = std::max(pc.width, width_of(r[i]));
+      if (exact)
+        for (int k = 0; k <= AUDIO_MAX_RICE; k++)
+          pc.sum[k] += u >> k;
+      else
+        pc.sum[0] += u;
+    }
+  }
+  part_plan best;
+  int most = std::min(block_log, AUDIO_MAX_PART_LOG);
+  for (int pl = AUDIO_MIN_PART_LOG; pl <= most; pl++) {
+    if (force.part_log >= 0 && pl != std::min(force.part_log, most))
+      continue;
+    size_t per = (size_t)1 << (pl - AUDIO_MIN_PART_LOG);
+    part_plan plan;
+    plan.part_log = pl;
+    plan.time = 0;
+    for (size_t p0 = 0; p0 < pieces.size(); p0 += per) {
+      uint64_t sum[AUDIO_MAX_RICE + 1] = {};
+      int width = 0;
+      size_t m = 0;
+      for (size_t p = p0; p < std::min(pieces.size(), p0 + per); p++) {
+        for (int k = 0; k <= AUDIO_MAX_RICE; k++)
+          sum[k] += pieces[p].sum[k];
+        width = std::max(width, pieces[p].width);
+        m += pieces[p].n;
+      }
+      double best_t = HUGE_VAL;
+      int best_param = 0;
+      for (int k = 0; k <= AUDIO_MAX_RICE; k++) {
+        if (force.raw >= 0 || (force.rice >= 0 && k != force.rice))
+          continue;
+        double s = exact ? (double)sum[k] : std::floor((double)sum[0] / std::ldexp(1.0, k));
+        double t = (AUDIO_PARAM_BITS + (double)m * (k + 1) + s) * bit_price(force) + (double)m * WORK_RICE;
+        if (t < best_t)
+          best_t = t, best_param = k;
+      }
+      int raw_width = force.raw > width ? force.raw : width;
+      if (raw_width <= AUDIO_MAX_RAW && (force.rice < 0 || force.raw >= 0)) {
+        double t = (AUDIO_PARAM_BITS + AUDIO_RAW_BITS + (double)m * raw_width) * bit_price(force) +
+                   (double)m * (raw_width ? WORK_RAW : WORK_ZERO);
+        if (t < best_t || force.raw >= 0)
+          best_t = t, best_param = RAW + raw_width;
+      }
+      plan.params.push_back(best_param);
+      plan.time += best_t + WORK_PARTITION;
+    }
+    if (plan.time < best.time)
+      best = plan;
+  }
+  return best;
+}
+
+void autocorrelate(const int32_t* x, size_t n, int window, int max_lag, double* r) {
+  std::vector<double> w(n);
+  for (size_t i = 0; i < n; i++) {
+    double t = n > 1 ? (double)i / (double)(n - 1) : 0.5;
+    double g = 1.0;
+    if (window == 0) {  // Tukey, half the block tapered
+      const double a = 0.5;
+      if (t < a / 2)
+        g = 0.5 * (1 - std::cos(2 * M_PI * t / a));
+      else if (t > 1 - a / 2)
+        g = 0.5 * (1 - std::cos(2 * M_PI * (1 - t) / a));
+    } else if (window == 1) {  // Welch
+      double d = 2 * t - 1;
+      g = 1 - d * d;
+    }
+    w[i] = x[i] * g;
+  }
+  for (int lag = 0; lag <= max_lag; lag++) {
+    double s = 0;
+    for (size_t i = (size_t)lag; i < n; i++)
+      s += w[i] * w[i - lag];
+    r[lag] = s;
+  }
+}
+
+// Levinson-Durbin: lpc[o - 1][0..o-1] for every order o up to max_order;
+// returns the highest order it reached.
+int levinson(const double* r, int max_order, double lpc[][AUDIO_MAX_LPC]) {
+  double a[AUDIO_MAX_LPC + 1] = {}, tmp[AUDIO_MAX_LPC + 1];
+  double err = r[0] * (1 + 1e-9);
+  if (err <= 0)
+    return 0;
+  for (int i = 0; i < max_order; i++) {
+    double acc = r[i + 1];
+    for (int j = 0; j < i; j++)
+      acc -= a[j] * r[i - j];
+    double k = acc / err;
+    for (int j = 0; j < i; j++)
+      tmp[j] = a[j] - k * a[i - 1 - j];
+    for (int j = 0; j < i; j++)
+      a[j] = tmp[j];
+    a[i] = k;
+    err *= 1 - k * k;
+    for (int j = 0; j <= i; j++)
+      lpc[i][j] = a[j];
+    if (err <= 0)
+      return i + 1;
+  }
+  return max_order;
+}
+
+bool quantize(const double* lp, int order, int bits, audio_predictor* p) {
+  double cmax = 0;
+  for (int i = 0; i < order; i++)
+    cmax = std::fmax(cmax, std::fabs(lp[i]));
+  if (!(cmax > 0))
+    return false;
+  int e;
+  std::frexp(cmax, &e);  // cmax < 2^e
+  int shift = bits - 1 - e;
+  if (shift < 0)
+    return false;
+  if (shift > (1 << AUDIO_SHIFT_BITS) - 1)
+    shift = (1 << AUDIO_SHIFT_BITS) - 1;
+  int32_t qmax = (1 << (bits - 1)) - 1;
+  double carry = 0;
+  for (int i = 0; i < order; i++) {
+    double v = lp[i] * std::ldexp(1.0, shift) + carry;
+    long q = std::lround(v);
+    q = std::min<long>(qmax, std::max<long>(-qmax - 1, q));
+    carry = v - (double)q;
+    p->coef[i] = (int32_t)q;
+  }
+  p->lpc = 1;
+  p->order = (uint8_t)order;
+  p->coef_bits = (uint8_t)bits;
+  p->shift = (uint8_t)shift;
+  return true;
+}
+
+struct channel_plan {
+  audio_predictor pred{};
+  part_plan parts;
+  double time = HUGE_VAL;
+};
+
+// Time of one coded channel over a block with predictor p.
+void try_predictor(const int32_t* s, size_t from, size_t n, int block_log, const int32_t* past,
+                   const audio_predictor& p, bool exact, const audio_force& force, std::vector<int32_t>& r,
+                   channel_plan* best) {
+  residuals(s, from, n, p, past, r.data());
+  part_plan parts = plan_partitions(r.data(), n, block_log, exact, force);
+  double t = parts.time + header_bits(p) * bit_price(force) + WORK_BLOCK_CHANNEL + (p.lpc ? WORK_COEF * p.order : 0) +
+             predictor_work(p) * (double)n;
+  if (t < best->time) {
+    best->pred = p;
+    best->pred.part_log = (uint8_t)parts.part_log;
+    best->parts = parts;
+    best->time = t;
+  }
+}
+
+// Windows tried (Tukey, Welch, none), and the orders cheap enough to be
+// chosen often, tried at every coefficient width.
+const int WINDOWS = 3;
+const int ALL_WIDTHS_UP_TO = 4;
+
+int default_coef_bits(size_t n) {
+  return n <= 192 ? 7 : n <= 384 ? 8 : n <= 576 ? 9 : n <= 1152 ? 10 : n <= 2304 ? 11 : n <= 4608 ? 12 : 13;
+}
+
+// The cheapest predictor for one coded channel over a block.
+channel_plan plan_channel(const int32_t* s, size_t from, size_t n, int block_log, const int32_t* past,
+                          const audio_force& force, bool exact) {
+  channel_plan best;
+  std::vector<int32_t> r(n);
+  if (force.lpc != 1)
+    for (int o = 0; o <= AUDIO_MAX_FIXED; o++) {
+      if (force.order >= 0 && force.lpc == 0 && o != force.order)
+        continue;
+      audio_predictor p{};
+      p.order = (uint8_t)o;
+      if (o >= 3)
+        for (int j = 0; j < o; j++)
+          p.coef[j] = AUDIO_FIXED_COEF[o - 3][j];
+      try_predictor(s, from, n, block_log, past, p, exact, force, r, &best);
+    }
+  if (force.lpc == 0 || (force.lpc < 0 && (n < 32 || block_log < 8)))
+    return best;
+  // Linear predictors: every order from two windows at a width for the
+  // block's size, then the best one at every other width.
+  std::vector<int32_t> x(s + from, s + from + n);
+  channel_plan lpc;
+  for (int window = 0; window < WINDOWS; window++) {
+    double ac[AUDIO_MAX_LPC + 1];
+    autocorrelate(x.data(), n, window, AUDIO_MAX_LPC, ac);
+    double lp[AUDIO_MAX_LPC][AUDIO_MAX_LPC];
+    int reached = levinson(ac, AUDIO_MAX_LPC, lp);
+    for (int o = 1; o <= reached; o++) {
+      if (force.order >= 0 && o != force.order)
+        continue;
+      audio_predictor p{};
+      int bits = force.coef_bits >= 0 ? force.coef_bits : default_coef_bits(n);
+      if (quantize(lp[o - 1], o, bits, &p))
+        try_predictor(s, from, n, block_log, past, p, exact, force, r, &lpc);
+      if (force.coef_bits >= 0)
+        continue;
+      for (int b = AUDIO_MIN_COEF_BITS + 3; b <= AUDIO_MAX_COEF_BITS; b++)
+        if ((o == lpc.pred.order || (exact && o <= ALL_WIDTHS_UP_TO)) && b != bits && quantize(lp[o - 1], o, b, &p))
+          try_predictor(s, from, n, block_log, past, p, exact, force, r, &lpc);
+    }
+  }
+  if (lpc.time < best.time)
+    best = lpc;
+  if (!(best.time < HUGE_VAL)) {  // no forced predictor fits this block: a free choice
+    audio_force free = force;
+    free.lpc = free.order = free.coef_bits = -1;
+    return plan_channel(s, from, n, block_log, past, free, exact);
+  }
+  return best;
+}
+
+// The coded channels of a stereo pairing, as indices into the signals L, R,
+// M, S (mono: the one signal).
+const int PAIRS[AUDIO_STEREO_MODES][2] = {{0, 1}, {0, 3}, {1, 3}, {2, 3}};
+
+struct plan_node {
+  double time;
+  bool split;
+  int mode;
+};
+
+struct encoder {
+  const audio_layout& lay;
+  const audio_force& force;
+  std::vector<int32_t> sig[4];
+  int signals;
+  std::vector<int> chosen_log;  // per block: its size, in order
+  std::vector<int> chosen_mode;
+
+  // Best time of the block [from, from + 2^log) (cut at the end), its mode,
+  // and whether halving it is cheaper; appends the blocks taken.
+  double plan(size_t from, int log, std::vector<std::pair<int, int>>* blocks) {
+    size_t n = std::min((size_t)1 << log, (size_t)lay.frames - from);
+    int past_zero[AUDIO_HISTORY] = {};
+    double per_signal[4];
+    for (int sgl = 0; sgl < signals; sgl++) {
+      int32_t past[AUDIO_HISTORY];
+      for (int j = 0; j < AUDIO_HISTORY; j++) {
+        long at = (long)from - AUDIO_HISTORY + j;
+        past[j] = at >= 0 ? sig[sgl][at] : past_zero[j];
+      }
+      per_signal[sgl] = plan_channel(sig[sgl].data(), from, n, log, past, force, false).time;
+    }
+    double best = HUGE_VAL;
+    int mode = 0;
+    for (int m = 0; m < (lay.channels == 2 ? AUDIO_STEREO_MODES : 1); m++) {
+      if (force.mode >= 0 && m != force.mode)
+        continue;
+      double t = per_signal[PAIRS[m][0]] + (lay.channels == 2 ? per_signal[PAIRS[m][1]] : 0);
+      if (t < best)
+        best = t, mode = m;
+    }
+    size_t chunks = (n + AUDIO_CHUNK - 1) / AUDIO_CHUNK;
+    best += WORK_BLOCK + (AUDIO_BLOCK_LOG_BITS + (lay.channels == 2 ? AUDIO_MODE_BITS : 0)) * bit_price(force) +
+            (double)chunks * WORK_CHUNK + (double)n * WORK[AUDIO_WORK_MONO8 + (lay.channels - 1) * 2 + lay.bits / 16];
+    bool can_split = force.block_log < 0 && log > AUDIO_MIN_BLOCK_LOG && n > ((size_t)1 << (log - 1));
+    if (can_split) {
+      std::vector<std::pair<int, int>> halves;
+      double t = plan(from, log - 1, &halves) + plan(from + ((size_t)1 << (log - 1)), log - 1, &halves);
+      if (t < best) {
+        blocks->insert(blocks->end(), halves.begin(), halves.end());
+        return t;
+      }
+    }
+    blocks->push_back({log, mode});
+    return best;
+  }
+};
+
+void write_rice(bit_writer& w, uint32_t u, int k) {
+  w.zeros(u >> k);
+  w.bits(1, 1);
+  if (k)
+    w.bits(k, u & ((1u << k) - 1));
+}
+
+}  // namespace
+
+const char* const AUDIO_WORK_NAMES[AUDIO_WORK_KINDS] = {
+    "file",   "verbatim", "block", "channel", "coef",  "chunk",  "partition", "rice",    "raw",      "zero",
+    "coded",  "fixed1",   "fixed2", "taps",   "tap",   "mono8",  "mono16",    "stereo8", "stereo16"};
+
+bool audio_find_layout(const uint8_t* d, size_t size, audio_layout* out) {
+  if (size < 12 || size > 0xFFFFFFFFu || cmp_get32(d) != 0x46464952u || cmp_get32(d + 8) != 0x45564157u)
+    return false;
+  bool have_fmt = false;
+  uint16_t channels = 0, bits = 0, tag = 0, align = 0;
+  size_t pos = 12;
+  while (pos + 8 <= size) {
+    uint32_t id = cmp_get32(d + pos);
+    uint32_t len = cmp_get32(d + pos + 4);
+    size_t body = pos + 8;
+    if (id == 0x20746D66u && len >= 16 && body + 16 <= size) {  // "fmt "
+      tag = cmp_get16(d + body);
+      channels = cmp_get16(d + body + 2);
+      align = cmp_get16(d + body + 12);
+      bits = cmp_get16(d + body + 14);
+      have_fmt = true;
+    } else if (id == 0x61746164u) {  // "data"
+      if (!have_fmt || tag != 1 || (channels != 1 && channels != 2) || (bits != 8 && bits != 16) ||
+          align != channels * bits / 8)
+        return false;
+      size_t avail = size - body < len ? size - body : len;  // a cut-off chunk holds less
+      out->prefix = (uint32_t)body;
+      out->frames = (uint32_t)(avail / align);
+      out->bits = (uint8_t)bits;
+      out->channels = (uint8_t)channels;
+      return true;
+    }
+    pos = body + len + (len & 1);
+    if (pos < body)
+      return false;
+  }
+  return false;
+}
+
+bool audio_encode(const uint8_t* data, size_t size, const audio_force& force, std::vector<uint8_t>* out,
+                  audio_cost* cost) {
+  audio_layout lay{};
+  if (!audio_find_layout(data, size, &lay))
+    return false;
+  encoder e{lay, force, {}, lay.channels == 2 ? 4 : 1, {}, {}};
+  const uint8_t* s = data + lay.prefix;
+  for (int i = 0; i < e.signals; i++)
+    e.sig[i].resize(lay.frames);
+  for (uint32_t f = 0; f < lay.frames; f++) {
+    int32_t v[2] = {};
+    for (int c = 0; c < lay.channels; c++) {
+      size_t i = (size_t)f * lay.channels + c;
+      v[c] = lay.bits == 8 ? (int32_t)s[i] - 128 : (int32_t)(int16_t)cmp_get16(s + 2 * i);
+    }
+    e.sig[0][f] = v[0];
+    if (lay.channels == 2) {
+      e.sig[1][f] = v[1];
+      e.sig[2][f] = (v[0] + v[1]) >> 1;
+      e.sig[3][f] = v[0] - v[1];
+    }
+  }
+  std::vector<std::pair<int, int>> blocks;
+  int top = force.block_log >= 0 ? force.block_log : AUDIO_MAX_BLOCK_LOG;
+  for (size_t from = 0; from < lay.frames; from += (size_t)1 << top)
+    e.plan(from, top, &blocks);
+
+  size_t start = out->size();
+  out->resize(start + AUDIO_PARAMS_SIZE);
+  cmp_put32(out->data() + start, lay.prefix);
+  cmp_put32(out->data() + start + 4, lay.frames);
+  (*out)[start + 8] = (uint8_t)((lay.channels == 2 ? AUDIO_STEREO : 0) | (lay.bits == 16 ? AUDIO_WIDE : 0));
+  out->insert(out->end(), data, data + lay.prefix);
+
+  // The blocks as planned, each channel's predictor chosen again and its
+  // partitions exactly, over the past values the decoder will have: the
+  // coded channel's own, whichever pairing made them.
+  double* work = cost->work;
+  std::fill(work, work + AUDIO_WORK_KINDS, 0.0);
+  work[AUDIO_WORK_FILE] = 1;
+  bit_writer w{out};
+  int32_t past[AUDIO_MAX_CHANNELS][AUDIO_HISTORY] = {};
+  size_t from = 0;
+  bool wide = lay.bits == 16, stereo = lay.channels == 2;
+  for (const auto& blk : blocks) {
+    audio_block b{};
+    b.block_log = (uint8_t)blk.first;
+    b.mode = (uint8_t)blk.second;
+    size_t n = std::min((size_t)1 << b.block_log, (size_t)lay.frames - from);
+    channel_plan plans[AUDIO_MAX_CHANNELS];
+    for (int c = 0; c < lay.channels; c++) {
+      const std::vector<int32_t>& sg = e.sig[stereo ? PAIRS[b.mode][c] : 0];
+      plans[c] = plan_channel(sg.data(), from, n, b.block_log, past[c], force, true);
+      b.pred[c] = plans[c].pred;
+    }
+    audio_code_block(w, &b, lay.channels);
+    work[AUDIO_WORK_BLOCK]++;
+    int chunk_log = b.pred[0].part_log;
+    if (stereo)
+      chunk_log = std::max<int>(chunk_log, b.pred[1].part_log);
+    // Partitions go chunk by chunk, each channel's within a chunk.
+    std::vector<int32_t> r[AUDIO_MAX_CHANNELS];
+    for (int c = 0; c < lay.channels; c++) {
+      const std::vector<int32_t>& sg = e.sig[stereo ? PAIRS[b.mode][c] : 0];
+      r[c].resize(n);
+      residuals(sg.data(), from, n, b.pred[c], past[c], r[c].data());
+      work[AUDIO_WORK_CHANNEL]++;
+      work[AUDIO_WORK_COEF] += b.pred[c].lpc ? b.pred[c].order : 0;
+      predictor_terms(b.pred[c], (double)n, work);
+      for (int j = 0; j < AUDIO_HISTORY; j++) {
+        long at = (long)n - AUDIO_HISTORY + j;
+        past[c][j] = at >= 0 ? sg[from + at] : past[c][j + n];
+      }
+    }
+    for (size_t c0 = 0; c0 < n; c0 += (size_t)1 << chunk_log) {
+      size_t chunk = std::min((size_t)1 << chunk_log, n - c0);
+      work[AUDIO_WORK_CHUNK]++;
+      work[AUDIO_WORK_MONO8 + stereo * 2 + wide] += (double)chunk;
+      for (int c = 0; c < lay.channels; c++) {
+        size_t part = (size_t)1 << b.pred[c].part_log;
+        for (size_t at = c0; at < c0 + chunk; at += part) {
+          int param = plans[c].parts.params[at / part];
+          size_t m = std::min(part, c0 + chunk - at);
+          work[AUDIO_WORK_PARTITION]++;
+          if (param >= RAW) {
+            int width = param - RAW;
+            w.bits(AUDIO_PARAM_BITS, AUDIO_ESCAPE);
+            w.bits(AUDIO_RAW_BITS, (uint32_t)width);
+            for (size_t i = at; i < at + m; i++)
+              if (width)
+                w.bits(width, (uint32_t)r[c][i] & ((1u << width) - 1));
+            work[width ? AUDIO_WORK_RAW : AUDIO_WORK_ZERO] += (double)m;
+          } else {
+            w.bits(AUDIO_PARAM_BITS, (uint32_t)param);
+            for (size_t i = at; i < at + m; i++)
+              write_rice(w, zigzag(r[c][i]), param);
+            work[AUDIO_WORK_RICE] += (double)m;
+          }
+        }
+      }
+    }
+    from += n;
+  }
+  w.flush();
+  size_t coded = out->size() - start - AUDIO_PARAMS_SIZE - lay.prefix;
+  size_t used = lay.prefix + (size_t)lay.frames * lay.channels * (lay.bits / 8);
+  out->insert(out->end(), data + used, data + size);
+  work[AUDIO_WORK_CODED_BYTE] = (double)coded;
+  work[AUDIO_WORK_VERBATIM] = (double)(size - used + lay.prefix);
+  double estimate = 0;
+  for (int i = 0; i < AUDIO_WORK_KINDS; i++)
+    estimate += work[i] * WORK[i];
+  cost->instructions = (uint64_t)estimate;
+  cost->bytes = out->size() - start;
+  return true;
+}
+
+bool audio_encode_within(const uint8_t* data, size_t size, size_t max_bytes, std::vector<uint8_t>* out,
+                         audio_cost* cost) {
+  // Measured on the package and the second corpus: weight 3 closes every
+  // gap to flac but one, which takes near 100.
+  const double WEIGHTS[] = {1, 1.5, 2, 3, 5, 10, 100};
+  std::vector<uint8_t> smallest;
+  audio_cost smallest_cost{};
+  for (double weight : WEIGHTS) {
+    audio_force force;
+    force.byte_weight = weight;
+    std::vector<uint8_t> candidate;
+    audio_cost c{};
+    if (!audio_encode(data, size, force, &candidate, &c))
+      return false;
+    if (smallest.empty() || candidate.size() < smallest.size())
+      smallest.swap(candidate), smallest_cost = c;
+    if (smallest.size() <= max_bytes)
+      break;
+  }
+  out->insert(out->end(), smallest.begin(), smallest.end());
+  *cost = smallest_cost;
+  return true;
+}
+
+bool cmp_encode_audio(const uint8_t* data, size_t size, std::vector<uint8_t>* out, uint64_t* cost) {
+  audio_cost c{};
+  if (!audio_encode(data, size, audio_force{}, out, &c))
+    return false;
+  *cost = c.instructions;
+  return true;
+}
