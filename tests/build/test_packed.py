@@ -209,9 +209,11 @@ class Explode(unittest.TestCase):
 
     def test_memory_asked_for_covers_the_program_as_linked(self):
         # What the program itself needs from DOS must not shrink: its image,
-        # .bss and start-up stack.
+        # .bss and start-up stack, up to the start-up stack's top (both
+        # headers round to paragraphs from where their own load ends, so
+        # their sums may differ by less than one).
         ph, lh = header(self.exe), header(self.linked)
-        self.assertGreaterEqual(ph['load'] + 16 * ph['min'], lh['load'] + 16 * lh['min'])
+        self.assertGreaterEqual(ph['load'] + 16 * ph['min'], lh['sp'] - IMAGE_BASE)
         self.assertEqual((ph['max'], ph['relocations'], ph['cs'], ph['ss']), (0xFFFF, 0, 0xFFF0, 0xFFF0))
 
     def test_smaller_than_the_linked_program(self):

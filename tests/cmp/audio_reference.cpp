@@ -6,9 +6,12 @@
 
 namespace {
 
-// The CMP header's size and its length field's place.
-const size_t HEADER = 20;
-const size_t LENGTH_AT = 8;
+// The CMP header's size, its version-and-method byte (version 3, method 2)
+// and its 3-byte length field's place.
+const size_t HEADER = 14;
+const size_t FORMAT_AT = 2;
+const uint8_t VERSION_3_AUDIO = 0x32;
+const size_t LENGTH_AT = 3;
 
 uint32_t get32(const std::vector<uint8_t>& d, size_t at) {
   return (uint32_t)d[at] | (uint32_t)d[at + 1] << 8 | (uint32_t)d[at + 2] << 16 | (uint32_t)d[at + 3] << 24;
@@ -49,9 +52,9 @@ struct channel_header {
 
 bool audio_reference_decode(const std::vector<uint8_t>& file, std::vector<uint8_t>* out, audio_features* seen) {
   out->clear();
-  if (file.size() < HEADER + 9 || file[5] != 2)
+  if (file.size() < HEADER + 9 || file[FORMAT_AT] != VERSION_3_AUDIO)
     return false;
-  uint32_t length = get32(file, LENGTH_AT);
+  uint32_t length = get32(file, LENGTH_AT) & 0xFFFFFF;
   uint32_t prefix = get32(file, HEADER), frames = get32(file, HEADER + 4);
   int format = file[HEADER + 8];
   if (format > 3)

@@ -561,7 +561,7 @@ TEST(cmp_audio, known_answer_files_expand) {
     SCOPED_TRACE(k.name);
     auto packed = read_file(std::string(CMP_KNOWN_DIR) + "/" + k.name + ".CMP");
     ASSERT_GT(packed.size(), (size_t)CMP_HEADER_SIZE);
-    EXPECT_EQ(packed[5], CMP_METHOD_AUDIO);
+    EXPECT_EQ(cmptest::method_of(packed), CMP_METHOD_AUDIO);
     std::vector<uint8_t> out;
     ASSERT_EQ(decode(packed, &out), CMP_OK);
     EXPECT_EQ(out.size(), k.length);
