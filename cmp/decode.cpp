@@ -130,21 +130,21 @@ cmp_result cmp_decode(const cmp_source& in, const cmp_sink& out, cmp_header* hea
   if (header_out)
     *header_out = h;
 
-  // Each method's data; all but stored are one range-coded stream.
+  // Each method's data.
   switch (h.method) {
     case CMP_METHOD_STORED:
       r = decode_stored(h.length);
       break;
     case CMP_METHOD_GENERAL:
-      r = cmp_decode_lz(h.length);
+      r = cmp_decode_lz(st, h.length);
       break;
     default:
       r = cmp_decode_audio(h.length);
       break;
   }
-  // The encoder's flush leaves the code register exactly 0 when the last
-  // symbol is decoded; anything else means the tail was damaged.
-  if (r == CMP_OK && h.method != CMP_METHOD_STORED && st.code != 0)
+  // The audio encoder's flush leaves the code register exactly 0 when the
+  // last symbol is decoded; anything else means the tail was damaged.
+  if (r == CMP_OK && h.method == CMP_METHOD_AUDIO && st.code != 0)
     r = CMP_CORRUPT;
   if (r == CMP_OK)
     r = flush_out();

@@ -1,127 +1,212 @@
-// Decoder of the general method (method 1, LZ77 with a range coder);
-// format in docs/cmp-format.md, model in cmp/model_lz.h.
+// Decoder of the general method (method 1: LZ77 with canonical Huffman
+// codes in blocks); format in docs/cmp-format.md, codes in cmp/lz_codes.h.
+// Built into EXPLODE.EXE and the host tools.
 #include "cmp/decode_stream.h"
-#include "cmp/model_lz.h"
+#include "cmp/lz_codes.h"
 #include "cmp/window.h"
 
 using namespace cmpdec;
 
 namespace {
 
-// The range decoder of cmp/decode_stream.h with its two registers held in
-// the object, which lives in the decoding loop only: the compiler keeps
-// them in machine registers across the inlined bit decisions instead of
-// loading and storing them for every bit. (A loop per rate, with the shift
-// a constant, saved 3% of the instructions on text and cost 7 KB of code,
-// which EXPLODE's segment cannot spare.)
-struct lz_decoder {
-  uint32_t range, value;  // st.range and st.code while the loop runs
-  unsigned rate;
-  LZ_INLINE unsigned code_bit(uint16_t* p) {
-    uint32_t bound = (range >> PROB_BITS) * *p;
-    unsigned b;
-    if (value < bound) {
-      range = bound;
-      lz_adapt_one(p, rate);
-      b = 1;
-    } else {
-      value -= bound;
-      range -= bound;
-      lz_adapt_zero(p, rate);
-      b = 0;
+// The input as bits, most significant first, left-justified in buf: count
+// of them are input. Refilled a byte at a time to at least 25 bits, which
+// covers a code (12 bits) and the extra bits after it (14 at most) once
+// refilled in between. Past the end of the input it takes zero bytes
+// (phantom), which the last symbols' refills may need; a stream that
+// consumes one is truncated. More than 4 of them cannot all be in buf, so
+// the 5th ends the symbol loop at once by lowering its limit.
+struct bit_reader {
+  uint32_t buf;
+  unsigned count;
+  unsigned phantom;
+  uint32_t limit;  // the loop runs while fewer bytes than this are out
+  LZ_INLINE void fill(stream& s) {
+    while (count <= 24) {
+      uint8_t b = next_byte(s);
+      if (s.failure != CMP_OK && ++phantom > 4)
+        limit = 0;
+      buf |= (uint32_t)b << (24 - count);
+      count += 8;
     }
-    // A rate of 5 keeps every probability within 31/4096 of 0 and 1, so
-    // that a bit shrinks the range by less than 2^8 and one byte suffices;
-    // at 4 (15/4096) it may take two.
-    while (range < RANGE_TOP) {
-      range <<= 8;
-      value = value << 8 | next_byte();
-    }
-    return b;
   }
-  LZ_INLINE unsigned code(uint16_t* p, unsigned) { return code_bit(p); }
-  LZ_INLINE unsigned direct(unsigned) {
-    range >>= 1;
-    unsigned b = 0;
-    if (value < range) {
-      b = 1;
-    } else {
-      value -= range;
-    }
-    if (range < RANGE_TOP) {
-      range <<= 8;
-      value = value << 8 | next_byte();
-    }
-    return b;
+  // n <= 24 bits as a number (0 for none).
+  LZ_INLINE uint32_t take(unsigned n) {
+    uint32_t v = (buf >> 1) >> (31 - n);
+    buf <<= n;
+    count -= n;
+    return v;
   }
-  LZ_INLINE unsigned back(uint32_t d) { return cmpwin::get((uint16_t)(st.out_pos - d)); }
+  LZ_INLINE unsigned symbol(const uint16_t* table, unsigned bits) {
+    unsigned e = table[(buf >> 16) >> (16 - bits)];
+    unsigned n = e >> LZ_ENTRY_SHIFT;
+    buf <<= n;
+    count -= n;
+    return e & LZ_ENTRY_SYMBOL;
+  }
 };
 
-LZ_INLINE cmp_result run_ops(lz_decoder& c, lz_model* m, uint32_t length);
-
-}  // namespace
-
-cmp_result cmp_decode_lz(uint32_t length) {
-  uint8_t lclp = next_byte(), pb = next_byte();
-  if (st.failure != CMP_OK)
-    return st.failure;
-  lz_model* m = &st.m.lz;
-  if (!lz_init(m, lclp, pb))
-    return CMP_CORRUPT;
-  cmp_result r = range_start();
-  if (r != CMP_OK)
-    return r;
-  lz_decoder c = {st.range, st.code, m->rate};
-  r = run_ops(c, m, length);
-  st.range = c.range;
-  st.code = c.value;
-  return r;
+// Fills table from n code lengths; its index bits in *bits. An empty code
+// leaves one entry, a symbol outside every alphabet.
+bool build_table(const uint8_t* lengths, unsigned n, uint16_t* table, unsigned* bits) {
+  table[0] = LZ_ENTRY_SYMBOL;
+  int b = lz_canonical(lengths, n, [table](unsigned s, uint32_t first, uint32_t count, unsigned len) {
+    uint16_t e = (uint16_t)(s | len << LZ_ENTRY_SHIFT);
+    uint16_t* p = table + first;
+    do
+      *p++ = e;
+    while (--count != 0);
+  });
+  *bits = (unsigned)b;
+  return b >= 0;
 }
 
-namespace {
+struct tables {
+  unsigned main_bits, distance_bits;
+};
 
-// The symbols until length bytes are out.
-LZ_INLINE cmp_result run_ops(lz_decoder& c, lz_model* m, uint32_t length) {
-  cmp_result r;
-  lz_op op;
-  unsigned prev = 0;
-  while (st.out_pos < length) {
-    lz_code_op(c, m, st.out_pos, prev, &op);
-    if (st.failure != CMP_OK)
-      return st.failure;
-    if (op.kind == LZ_LITERAL) {
-      prev = op.byte;
-      r = put_byte(op.byte);
-      if (r != CMP_OK)
-        return r;
+// A block's header: the symbol counts, the code-length code, then the main
+// and distance code lengths through it.
+bool read_tables(stream& s, bit_reader& in, lz_state* m, tables* t) {
+  in.fill(s);
+  unsigned main_count = LZ_FIRST_LENGTH + 1 + in.take(5);
+  unsigned distance_count = in.take(6);
+  unsigned cl_count = 1 + in.take(4);
+  if (distance_count > LZ_DISTANCE_SYMBOLS)
+    return false;
+  uint8_t cl_lengths[LZ_CL_SYMBOLS] = {};
+  for (unsigned i = 0; i < cl_count; i++) {
+    in.fill(s);
+    cl_lengths[LZ_CL_ORDER[i]] = (uint8_t)in.take(3);
+  }
+  unsigned cl_bits;
+  if (!build_table(cl_lengths, LZ_CL_SYMBOLS, m->cl, &cl_bits))
+    return false;
+  unsigned total = main_count + distance_count;
+  uint8_t* len = m->lengths;
+  unsigned i = 0;
+  while (i < total) {
+    in.fill(s);
+    unsigned c = in.symbol(m->cl, cl_bits);
+    if (c < LZ_CL_REPEAT) {
+      len[i++] = (uint8_t)c;
       continue;
     }
-    // Never before the first byte, never past the header's length.
-    uint32_t d = op.dist;
-    if (d > st.out_pos || op.len > length - st.out_pos)
-      return CMP_CORRUPT;
-    unsigned left = op.len;
-    while (left != 0) {
-      // Up to the next flush, byte by byte: a match may overlap itself.
-      unsigned run = OUT_CHUNK - (st.out_pos & (OUT_CHUNK - 1));
-      if (run > left)
-        run = left;
-      left -= run;
-      uint16_t to = (uint16_t)st.out_pos;
-      st.out_pos += run;
-      do {
-        cmpwin::put(to, cmpwin::get((uint16_t)(to - d)));
-        to++;
-      } while (--run != 0);
-      if ((st.out_pos & (OUT_CHUNK - 1)) == 0) {
-        r = flush_out();
-        if (r != CMP_OK)
-          return r;
-      }
+    unsigned run;
+    uint8_t value = 0;
+    if (c == LZ_CL_REPEAT) {
+      if (i == 0)
+        return false;
+      value = len[i - 1];
+      run = 3 + in.take(2);
+    } else if (c == LZ_CL_ZEROS) {
+      run = 3 + in.take(3);
+    } else if (c == LZ_CL_LONG_ZEROS) {
+      run = 11 + in.take(7);
+    } else {
+      return false;
     }
-    prev = cmpwin::get((uint16_t)(st.out_pos - 1));
+    if (run > total - i)
+      return false;
+    do
+      len[i++] = value;
+    while (--run != 0);
+  }
+  return build_table(len, main_count, m->main, &t->main_bits) &&
+         build_table(len + main_count, distance_count, m->distance, &t->distance_bits);
+}
+
+// Up to the next flush, byte by byte: a match may overlap itself.
+cmp_result copy(stream& s, uint32_t d, unsigned left) {
+  while (left != 0) {
+    unsigned run = OUT_CHUNK - (s.out_pos & (OUT_CHUNK - 1));
+    if (run > left)
+      run = left;
+    left -= run;
+    uint16_t to = (uint16_t)s.out_pos;
+    s.out_pos += run;
+    do {
+      cmpwin::put(to, cmpwin::get((uint16_t)(to - d)));
+      to++;
+    } while (--run != 0);
+    if ((s.out_pos & (OUT_CHUNK - 1)) == 0) {
+      cmp_result r = flush_out();
+      if (r != CMP_OK)
+        return r;
+    }
   }
   return CMP_OK;
 }
 
 }  // namespace
+
+cmp_result cmp_decode_lz(stream& s, uint32_t length) {
+  if (length == 0)
+    return CMP_OK;
+  lz_state* m = &s.m.lz;
+  for (unsigned k = 0; k < LZ_REPEATS; k++)
+    m->rep[k] = LZ_REP_INIT[k];
+  bit_reader in = {0, 0, 0, length};
+  tables t;
+  // Each block: its tables, then symbols up to its end-of-block symbol or
+  // the last byte of the file (the last block has none).
+  while (s.out_pos < in.limit) {
+    if (!read_tables(s, in, m, &t))
+      return in.limit ? CMP_CORRUPT : s.failure;
+    while (s.out_pos < in.limit) {
+      in.fill(s);
+      unsigned sym = in.symbol(m->main, t.main_bits);
+      if (sym < LZ_END_OF_BLOCK) {
+        cmp_result r = put_byte(s, (uint8_t)sym);
+        if (r != CMP_OK)
+          return r;
+        continue;
+      }
+      if (sym == LZ_END_OF_BLOCK)
+        break;
+      sym -= LZ_FIRST_LENGTH;
+      if (sym >= LZ_LENGTH_SYMBOLS)
+        return CMP_CORRUPT;
+      unsigned len = LZ_MIN_MATCH + lz_value_base(sym) + in.take(lz_extra_bits(sym));
+      in.fill(s);
+      sym = in.symbol(m->distance, t.distance_bits);
+      uint32_t d;
+      if (sym < LZ_REPEATS) {
+        d = m->rep[sym];
+        if (sym != 0) {
+          m->rep[sym] = m->rep[sym - 1];
+          if (sym == 2)
+            m->rep[1] = m->rep[0];
+          m->rep[0] = d;
+        }
+      } else {
+        sym -= LZ_REPEATS;
+        if (sym >= LZ_DISTANCE_SYMBOLS - LZ_REPEATS)
+          return CMP_CORRUPT;
+        in.fill(s);
+        d = 1 + lz_value_base(sym) + in.take(lz_extra_bits(sym));
+        m->rep[2] = m->rep[1];
+        m->rep[1] = m->rep[0];
+        m->rep[0] = d;
+      }
+      // Never before the first byte, never past the header's length.
+      if (d > s.out_pos || len > length - s.out_pos)
+        return CMP_CORRUPT;
+      cmp_result r = copy(s, d, len);
+      if (r != CMP_OK)
+        return r;
+    }
+  }
+  // The input must end within the last byte read, its unused bits zero.
+  if (in.phantom * 8 > in.count || s.out_pos != length)
+    return s.failure != CMP_OK ? s.failure : CMP_TRUNCATED;
+  if (s.failure == CMP_READ_FAILED)
+    return CMP_READ_FAILED;
+  unsigned real = in.count - in.phantom * 8;
+  if (real >= 8)
+    return CMP_BAD_LENGTH;
+  if (in.take(real) != 0)
+    return CMP_CORRUPT;
+  s.failure = CMP_OK;  // the end of input met by the refills, not used
+  return CMP_OK;
+}

@@ -8,7 +8,7 @@
 
 #include "cmp/decode.h"
 #include "cmp/mix.h"
-#include "cmp/model_lz.h"
+#include "cmp/lz_codes.h"
 #include "cmp/model_pcm.h"
 #include "cmp/window.h"
 
@@ -24,7 +24,7 @@ const uint32_t RANGE_TOP = 1u << 24;
 
 // State of one method at a time: a method's decoder uses its own member.
 union method_state {
-  lz_model lz;
+  lz_state lz;
   pcm_model pcm;
 };
 
@@ -66,6 +66,10 @@ inline cmp_result put_byte(uint8_t b) {
   st.out_pos++;
   return (st.out_pos & (OUT_CHUNK - 1)) == 0 ? flush_out() : CMP_OK;
 }
+
+// The same with the stream named, as the method decoders call them.
+__attribute__((always_inline)) inline uint8_t next_byte(stream&) { return next_byte(); }
+inline cmp_result put_byte(stream&, uint8_t b) { return put_byte(b); }
 
 // The range decoder of docs/cmp-format.md: bit(p1, ignored) decodes one bit
 // whose probability of a one is p1 / 4096, in the shape of the encoder's
@@ -109,5 +113,5 @@ cmp_result range_start();
 }  // namespace cmpdec
 
 // The methods' decoders: each produces `length` bytes through put_byte.
-cmp_result cmp_decode_lz(uint32_t length);
+cmp_result cmp_decode_lz(cmpdec::stream& s, uint32_t length);
 cmp_result cmp_decode_audio(uint32_t length);

@@ -43,7 +43,7 @@ bool cmp_encode_method(const uint8_t* data, size_t size, uint8_t method, uint16_
       *cost = stored_cost(size);
       return true;
     case CMP_METHOD_GENERAL:
-      *cost = cmp_encode_lz(data, size, cmp_budget(size), out);
+      *cost = cmp_encode_lz(data, size, out);
       return true;
     default:
       return cmp_encode_audio(data, size, cmp_budget(size), out, cost);

@@ -13,6 +13,10 @@
 // its set-up would otherwise rule out every method but stored.
 const uint32_t CMP_SPEED_BUDGET = 150;
 const uint32_t CMP_BUDGET_FLOOR = 10240;
+// The user's wait on a 386DX-16 with a 1.44 MB floppy, the scale on which
+// the encoders weigh bytes against decoding work.
+const uint32_t CMP_FLOPPY_BYTES_PER_S = 27000;
+const uint32_t CMP_386_INSTRUCTIONS_PER_S = 2900000;
 // A method's estimate of that cost for a file it could not estimate.
 const uint64_t CMP_COST_UNKNOWN = 0;
 

@@ -1,21 +1,16 @@
 // Host-only: the methods' encoders, each appending its data (everything
-// after the 20-byte header) to *out. Dispatched by cmp_encode_method.
+// after the header) to *out. Dispatched by cmp_encode_method.
 #pragma once
 #include <stdint.h>
 
 #include <cstddef>
 #include <vector>
 
-// The smallest coding tried whose decoding EXPLODE would spend at most
-// budget instructions on (the smallest of all if none is); returns the
-// estimate of those instructions.
-uint64_t cmp_encode_lz(const uint8_t* data, size_t size, uint64_t budget, std::vector<uint8_t>* out);
-// Codes the given symbols as they are, after the two parameter bytes (lc |
-// lp << 4, pb | rate << 4): tests make streams with it that no encoder would. data is
-// the output the symbols stand for, as far as they are sound.
-struct lz_op;
-void cmp_encode_lz_ops(const uint8_t* data, const std::vector<lz_op>& ops, uint8_t lclp, uint8_t pb_rate,
-                       std::vector<uint8_t>* out);
+// The general method's data for the input (everything after the header);
+// returns its estimate of the instructions EXPLODE spends decoding it. Its
+// choices make the least of the modelled wait on a 386: the bytes' read
+// time and the decoding's (cmp/encode.h). Test entries: cmp/encode_lz.h.
+uint64_t cmp_encode_lz(const uint8_t* data, size_t size, std::vector<uint8_t>* out);
 // false if the audio method cannot take the input (not a WAV it knows);
 // otherwise as cmp_encode_lz, *cost getting the estimate.
 bool cmp_encode_audio(const uint8_t* data, size_t size, uint64_t budget, std::vector<uint8_t>* out, uint64_t* cost);
