@@ -22,6 +22,10 @@ struct bit_reader {
   unsigned phantom;
   uint32_t limit;  // the loop runs while fewer bytes than this are out
   LZ_INLINE void fill(stream& s) {
+    if (count <= 24)
+      refill(s);
+  }
+  __attribute__((noinline)) void refill(stream& s) {
     while (count <= 24) {
       uint8_t b = next_byte(s);
       if (s.failure != CMP_OK && ++phantom > 4)
@@ -138,6 +142,11 @@ cmp_result copy(stream& s, uint32_t d, unsigned left) {
   return CMP_OK;
 }
 
+// What went wrong after the input ended is the end's fault.
+cmp_result damaged(const stream& s, const bit_reader& in) {
+  return in.phantom * 8 > in.count ? s.failure : CMP_CORRUPT;
+}
+
 }  // namespace
 
 cmp_result cmp_decode_lz(stream& s, uint32_t length) {
@@ -152,7 +161,7 @@ cmp_result cmp_decode_lz(stream& s, uint32_t length) {
   // the last byte of the file (the last block has none).
   while (s.out_pos < in.limit) {
     if (!read_tables(s, in, m, &t))
-      return in.limit ? CMP_CORRUPT : s.failure;
+      return damaged(s, in);
     while (s.out_pos < in.limit) {
       in.fill(s);
       unsigned sym = in.symbol(m->main, t.main_bits);
@@ -166,7 +175,7 @@ cmp_result cmp_decode_lz(stream& s, uint32_t length) {
         break;
       sym -= LZ_FIRST_LENGTH;
       if (sym >= LZ_LENGTH_SYMBOLS)
-        return CMP_CORRUPT;
+        return damaged(s, in);
       unsigned len = LZ_MIN_MATCH + lz_value_base(sym) + in.take(lz_extra_bits(sym));
       in.fill(s);
       sym = in.symbol(m->distance, t.distance_bits);
@@ -182,7 +191,7 @@ cmp_result cmp_decode_lz(stream& s, uint32_t length) {
       } else {
         sym -= LZ_REPEATS;
         if (sym >= LZ_DISTANCE_SYMBOLS - LZ_REPEATS)
-          return CMP_CORRUPT;
+          return damaged(s, in);
         in.fill(s);
         d = 1 + lz_value_base(sym) + in.take(lz_extra_bits(sym));
         m->rep[2] = m->rep[1];
@@ -191,7 +200,7 @@ cmp_result cmp_decode_lz(stream& s, uint32_t length) {
       }
       // Never before the first byte, never past the header's length.
       if (d > s.out_pos || len > length - s.out_pos)
-        return CMP_CORRUPT;
+        return damaged(s, in);
       cmp_result r = copy(s, d, len);
       if (r != CMP_OK)
         return r;
