@@ -11,8 +11,8 @@ namespace {
 
 // The input as bits, most significant first, left-justified in buf: count
 // of them are input. Refilled a byte at a time to at least 25 bits, which
-// covers a code (12 bits) and the extra bits after it (14 at most) once
-// refilled in between. Past the end of the input it takes zero bytes
+// covers a main code (12 bits) and a length's extra bits (10), or a
+// distance code (11) and a distance's extra bits (14). Past the end of the input it takes zero bytes
 // (phantom), which the last symbols' refills may need; a stream that
 // consumes one is truncated. More than 4 of them cannot all be in buf, so
 // the 5th ends the symbol loop at once by lowering its limit.
@@ -22,10 +22,6 @@ struct bit_reader {
   unsigned phantom;
   uint32_t limit;  // the loop runs while fewer bytes than this are out
   LZ_INLINE void fill(stream& s) {
-    if (count <= 24)
-      refill(s);
-  }
-  __attribute__((noinline)) void refill(stream& s) {
     while (count <= 24) {
       uint8_t b = next_byte(s);
       if (s.failure != CMP_OK && ++phantom > 4)
@@ -50,6 +46,10 @@ struct bit_reader {
   }
 };
 
+// The block header's reader, out of line: the symbol loop keeps its own
+// copy of the reader in registers.
+__attribute__((noinline)) void fill_slowly(stream& s, bit_reader& in) { in.fill(s); }
+
 // Fills table from n code lengths; its index bits in *bits. An empty code
 // leaves one entry, a symbol outside every alphabet.
 bool build_table(const uint8_t* lengths, unsigned n, uint16_t* table, unsigned* bits) {
@@ -72,7 +72,7 @@ struct tables {
 // A block's header: the symbol counts, the code-length code, then the main
 // and distance code lengths through it.
 bool read_tables(stream& s, bit_reader& in, lz_state* m, tables* t) {
-  in.fill(s);
+  fill_slowly(s, in);
   unsigned main_count = LZ_FIRST_LENGTH + 1 + in.take(5);
   unsigned distance_count = in.take(6);
   unsigned cl_count = 1 + in.take(4);
@@ -80,7 +80,7 @@ bool read_tables(stream& s, bit_reader& in, lz_state* m, tables* t) {
     return false;
   uint8_t cl_lengths[LZ_CL_SYMBOLS] = {};
   for (unsigned i = 0; i < cl_count; i++) {
-    in.fill(s);
+    fill_slowly(s, in);
     cl_lengths[LZ_CL_ORDER[i]] = (uint8_t)in.take(3);
   }
   unsigned cl_bits;
@@ -90,7 +90,7 @@ bool read_tables(stream& s, bit_reader& in, lz_state* m, tables* t) {
   uint8_t* len = m->lengths;
   unsigned i = 0;
   while (i < total) {
-    in.fill(s);
+    fill_slowly(s, in);
     unsigned c = in.symbol(m->cl, cl_bits);
     if (c < LZ_CL_REPEAT) {
       len[i++] = (uint8_t)c;
@@ -117,7 +117,8 @@ bool read_tables(stream& s, bit_reader& in, lz_state* m, tables* t) {
     while (--run != 0);
   }
   return build_table(len, main_count, m->main, &t->main_bits) &&
-         build_table(len + main_count, distance_count, m->distance, &t->distance_bits);
+         build_table(len + main_count, distance_count, m->distance, &t->distance_bits) &&
+         t->distance_bits <= LZ_MAX_DISTANCE_BITS;
 }
 
 // Up to the next flush, byte by byte: a match may overlap itself.
@@ -160,7 +161,10 @@ cmp_result cmp_decode_lz(stream& s, uint32_t length) {
   // Each block: its tables, then symbols up to its end-of-block symbol or
   // the last byte of the file (the last block has none).
   while (s.out_pos < in.limit) {
-    if (!read_tables(s, in, m, &t))
+    bit_reader header = in;
+    bool sound = read_tables(s, header, m, &t);
+    in = header;
+    if (!sound)
       return damaged(s, in);
     while (s.out_pos < in.limit) {
       in.fill(s);
@@ -192,7 +196,6 @@ cmp_result cmp_decode_lz(stream& s, uint32_t length) {
         sym -= LZ_REPEATS;
         if (sym >= LZ_DISTANCE_SYMBOLS - LZ_REPEATS)
           return damaged(s, in);
-        in.fill(s);
         d = 1 + lz_value_base(sym) + in.take(lz_extra_bits(sym));
         m->rep[2] = m->rep[1];
         m->rep[1] = m->rep[0];

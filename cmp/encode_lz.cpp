@@ -243,6 +243,7 @@ struct block_plan {
   double time = 0;  // instructions and the bits' worth
   uint64_t bits = 0;
   double instructions = 0;
+  uint64_t entries = 0;  // of the tables built
 };
 
 double table_time(const std::vector<uint32_t>& counts, unsigned limit, bool exact, std::vector<uint8_t>* best) {
@@ -280,7 +281,7 @@ double table_time(const std::vector<uint32_t>& counts, unsigned limit, bool exac
 }
 
 block_plan plan_block(const block_counts& c, unsigned main_limit = LZ_MAX_CODE_BITS,
-                      unsigned distance_limit = LZ_MAX_CODE_BITS, bool exact = false) {
+                      unsigned distance_limit = LZ_MAX_DISTANCE_BITS, bool exact = false) {
   block_plan p;
   table_time(c.main, main_limit, exact, &p.main_len);
   table_time(c.distance, distance_limit, exact, &p.distance_len);
@@ -299,7 +300,8 @@ block_plan plan_block(const block_counts& c, unsigned main_limit = LZ_MAX_CODE_B
     longest_distance = std::max<unsigned>(longest_distance, dc.len[s]);
   }
   p.bits = bits;
-  p.instructions = COST.block + COST.entry * (double)((1u << longest_main) + (1u << longest_distance)) +
+  p.entries = (1u << longest_main) + (1u << longest_distance);
+  p.instructions = COST.block + COST.entry * (double)p.entries +
                    COST.length * (double)(used_count(p.main_len, LZ_FIRST_LENGTH + 1) + used_count(p.distance_len, 0)) +
                    COST.literal * (double)c.literals + COST.match * (double)c.matches + COST.copied * (double)c.copied +
                    COST.input * (double)bits / 8;
@@ -310,6 +312,7 @@ block_plan plan_block(const block_counts& c, unsigned main_limit = LZ_MAX_CODE_B
 struct coded {
   std::vector<uint8_t> bytes;
   double instructions = 0;
+  lz_work work;
 };
 
 // Codes ops in the given blocks.
@@ -324,6 +327,12 @@ coded code_blocks(const std::vector<lz_op>& ops, const std::vector<size_t>& star
     block_counts c = count_block(ops, from, to, last);
     block_plan p = plan_block(c, main_limit, distance_limit, exact);
     out.instructions += p.instructions;
+    out.work.blocks++;
+    out.work.entries += p.entries;
+    out.work.lengths += used_count(p.main_len, LZ_FIRST_LENGTH + 1) + used_count(p.distance_len, 0);
+    out.work.literals += c.literals;
+    out.work.matches += c.matches;
+    out.work.copied += c.copied;
     lz_put_tables(w, p.main_len.data(), used_count(p.main_len, LZ_FIRST_LENGTH + 1), p.distance_len.data(),
                   used_count(p.distance_len, 0));
     code mc = make_code(p.main_len), dc = make_code(p.distance_len);
@@ -344,6 +353,7 @@ coded code_blocks(const std::vector<lz_op>& ops, const std::vector<size_t>& star
       put_symbol(w, mc, LZ_END_OF_BLOCK);
   }
   w.finish();
+  out.work.input = out.bytes.size();
   return out;
 }
 
@@ -583,7 +593,13 @@ void cmp_encode_lz_ops(const uint8_t*, const std::vector<lz_op>& ops, const lz_f
 }
 
 uint64_t cmp_encode_lz(const uint8_t* data, size_t size, std::vector<uint8_t>* out) {
+  lz_work w;
+  return cmp_encode_lz_work(data, size, out, &w);
+}
+
+uint64_t cmp_encode_lz_work(const uint8_t* data, size_t size, std::vector<uint8_t>* out, lz_work* work) {
   uint32_t n = (uint32_t)size;
+  *work = lz_work{};
   if (n == 0)
     return (uint64_t)COST.setup;
   match_table mt;
@@ -596,7 +612,7 @@ uint64_t cmp_encode_lz(const uint8_t* data, size_t size, std::vector<uint8_t>* o
   for (int pass = 0; pass < PARSE_PASSES; pass++) {
     std::vector<lz_op> ops = parse(data, n, mt, pr, block_of);
     std::vector<size_t> starts = choose_blocks(ops);
-    coded c = code_blocks(ops, starts, LZ_MAX_CODE_BITS, LZ_MAX_CODE_BITS, false);
+    coded c = code_blocks(ops, starts, LZ_MAX_CODE_BITS, LZ_MAX_DISTANCE_BITS, false);
     double t = c.instructions + (double)c.bytes.size() * BYTE_WORTH;
     if (pass == 0 || t < best_time) {
       best_time = t;
@@ -617,5 +633,6 @@ uint64_t cmp_encode_lz(const uint8_t* data, size_t size, std::vector<uint8_t>* o
     }
   }
   out->insert(out->end(), best.bytes.begin(), best.bytes.end());
+  *work = best.work;
   return (uint64_t)best.instructions;
 }

@@ -38,7 +38,7 @@ void lz_put_tables(lz_bit_writer& w, const uint8_t* main_lengths, unsigned main_
 struct lz_forcing {
   std::vector<size_t> block_starts;
   unsigned main_bits = LZ_MAX_CODE_BITS;
-  unsigned distance_bits = LZ_MAX_CODE_BITS;
+  unsigned distance_bits = LZ_MAX_DISTANCE_BITS;
 };
 // Codes ops as they are (optimal codes for their counts per block, the last
 // block without its end symbol). Tests make streams with it that no encoder
@@ -47,3 +47,11 @@ void cmp_encode_lz_ops(const uint8_t* data, const std::vector<lz_op>& ops, const
                        std::vector<uint8_t>* out);
 // The code lengths of counts, none longer than limit (as the encoder makes them).
 std::vector<uint8_t> lz_code_lengths(const std::vector<uint32_t>& counts, unsigned limit);
+
+// What the decoder does with a stream, which its cost estimate is a linear
+// model of (fitted to counts by bench/lz_fit.py).
+struct lz_work {
+  uint64_t blocks = 0, entries = 0, lengths = 0, literals = 0, matches = 0, copied = 0, input = 0;
+};
+// cmp_encode_lz, telling what the decoder will do with its stream.
+uint64_t cmp_encode_lz_work(const uint8_t* data, size_t size, std::vector<uint8_t>* out, lz_work* work);

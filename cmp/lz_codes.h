@@ -24,6 +24,9 @@ const uint16_t LZ_MAX_VALUE_LENGTH = 4095;
 const uint16_t LZ_MAX_MATCH = LZ_MIN_MATCH + LZ_MAX_VALUE_LENGTH;  // 4097
 // Code lengths 1..12: a code table is at most 4,096 entries, built whole.
 const uint8_t LZ_MAX_CODE_BITS = 12;
+// A distance code at most 11 bits, so that it and its extra bits (14 at
+// most) come out of one refill of the decoder's bit buffer.
+const uint8_t LZ_MAX_DISTANCE_BITS = 11;
 // The code-length alphabet: 0..12 a length, then three run symbols.
 const uint8_t LZ_CL_REPEAT = 13;      // the previous length 3..6 times (2 extra bits)
 const uint8_t LZ_CL_ZEROS = 14;       // 3..10 zeros (3 extra bits)

@@ -201,6 +201,26 @@ std::vector<uint8_t> main_lengths(std::initializer_list<std::pair<unsigned, uint
   return v;
 }
 
+// A block header of 258 main lengths, only 'a' and 'b' at 1 bit, written
+// as runs of zeros with a last run of `last` zeros; then "ab".
+void write_ab_lengths(lz_bit_writer& w, unsigned last) {
+  w.put(0, 5);
+  w.put(0, 6);
+  w.put(13, 4);  // 14 code-length lengths: 15's (2nd) and 1's (14th) at 1 bit
+  for (unsigned i = 0; i < 14; i++)
+    w.put(i == 1 || i == 13, 3);
+  w.put(1, 1);  // 97 zeros (15 has code 1, 1 has code 0)
+  w.put(97 - 11, 7);
+  w.put(0, 1);  // 'a' and 'b': 1 bit
+  w.put(0, 1);
+  w.put(1, 1);  // 138 zeros
+  w.put(138 - 11, 7);
+  w.put(1, 1);  // the rest
+  w.put(last - 11, 7);
+  w.put(0, 1);  // 'a', 'b'
+  w.put(1, 1);
+}
+
 struct damaged_case {
   const char* name;
   std::vector<uint8_t> original;
@@ -209,9 +229,9 @@ struct damaged_case {
 };
 
 // Streams that no encoder writes, bit by bit: each range check of the
-// decoder's tables and of the end of the stream. (A code length above 12
-// cannot be written at all: the code-length symbols above 12 are runs, and
-// the code-length code's own lengths are 3 bits, its limit 7.)
+// decoder's tables and of the end of the stream. (A main code length above
+// 12 cannot be written at all: the code-length symbols above 12 are runs,
+// and the code-length code's own lengths are 3 bits, its limit 7.)
 TEST(cmp_lz, damaged_streams) {
   const std::vector<uint8_t> ab = {'a', 'b'};
   const auto two = main_lengths({{'a', 1}, {'b', 1}});
@@ -303,6 +323,35 @@ TEST(cmp_lz, damaged_streams) {
          put_code(w, two, 'b');
        },
        CMP_OK},
+      // A distance code one bit over its limit of 11, then one at it.
+      {"distance_code_of_12_bits", {'a', 'a', 'a'},
+       [](lz_bit_writer& w) {
+         auto l = main_lengths({{'a', 1}, {LZ_FIRST_LENGTH, 1}});
+         std::vector<uint8_t> d(LZ_DISTANCE_SYMBOLS, 0);
+         for (unsigned s = 0; s < 11; s++)
+           d[LZ_REPEATS + s] = (uint8_t)(s + 1);
+         d[LZ_REPEATS + 11] = 12;
+         d[LZ_REPEATS + 12] = 12;
+         lz_put_tables(w, l.data(), (unsigned)l.size(), d.data(), (unsigned)d.size());
+         put_code(w, l, 'a');
+         put_code(w, l, LZ_FIRST_LENGTH);
+         put_code(w, d, LZ_REPEATS);
+       },
+       CMP_CORRUPT},
+      {"distance_code_of_11_bits", {'a', 'a', 'a'},
+       [](lz_bit_writer& w) {
+         auto l = main_lengths({{'a', 1}, {LZ_FIRST_LENGTH, 1}});
+         std::vector<uint8_t> d(LZ_DISTANCE_SYMBOLS, 0);
+         for (unsigned s = 0; s < 10; s++)
+           d[LZ_REPEATS + s] = (uint8_t)(s + 1);
+         d[LZ_REPEATS + 10] = 11;
+         d[LZ_REPEATS + 11] = 11;
+         lz_put_tables(w, l.data(), (unsigned)l.size(), d.data(), (unsigned)d.size());
+         put_code(w, l, 'a');
+         put_code(w, l, LZ_FIRST_LENGTH);
+         put_code(w, d, LZ_REPEATS);
+       },
+       CMP_OK},
       {"match_without_a_distance_code", {'a', 'a', 'a'},
        [](lz_bit_writer& w) {
          auto l = main_lengths({{'a', 1}, {LZ_FIRST_LENGTH, 1}});
@@ -373,6 +422,10 @@ TEST(cmp_lz, damaged_streams) {
          w.put(0, 16);
        },
        CMP_CORRUPT},
+      // 'a' and 'b' at 1 bit among zeros whose last run ends 2 past the
+      // 258 lengths, then the same ending exactly at the last.
+      {"zeros_two_past_the_last_length", ab, [](lz_bit_writer& w) { write_ab_lengths(w, 23); }, CMP_CORRUPT},
+      {"zeros_to_the_last_length", ab, [](lz_bit_writer& w) { write_ab_lengths(w, 21); }, CMP_OK},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
