@@ -4,7 +4,10 @@ method (build/tests/cmp/lz_work, which prints what the decoder will do with
 the stream), counts the decoder's instructions on it (bench/count_decode.sh,
 callgrind on cmpcount32) and solves the least squares of the relative
 errors for instructions = setup + per block + per table entry + per code
-length + per literal + per match + per copied byte + per input byte.
+length read + per literal + per match + per copied byte + per input byte
+(a block's own work is nearly all its code lengths and table entries, so
+blocks are no feature of their own: with one, the fit comes out with a
+negative cost per block against its lengths').
 Prints the coefficients, then per file the count, the encoder's present
 estimate and the fit's, with their errors.
 
@@ -15,7 +18,11 @@ import subprocess
 import sys
 import tempfile
 
-FEATURES = ['blocks', 'entries', 'lengths', 'literals', 'matches', 'copied', 'input']
+# Taken as given, not fitted: a table entry is a store and the loop's
+# three instructions (the decoder's build_table), which the fit cannot tell
+# apart from the code lengths that come with it.
+FIXED = {}
+FEATURES = ['entries', 'lengths', 'literals', 'matches', 'copied', 'input']
 
 
 def solve(a, b):
@@ -47,14 +54,20 @@ def main():
               and line.split()[0] != 'total'}
     xs, ys, names, estimates = [], [], [], []
     for r in rows:
-        xs.append([1.0] + [float(v) for v in r[1:1 + len(FEATURES)]])
+        xs.append([1.0] + [float(v) for v in r[2:2 + len(FEATURES)]])
         ys.append(float(counts[r[0] + '.CMP']))
         names.append(r[0])
         estimates.append(int(r[-1]))
-    k = len(xs[0])
-    a = [[sum(x[i] * x[j] / y / y for x, y in zip(xs, ys)) for j in range(k)] for i in range(k)]
-    b = [sum(x[i] / y for x, y in zip(xs, ys)) for i in range(k)]
-    c = solve(a, b)
+    free = [0] + [1 + i for i, f in enumerate(FEATURES) if f not in FIXED]
+    given = {1 + FEATURES.index(f): v for f, v in FIXED.items()}
+    rest = [y - sum(v * x[i] for i, v in given.items()) for x, y in zip(xs, ys)]
+    a = [[sum(x[i] * x[j] / y / y for x, y in zip(xs, ys)) for j in free] for i in free]
+    b = [sum(x[i] * r / y / y for x, y, r in zip(xs, ys, rest)) for i in free]
+    c = [0.0] * len(xs[0])
+    for i, v in zip(free, solve(a, b)):
+        c[i] = v
+    for i, v in given.items():
+        c[i] = v
     print('fit: setup %.0f, ' % c[0] + ', '.join('%s %.2f' % (f, v) for f, v in zip(FEATURES, c[1:])))
     print('%-14s %10s %10s %7s %10s %7s' % ('file', 'counted', 'estimate', 'error', 'fit', 'error'))
     worst = 0

@@ -184,13 +184,15 @@ void lz_put_tables(lz_bit_writer& w, const uint8_t* main_lengths, unsigned main_
 
 namespace {
 
-// What the decoder spends, in instructions of EXPLODE's build
-// (bench/count_decode.sh), as a linear model of what it does; fitted to
-// the counts (see docs/cmp-format.md).
+// What the decoder spends, in instructions of EXPLODE's build, as a linear
+// model of what it does: weighted least squares (relative errors) over the
+// counts of bench/count_decode.sh on the package, the second corpus and ten
+// synthetic files (bench/lz_fit.py), within 3.1% on each of the 26 when
+// fitted. A change to the decoder or its flags needs a new fit.
 struct cost_fit {
   double setup, block, entry, length, literal, match, copied, input;
 };
-const cost_fit COST = {2000, 400, 4, 6, 20, 70, 6, 4};
+const cost_fit COST = {6559, 0, 19.10, 8.62, 36.60, 110.13, 20.76, 20.58};
 // One byte less to read from the floppy is worth this many instructions
 // of the 386 (27,000 bytes/s against 2.9 million instructions/s).
 const double BYTE_WORTH = (double)CMP_386_INSTRUCTIONS_PER_S / CMP_FLOPPY_BYTES_PER_S;
