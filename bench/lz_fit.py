@@ -5,9 +5,7 @@ the stream), counts the decoder's instructions on it (bench/count_decode.sh,
 callgrind on cmpcount32) and solves the least squares of the relative
 errors for instructions = setup + per block + per table entry + per code
 length read + per literal + per match + per copied byte + per input byte
-(a block's own work is nearly all its code lengths and table entries, so
-blocks are no feature of their own: with one, the fit comes out with a
-negative cost per block against its lengths').
+(the cost of an entry given, below).
 Prints the coefficients, then per file the count, the encoder's present
 estimate and the fit's, with their errors.
 
@@ -18,11 +16,12 @@ import subprocess
 import sys
 import tempfile
 
-# Taken as given, not fitted: a table entry is a store and the loop's
-# three instructions (the decoder's build_table), which the fit cannot tell
-# apart from the code lengths that come with it.
-FIXED = {}
-FEATURES = ['entries', 'lengths', 'literals', 'matches', 'copied', 'input']
+# Taken as given, not fitted: a table entry costs 5 instructions (the same
+# stream with its main code limited to 8, 10 and 12 bits: 5.1 and 5.07 per
+# entry more), which the fit cannot tell apart from the code lengths and
+# blocks that come with the entries.
+FIXED = {'blocks': 0, 'entries': 5, 'lengths': 30}
+FEATURES = ['blocks', 'entries', 'lengths', 'literals', 'matches', 'copied', 'input']
 
 
 def solve(a, b):
@@ -54,7 +53,7 @@ def main():
               and line.split()[0] != 'total'}
     xs, ys, names, estimates = [], [], [], []
     for r in rows:
-        xs.append([1.0] + [float(v) for v in r[2:2 + len(FEATURES)]])
+        xs.append([1.0] + [float(v) for v in r[1:1 + len(FEATURES)]])
         ys.append(float(counts[r[0] + '.CMP']))
         names.append(r[0])
         estimates.append(int(r[-1]))

@@ -185,18 +185,21 @@ void lz_put_tables(lz_bit_writer& w, const uint8_t* main_lengths, unsigned main_
 namespace {
 
 // What the decoder spends, in instructions of EXPLODE's build, as a linear
-// model of what it does: weighted least squares (relative errors) over the
-// counts of bench/count_decode.sh on the package, the second corpus and ten
-// synthetic files (bench/lz_fit.py), within 3.1% on each of the 26 when
-// fitted. A change to the decoder or its flags needs a new fit.
+// model of what it does: a table entry 5 and a code length read 30 as
+// measured on streams that differ in those only (bench/lz_fit.py says how),
+// the rest a weighted least squares (relative errors) over the counts of
+// bench/count_decode.sh on the package, the second corpus and ten synthetic
+// files. A change to the decoder or its flags needs a new fit.
 struct cost_fit {
   double setup, block, entry, length, literal, match, copied, input;
 };
-const cost_fit COST = {6559, 0, 19.10, 8.62, 36.60, 110.13, 20.76, 20.58};
+const cost_fit COST = {900, 0, 5, 30, 39.54, 128.0, 21.07, 18.04};
 // One byte less to read from the floppy is worth this many instructions
 // of the 386 (27,000 bytes/s against 2.9 million instructions/s).
 const double BYTE_WORTH = (double)CMP_386_INSTRUCTIONS_PER_S / CMP_FLOPPY_BYTES_PER_S;
-const double BIT_WORTH = BYTE_WORTH / 8;
+// The worth of a bit the present encoding weighs with (BYTE_WORTH / 8 but
+// for cmp_encode_lz_weighted); the encoder runs on one thread.
+double bit_worth = BYTE_WORTH / 8;
 
 unsigned distance_symbol(const lz_op& op) {
   return op.kind == LZ_REP ? op.rep_index : LZ_REPEATS + lz_value_symbol(op.dist - 1);
@@ -270,7 +273,7 @@ double table_time(const std::vector<uint32_t>& counts, unsigned limit, bool exac
       used += l != 0;
     if (used == 1)
       body = 0, longest = 0;
-    double t = body * BIT_WORTH + COST.entry * (double)(1u << longest);
+    double t = body * bit_worth + COST.entry * (double)(1u << longest);
     if (!any || t < best_time) {
       best_time = t;
       *best = len;
@@ -307,7 +310,7 @@ block_plan plan_block(const block_counts& c, unsigned main_limit = LZ_MAX_CODE_B
                    COST.length * (double)(used_count(p.main_len, LZ_FIRST_LENGTH + 1) + used_count(p.distance_len, 0)) +
                    COST.literal * (double)c.literals + COST.match * (double)c.matches + COST.copied * (double)c.copied +
                    COST.input * (double)bits / 8;
-  p.time = p.instructions + (double)bits * BIT_WORTH;
+  p.time = p.instructions + (double)bits * bit_worth;
   return p;
 }
 
@@ -473,13 +476,13 @@ void prices_from(const block_plan* p, prices* out) {
     unsigned len = p && p->main_len[s] ? p->main_len[s] : (s < 256 ? 9 : 7);
     if (p && !p->main_len[s])
       len = 13;
-    out->main[s] = (float)(len * BIT_WORTH);
+    out->main[s] = (float)(len * bit_worth);
   }
   for (unsigned s = 0; s < LZ_DISTANCE_SYMBOLS; s++) {
     unsigned len = p && p->distance_len[s] ? p->distance_len[s] : 5;
     if (p && !p->distance_len[s])
       len = 10;
-    out->distance[s] = (float)(len * BIT_WORTH);
+    out->distance[s] = (float)(len * bit_worth);
   }
 }
 
@@ -511,7 +514,7 @@ std::vector<lz_op> parse(const uint8_t* d, uint32_t n, const match_table& mt, co
   };
   auto len_price = [&](const prices& p, unsigned len) {
     unsigned ls = lz_value_symbol(len - LZ_MIN_MATCH);
-    return p.main[LZ_FIRST_LENGTH + ls] + lz_extra_bits(ls) * BIT_WORTH + COST.match + COST.copied * len;
+    return p.main[LZ_FIRST_LENGTH + ls] + lz_extra_bits(ls) * bit_worth + COST.match + COST.copied * len;
   };
   for (uint32_t i = 0; i < n; i++) {
     const node& cur = nd[i];
@@ -564,7 +567,7 @@ std::vector<lz_op> parse(const uint8_t* d, uint32_t n, const match_table& mt, co
       op.kind = LZ_MATCH;
       op.dist = mm.dist;
       unsigned ds = LZ_REPEATS + lz_value_symbol(mm.dist - 1);
-      double base = cur.cost + p.distance[ds] + lz_extra_bits(ds - LZ_REPEATS) * BIT_WORTH;
+      double base = cur.cost + p.distance[ds] + lz_extra_bits(ds - LZ_REPEATS) * bit_worth;
       for (unsigned l = from_len; l <= mm.len; l++) {
         if (l > FULL_LENGTHS && l < mm.len)
           continue;
@@ -600,6 +603,12 @@ uint64_t cmp_encode_lz(const uint8_t* data, size_t size, std::vector<uint8_t>* o
 }
 
 uint64_t cmp_encode_lz_work(const uint8_t* data, size_t size, std::vector<uint8_t>* out, lz_work* work) {
+  return cmp_encode_lz_weighted(data, size, out, work, BYTE_WORTH);
+}
+
+uint64_t cmp_encode_lz_weighted(const uint8_t* data, size_t size, std::vector<uint8_t>* out, lz_work* work,
+                                double byte_worth) {
+  bit_worth = byte_worth / 8;
   uint32_t n = (uint32_t)size;
   *work = lz_work{};
   if (n == 0)
@@ -615,7 +624,7 @@ uint64_t cmp_encode_lz_work(const uint8_t* data, size_t size, std::vector<uint8_
     std::vector<lz_op> ops = parse(data, n, mt, pr, block_of);
     std::vector<size_t> starts = choose_blocks(ops);
     coded c = code_blocks(ops, starts, LZ_MAX_CODE_BITS, LZ_MAX_DISTANCE_BITS, false);
-    double t = c.instructions + (double)c.bytes.size() * BYTE_WORTH;
+    double t = c.instructions + (double)c.bytes.size() * 8 * bit_worth;
     if (pass == 0 || t < best_time) {
       best_time = t;
       best = c;

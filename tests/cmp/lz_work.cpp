@@ -1,7 +1,8 @@
 // Packs each file with the general method into OUTPUT_DIR/NAME.CMP and
 // prints what the decoder will do with it, for bench/lz_fit.py:
-//   lz_work OUTPUT_DIR FILE...
+//   [LZ_BYTE_WORTH=N] lz_work OUTPUT_DIR FILE...
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -13,15 +14,17 @@
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: lz_work OUTPUT_DIR FILE...\n");
+    std::fprintf(stderr, "usage: lz_work OUTPUT_DIR FILE...   (LZ_BYTE_WORTH: instructions a byte is worth)\n");
     return 2;
   }
+  const char* worth = std::getenv("LZ_BYTE_WORTH");
   std::printf("file blocks entries lengths literals matches copied input estimate\n");
   for (int i = 2; i < argc; i++) {
     auto data = cmptest::read_file(argv[i]);
     std::vector<uint8_t> body;
     lz_work w;
-    uint64_t estimate = cmp_encode_lz_work(data.data(), data.size(), &body, &w);
+    uint64_t estimate = worth ? cmp_encode_lz_weighted(data.data(), data.size(), &body, &w, std::atof(worth))
+                              : cmp_encode_lz_work(data.data(), data.size(), &body, &w);
     auto packed = lztest::with_header(data, body);
     std::string name = argv[i];
     name = name.substr(name.find_last_of('/') + 1);
