@@ -37,8 +37,9 @@ struct bit_reader {
     count -= n;
     return v;
   }
-  LZ_INLINE unsigned symbol(const uint16_t* table, unsigned bits) {
-    unsigned e = table[(buf >> 16) >> (16 - bits)];
+  // shift: 16 less the table's index bits.
+  LZ_INLINE unsigned symbol(const uint16_t* table, unsigned shift) {
+    unsigned e = table[(buf >> 16) >> shift];
     unsigned n = e >> LZ_ENTRY_SHIFT;
     buf <<= n;
     count -= n;
@@ -50,9 +51,9 @@ struct bit_reader {
 // copy of the reader in registers.
 __attribute__((noinline)) void fill_slowly(stream& s, bit_reader& in) { in.fill(s); }
 
-// Fills table from n code lengths; its index bits in *bits. An empty code
-// leaves one entry, a symbol outside every alphabet.
-bool build_table(const uint8_t* lengths, unsigned n, uint16_t* table, unsigned* bits) {
+// Fills table from n code lengths; 16 less its index bits in *shift. An
+// empty code leaves one entry, a symbol outside every alphabet.
+bool build_table(const uint8_t* lengths, unsigned n, uint16_t* table, unsigned* shift) {
   table[0] = LZ_ENTRY_SYMBOL;
   int b = lz_canonical(lengths, n, [table](unsigned s, uint32_t first, uint32_t count, unsigned len) {
     uint16_t e = (uint16_t)(s | len << LZ_ENTRY_SHIFT);
@@ -61,12 +62,12 @@ bool build_table(const uint8_t* lengths, unsigned n, uint16_t* table, unsigned* 
       *p++ = e;
     while (--count != 0);
   });
-  *bits = (unsigned)b;
+  *shift = 16 - (unsigned)b;
   return b >= 0;
 }
 
 struct tables {
-  unsigned main_bits, distance_bits;
+  unsigned main_shift, distance_shift;
 };
 
 // A block's header: the symbol counts, the code-length code, then the main
@@ -83,15 +84,15 @@ bool read_tables(stream& s, bit_reader& in, lz_state* m, tables* t) {
     fill_slowly(s, in);
     cl_lengths[LZ_CL_ORDER[i]] = (uint8_t)in.take(3);
   }
-  unsigned cl_bits;
-  if (!build_table(cl_lengths, LZ_CL_SYMBOLS, m->cl, &cl_bits))
+  unsigned cl_shift;
+  if (!build_table(cl_lengths, LZ_CL_SYMBOLS, m->cl, &cl_shift))
     return false;
   unsigned total = main_count + distance_count;
   uint8_t* len = m->lengths;
   unsigned i = 0;
   while (i < total) {
     fill_slowly(s, in);
-    unsigned c = in.symbol(m->cl, cl_bits);
+    unsigned c = in.symbol(m->cl, cl_shift);
     if (c < LZ_CL_REPEAT) {
       len[i++] = (uint8_t)c;
       continue;
@@ -116,9 +117,9 @@ bool read_tables(stream& s, bit_reader& in, lz_state* m, tables* t) {
       len[i++] = value;
     while (--run != 0);
   }
-  return build_table(len, main_count, m->main, &t->main_bits) &&
-         build_table(len + main_count, distance_count, m->distance, &t->distance_bits) &&
-         t->distance_bits <= LZ_MAX_DISTANCE_BITS;
+  return build_table(len, main_count, m->main, &t->main_shift) &&
+         build_table(len + main_count, distance_count, m->distance, &t->distance_shift) &&
+         t->distance_shift >= 16 - LZ_MAX_DISTANCE_BITS;
 }
 
 // Up to the next flush, byte by byte: a match may overlap itself.
@@ -168,7 +169,7 @@ cmp_result cmp_decode_lz(stream& s, uint32_t length) {
       return damaged(s, in);
     while (s.out_pos < in.limit) {
       in.fill(s);
-      unsigned sym = in.symbol(m->main, t.main_bits);
+      unsigned sym = in.symbol(m->main, t.main_shift);
       if (sym < LZ_END_OF_BLOCK) {
         cmp_result r = put_byte(s, (uint8_t)sym);
         if (r != CMP_OK)
@@ -182,7 +183,7 @@ cmp_result cmp_decode_lz(stream& s, uint32_t length) {
         return damaged(s, in);
       unsigned len = LZ_MIN_MATCH + lz_value_base(sym) + in.take(lz_extra_bits(sym));
       in.fill(s);
-      sym = in.symbol(m->distance, t.distance_bits);
+      sym = in.symbol(m->distance, t.distance_shift);
       uint32_t d;
       if (sym < LZ_REPEATS) {
         d = m->rep[sym];
