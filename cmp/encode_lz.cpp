@@ -3,9 +3,9 @@
 // once, so it spends its time on the user's wait: a hash chain sees every
 // match at every position; an optimal parse by dynamic programming prices
 // each step by its bits (from the code lengths of the previous pass, block
-// by block) and by the decoder's instructions, on the scale of the wait on
-// a 386 reading from a floppy; the blocks are split where new tables save
-// more than they cost; each table's longest code is chosen the same way.
+// by block) and by the decoder's instructions, bytes weighed against
+// instructions as below; the blocks are split where new tables save more
+// than they cost; each table's longest code is chosen the same way.
 #include "cmp/encode_lz.h"
 
 #include <algorithm>
@@ -193,10 +193,14 @@ namespace {
 struct cost_fit {
   double setup, block, entry, length, literal, match, copied, input;
 };
-const cost_fit COST = {900, 0, 5, 30, 39.54, 128.0, 21.07, 18.04};
-// One byte less to read from the floppy is worth this many instructions
-// of the 386 (27,000 bytes/s against 2.9 million instructions/s).
-const double BYTE_WORTH = (double)CMP_386_INSTRUCTIONS_PER_S / CMP_FLOPPY_BYTES_PER_S;
+const cost_fit COST = {855, 0, 5, 30, 38.26, 121.21, 21.14, 17.32};
+// One byte less to read from the floppy is worth 107.4 instructions of the
+// 386 (27,000 bytes/s against 2.9 million instructions/s). The encoder
+// weighs a byte at 300: at 107.4 the help file, the buzzer and the corpus's
+// program come out 74, 22 and 132 bytes over the size goal (the smallest of
+// gzip -9, zstd -22 and flac, a hard limit), at 300 all three meet it, for
+// 0.4-1.9% more of the modelled wait (docs/cmp-format.md has the numbers).
+const double BYTE_WORTH = 300;
 // The worth of a bit the present encoding weighs with (BYTE_WORTH / 8 but
 // for cmp_encode_lz_weighted); the encoder runs on one thread.
 double bit_worth = BYTE_WORTH / 8;

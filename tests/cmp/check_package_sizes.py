@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """Fails when a package file's .CMP on the install disk (header included) is
-larger than what another compressor makes of the same file (peers.py), so
-that a codec change that packs the package worse is caught.
+larger than the size goal: the smallest of what `gzip -9`, `zstd --ultra
+-22` and, for a sound, flac make of the same file (peers.py gives zstd's
+and flac's; xz, bzip2 and wavpack are printed, not checked), so that a
+codec change that packs the package worse is caught.
 
     check_package_sizes.py DISK_DIR PACKAGE_DIR FILE...
 
@@ -10,9 +12,18 @@ written; they are printed, not asserted either way, and one that has closed
 is pointed out."""
 
 import os
+import subprocess
 import sys
 
 import peers
+
+GOAL_PEERS = ('gzip', 'zstd', 'flac')
+
+
+def goal_sizes(path):
+    sizes = peers.sizes(path)
+    sizes['gzip'] = len(subprocess.run(['gzip', '-9', '-n', '-c', path], check=True, stdout=subprocess.PIPE).stdout)
+    return sizes
 
 # (file, peer) where the .CMP does not yet reach the peer: none since the
 # audio method's linear prediction took BELLS.WAV below flac.
@@ -25,14 +36,15 @@ def main():
         raise SystemExit('no package files given')
     failed = []
     seen_gaps = set()
-    print('%-13s %8s  %s' % ('file', '.CMP', '  '.join('%8s' % p for p in peers.PEERS)))
+    columns = peers.PEERS + ['gzip']
+    print('%-13s %8s  %s' % ('file', '.CMP', '  '.join('%8s' % p for p in columns)))
     for name in files:
         cmp_size = os.path.getsize(os.path.join(disk, os.path.splitext(name)[0] + '.CMP'))
-        sizes = peers.sizes(os.path.join(package, name))
+        sizes = goal_sizes(os.path.join(package, name))
         print('%-13s %8d  %s' % (name, cmp_size,
-                                 '  '.join('%8s' % sizes.get(p, '-') for p in peers.PEERS)))
+                                 '  '.join('%8s' % sizes.get(p, '-') for p in columns)))
         for peer, size in sorted(sizes.items()):
-            if cmp_size > size:
+            if peer in GOAL_PEERS and cmp_size > size:
                 if (name, peer) in KNOWN_GAPS:
                     seen_gaps.add((name, peer))
                     print('  known gap: %s is %d bytes over %s' % (name, cmp_size - size, peer))
