@@ -47,10 +47,6 @@ struct bit_reader {
   }
 };
 
-// The block header's reader, out of line: the symbol loop keeps its own
-// copy of the reader in registers.
-__attribute__((noinline)) void fill_slowly(stream& s, bit_reader& in) { in.fill(s); }
-
 // Fills table from n code lengths; 16 less its index bits in *shift. An
 // empty code leaves one entry, a symbol outside every alphabet.
 bool build_table(const uint8_t* lengths, unsigned n, uint16_t* table, unsigned* shift) {
@@ -72,18 +68,30 @@ struct tables {
 
 // A block's header: the symbol counts, the code-length code, then the main
 // and distance code lengths through it.
-bool read_tables(stream& s, bit_reader& in, lz_state* m, tables* t) {
+// The block header's reader, out of line: the symbol loop keeps its own
+// copy of the reader in registers.
+__attribute__((noinline)) void fill_slowly(stream& s, bit_reader& in) { in.fill(s); }
+
+// An n-bit field of the header.
+__attribute__((noinline)) uint32_t field(stream& s, bit_reader& in, unsigned n) {
   fill_slowly(s, in);
-  unsigned main_count = LZ_FIRST_LENGTH + 1 + in.take(5);
-  unsigned distance_count = in.take(6);
-  unsigned cl_count = 1 + in.take(4);
+  return in.take(n);
+}
+
+// The code-length runs (symbols 13, 14, 15): extra bits and least count.
+const uint8_t RUN_BITS[3] = {2, 3, 7};
+const uint8_t RUN_BASE[3] = {3, 3, 11};
+
+bool read_tables(stream& s, bit_reader& in, lz_state* m, tables* t) {
+  uint32_t counts = field(s, in, 15);
+  unsigned main_count = LZ_FIRST_LENGTH + 1 + (counts >> 10);
+  unsigned distance_count = (counts >> 4) & 63;
+  unsigned cl_count = 1 + (counts & 15);
   if (distance_count > LZ_DISTANCE_SYMBOLS)
     return false;
   uint8_t cl_lengths[LZ_CL_SYMBOLS] = {};
-  for (unsigned i = 0; i < cl_count; i++) {
-    fill_slowly(s, in);
-    cl_lengths[LZ_CL_ORDER[i]] = (uint8_t)in.take(3);
-  }
+  for (unsigned i = 0; i < cl_count; i++)
+    cl_lengths[LZ_CL_ORDER[i]] = (uint8_t)field(s, in, 3);
   unsigned cl_shift;
   if (!build_table(cl_lengths, LZ_CL_SYMBOLS, m->cl, &cl_shift))
     return false;
@@ -97,20 +105,16 @@ bool read_tables(stream& s, bit_reader& in, lz_state* m, tables* t) {
       len[i++] = (uint8_t)c;
       continue;
     }
-    unsigned run;
+    c -= LZ_CL_REPEAT;
+    if (c >= 3)
+      return false;  // the empty code's symbol
     uint8_t value = 0;
-    if (c == LZ_CL_REPEAT) {
+    if (c == 0) {
       if (i == 0)
         return false;
       value = len[i - 1];
-      run = 3 + in.take(2);
-    } else if (c == LZ_CL_ZEROS) {
-      run = 3 + in.take(3);
-    } else if (c == LZ_CL_LONG_ZEROS) {
-      run = 11 + in.take(7);
-    } else {
-      return false;
     }
+    unsigned run = RUN_BASE[c] + field(s, in, RUN_BITS[c]);
     if (run > total - i)
       return false;
     do
