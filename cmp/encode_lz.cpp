@@ -73,6 +73,8 @@ std::vector<uint8_t> lz_code_lengths(const std::vector<uint32_t>& counts, unsign
     len[used[0]] = 1;
     return len;
   }
+  while ((1ull << limit) < used.size())
+    limit++;  // no code of that many symbols fits the limit
   // Huffman's tree, then its depths clamped to the limit and the Kraft sum
   // mended: the rarest symbols lengthened, then the commonest shortened
   // where room is left.
@@ -261,6 +263,8 @@ double table_time(const std::vector<uint32_t>& counts, unsigned limit, bool exac
   unsigned symbols = 0;
   for (uint32_t c : counts)
     symbols += c != 0;
+  if ((1u << limit) < symbols)
+    limit = LZ_MAX_CODE_BITS;
   for (unsigned bits = limit; bits >= 1 && (1u << bits) >= symbols; bits--) {
     std::vector<uint8_t> len = lz_code_lengths(counts, bits);
     uint64_t kraft = 0;
