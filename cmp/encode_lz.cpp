@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <queue>
 
 #include "cmp/encode.h"
 #include "cmp/encode_methods.h"
@@ -75,60 +74,50 @@ std::vector<uint8_t> lz_code_lengths(const std::vector<uint32_t>& counts, unsign
   }
   while ((1ull << limit) < used.size())
     limit++;  // no code of that many symbols fits the limit
-  // Huffman's tree, then its depths clamped to the limit and the Kraft sum
-  // mended: the rarest symbols lengthened, then the commonest shortened
-  // where room is left.
-  struct node {
+  // Package-merge: the optimal lengths within the limit. Each level's list
+  // is the symbols merged with the pairs of the level below, by weight;
+  // the first 2n - 2 of the last list each add one to the length of every
+  // symbol under it.
+  struct item {
     uint64_t weight;
-    int left, right;
+    int left, right;  // a pair's items, or left -1 and right the symbol
   };
-  std::vector<node> nodes;
-  using item = std::pair<uint64_t, int>;
-  std::priority_queue<item, std::vector<item>, std::greater<item>> q;
-  for (unsigned s : used) {
-    nodes.push_back({counts[s], -1, (int)s});
-    q.push({counts[s], (int)nodes.size() - 1});
-  }
-  while (q.size() > 1) {
-    item a = q.top();
-    q.pop();
-    item b = q.top();
-    q.pop();
-    nodes.push_back({a.first + b.first, a.second, b.second});
-    q.push({a.first + b.first, (int)nodes.size() - 1});
-  }
-  std::vector<std::pair<int, unsigned>> stack{{q.top().second, 0u}};
-  while (!stack.empty()) {
-    auto [i, depth] = stack.back();
-    stack.pop_back();
-    if (nodes[i].left < 0) {
-      len[nodes[i].right] = (uint8_t)std::min(depth, limit);
-    } else {
-      stack.push_back({nodes[i].left, depth + 1});
-      stack.push_back({nodes[i].right, depth + 1});
-    }
-  }
+  std::vector<item> pool;
   std::sort(used.begin(), used.end(), [&](unsigned a, unsigned b) {
-    return counts[a] != counts[b] ? counts[a] > counts[b] : a < b;
+    return counts[a] != counts[b] ? counts[a] < counts[b] : a < b;
   });
-  const uint64_t one = 1ull << limit;
-  uint64_t kraft = 0;
-  for (unsigned s : used)
-    kraft += one >> len[s];
-  for (size_t k = used.size(); kraft > one && k-- > 0;) {
-    unsigned s = used[k];
-    while (len[s] < limit && kraft > one) {
-      kraft -= one >> (len[s] + 1);
-      len[s]++;
-    }
-    if (k == 0 && kraft > one)
-      k = used.size();
+  std::vector<int> leaves, level;
+  for (unsigned s : used) {
+    pool.push_back({counts[s], -1, (int)s});
+    leaves.push_back((int)pool.size() - 1);
   }
-  for (unsigned s : used)
-    while (len[s] > 1 && kraft + (one >> len[s]) <= one) {
-      kraft += one >> len[s];
-      len[s]--;
+  level = leaves;
+  for (unsigned depth = 1; depth < limit; depth++) {
+    std::vector<int> pairs;
+    for (size_t i = 0; i + 1 < level.size(); i += 2) {
+      pool.push_back({pool[level[i]].weight + pool[level[i + 1]].weight, level[i], level[i + 1]});
+      pairs.push_back((int)pool.size() - 1);
     }
+    std::vector<int> merged;
+    size_t i = 0, j = 0;
+    while (i < leaves.size() || j < pairs.size())
+      if (j == pairs.size() || (i < leaves.size() && pool[leaves[i]].weight <= pool[pairs[j]].weight))
+        merged.push_back(leaves[i++]);
+      else
+        merged.push_back(pairs[j++]);
+    level.swap(merged);
+  }
+  std::vector<int> stack(level.begin(), level.begin() + (long)(2 * used.size() - 2));
+  while (!stack.empty()) {
+    const item& it = pool[stack.back()];
+    stack.pop_back();
+    if (it.left < 0) {
+      len[it.right]++;
+    } else {
+      stack.push_back(it.left);
+      stack.push_back(it.right);
+    }
+  }
   return len;
 }
 
