@@ -188,9 +188,9 @@ const cost_fit COST = {855, 0, 5, 30, 38.26, 121.21, 21.14, 17.32};
 // One byte less to read from the floppy is worth 107.4 instructions of the
 // 386 (27,000 bytes/s against 2.9 million instructions/s). The encoder
 // weighs a byte at 300: at 107.4 the help file, the buzzer and the corpus's
-// program come out 74, 22 and 132 bytes over the size goal (the smallest of
+// program come out 66, 22 and 129 bytes over the size goal (the smallest of
 // gzip -9, zstd -22 and flac, a hard limit), at 300 all three meet it, for
-// 0.4-1.9% more of the modelled wait (docs/cmp-format.md has the numbers).
+// 0.3-2.0% more of the modelled wait (docs/cmp-format.md has the numbers).
 const double BYTE_WORTH = 300;
 // The worth of a bit the present encoding weighs with (BYTE_WORTH / 8 but
 // for cmp_encode_lz_weighted); the encoder runs on one thread.
