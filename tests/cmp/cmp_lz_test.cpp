@@ -493,7 +493,8 @@ TEST(cmp_lz, code_lengths_within_the_limit) {
 }
 
 // Where new tables pay, a file gets more than one block: two unlike halves
-// (text, then bytes of another range) pack smaller than one table could.
+// (text, then bytes of another range) get two or more, and pack smaller
+// than their literals in one block; a text alike throughout gets one.
 TEST(cmp_lz, unlike_halves_get_their_own_tables) {
   auto help = read_file(std::string(CMP_PACKAGE_DIR) + "/VELMORA.HLP");
   std::vector<uint8_t> v(help.begin(), help.begin() + 12000);
@@ -503,11 +504,18 @@ TEST(cmp_lz, unlike_halves_get_their_own_tables) {
   std::vector<lz_op> ops;
   for (uint8_t b : v)
     ops.push_back(literal(b));
-  lz_forcing one_table;
-  auto single = pack_ops(ops, one_table);
-  auto packed = pack_general(v);
-  expect_round_trip(v, packed);
-  EXPECT_LT(packed.size() + 1000, single.size());
+  auto single = pack_ops(ops, lz_forcing{});
+  std::vector<uint8_t> body;
+  lz_work w;
+  cmp_encode_lz_work(v.data(), v.size(), &body, &w);
+  expect_round_trip(v, with_header(v, body));
+  EXPECT_GE(w.blocks, 2u);
+  EXPECT_LT(body.size() + CMP_HEADER_SIZE + 1000, single.size());
+
+  std::vector<uint8_t> text(help.begin(), help.begin() + 6000);
+  body.clear();
+  cmp_encode_lz_work(text.data(), text.size(), &body, &w);
+  EXPECT_EQ(w.blocks, 1u);
 }
 
 // The packer's choice on text is the general method, and its estimate of
