@@ -8,7 +8,7 @@
 #include <stdint.h>
 
 #include "cmp/decode.h"
-#include "cmp/model_lz.h"
+#include "cmp/lz_codes.h"
 #include "cmp/model_audio.h"
 #include "cmp/window.h"
 
@@ -23,7 +23,7 @@ constexpr uint16_t OUT_CHUNK = 1024;
 
 // State of one method at a time: a method's decoder uses its own member.
 union method_state {
-  lz_model lz;
+  lz_state lz;
   audio_state audio;
 };
 
@@ -38,7 +38,6 @@ struct stream {
   uint32_t out_pos;   // bytes produced
   uint32_t out_done;  // bytes handed to the sink
   uint32_t crc;
-  uint32_t range, code;  // the range coder's registers (cmp/range_decoder.h)
   method_state m;
 };
 

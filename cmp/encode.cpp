@@ -58,7 +58,7 @@ int cmp_choose(const cmp_candidate* candidates, int count) {
 }
 
 bool cmp_encode_method(const uint8_t* data, size_t size, uint8_t method, uint16_t dos_date, uint16_t dos_time,
-                       std::vector<uint8_t>* out, uint64_t* cost) {
+                       std::vector<uint8_t>* out, uint64_t* cost, double weight) {
   uint64_t ignored;
   if (!cost)
     cost = &ignored;
@@ -78,7 +78,7 @@ bool cmp_encode_method(const uint8_t* data, size_t size, uint8_t method, uint16_
   h.dos_time = dos_time;
   out->assign(CMP_HEADER_SIZE, 0);
   cmp_write_header(h, out->data());
-  if (METHODS[method].encode(data, size, out, cost))
+  if (METHODS[method].encode(data, size, weight, out, cost))
     return true;
   out->clear();
   *cost = CMP_COST_UNKNOWN;
@@ -86,22 +86,45 @@ bool cmp_encode_method(const uint8_t* data, size_t size, uint8_t method, uint16_
 }
 
 bool cmp_encode_best(const uint8_t* data, size_t size, uint16_t dos_date, uint16_t dos_time, std::vector<uint8_t>* out,
-                     uint64_t* cost) {
-  std::vector<uint8_t> coded[CMP_METHOD_COUNT];
-  cmp_candidate candidates[CMP_METHOD_COUNT];
-  int count = 0;
-  for (uint8_t m = 0; m < CMP_METHOD_COUNT; m++) {
-    uint64_t estimate = CMP_COST_UNKNOWN;
-    if (!cmp_encode_method(data, size, m, dos_date, dos_time, &coded[count], &estimate))
-      continue;
-    candidates[count] = {m, coded[count].size(), estimate};
-    count++;
-  }
-  const int chosen = cmp_choose(candidates, count);
-  if (chosen < 0)
+                     uint64_t* cost, uint64_t size_goal, bool* met) {
+  if (size > CMP_MAX_LENGTH)
     return false;
-  *out = std::move(coded[chosen]);
+  std::vector<uint8_t> smallest;
+  uint64_t smallest_estimate = CMP_COST_UNKNOWN;
+  for (double weight : CMP_GOAL_WEIGHTS) {
+    std::vector<uint8_t> coded[CMP_METHOD_COUNT];
+    cmp_candidate candidates[CMP_METHOD_COUNT];
+    int count = 0;
+    for (uint8_t m = 0; m < CMP_METHOD_COUNT; m++) {
+      uint64_t estimate = CMP_COST_UNKNOWN;
+      if (!cmp_encode_method(data, size, m, dos_date, dos_time, &coded[count], &estimate, weight))
+        continue;
+      if (smallest.empty() || coded[count].size() < smallest.size()) {
+        smallest = coded[count];
+        smallest_estimate = estimate;
+      }
+      // Over the goal: not a candidate at this weight.
+      if (size_goal != 0 && coded[count].size() > size_goal)
+        continue;
+      candidates[count] = {m, coded[count].size(), estimate};
+      count++;
+    }
+    const int chosen = cmp_choose(candidates, count);
+    if (chosen >= 0) {
+      *out = std::move(coded[chosen]);
+      if (cost)
+        *cost = candidates[chosen].estimate;
+      if (met)
+        *met = true;
+      return true;
+    }
+    if (size_goal == 0)
+      break;
+  }
+  *out = std::move(smallest);
   if (cost)
-    *cost = candidates[chosen].estimate;
-  return true;
+    *cost = smallest_estimate;
+  if (met)
+    *met = size_goal == 0;
+  return !out->empty();
 }

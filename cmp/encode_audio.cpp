@@ -620,9 +620,11 @@ bool audio_encode_within(const uint8_t* data, size_t size, size_t max_bytes, std
   return true;
 }
 
-bool cmp_encode_audio(const uint8_t* data, size_t size, std::vector<uint8_t>* out, uint64_t* cost) {
+bool cmp_encode_audio(const uint8_t* data, size_t size, double weight, std::vector<uint8_t>* out, uint64_t* cost) {
   audio_cost c{};
-  if (!audio_encode(data, size, audio_force{}, out, &c))
+  audio_force force;
+  force.byte_weight = weight;
+  if (!audio_encode(data, size, force, out, &c))
     return false;
   *cost = c.instructions;
   return true;

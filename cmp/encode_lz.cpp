@@ -1,34 +1,416 @@
-// Host-only encoder of the general method (LZ77 + range coder). Files are
-// small (a few hundred KB at most) and packing happens once, so
-// it spends its time on size: every match the finder sees at every
-// position, an optimal parse by dynamic programming over the coder's own
-// prices, repeated with the prices the previous parse produced, and the
-// literal and position parameters tried on the final parse.
+// Host-only encoder of the general method (LZ77 + canonical Huffman codes in
+// blocks). Files are small (a few hundred KB at most) and packing happens
+// once, so it spends its time on the user's wait: a hash chain sees every
+// match at every position; an optimal parse by dynamic programming prices
+// each step by its bits (from the code lengths of the previous pass, block
+// by block) and by the decoder's instructions, bytes weighed against
+// instructions as below; the blocks are split where new tables save more
+// than they cost; each table's longest code is chosen the same way.
+#include "cmp/encode_lz.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <memory>
 
+#include "cmp/encode.h"
 #include "cmp/encode_methods.h"
-#include "cmp/model_lz.h"
-#include "cmp/range_encoder.h"
+
+void lz_bit_writer::put(uint32_t value, unsigned bits) {
+  total += bits;
+  if (!out)
+    return;
+  acc = acc << bits | (value & ((1ull << bits) - 1));
+  pending += bits;
+  while (pending >= 8) {
+    pending -= 8;
+    out->push_back((uint8_t)(acc >> pending));
+  }
+}
+
+void lz_bit_writer::finish() {
+  if (pending)
+    put(0, 8 - pending);
+}
 
 namespace {
 
-const int CHAIN_DEPTH = 2048;  // candidates looked at per position
+// One code: per symbol its length and its bits.
+struct code {
+  std::vector<uint8_t> len;
+  std::vector<uint32_t> bits;
+};
+
+code make_code(const std::vector<uint8_t>& lengths) {
+  code c;
+  c.len = lengths;
+  c.bits.assign(lengths.size(), 0);
+  int table_bits = lz_canonical(lengths.data(), (unsigned)lengths.size(),
+                                [&](unsigned s, uint32_t first, uint32_t, unsigned len) { c.bits[s] = first; (void)len; });
+  for (size_t s = 0; s < lengths.size(); s++) {
+    if (table_bits == 0)
+      c.len[s] = 0;  // the one-symbol code takes no bits
+    else if (lengths[s])
+      c.bits[s] >>= table_bits - lengths[s];
+  }
+  return c;
+}
+
+void put_symbol(lz_bit_writer& w, const code& c, unsigned s) { w.put(c.bits[s], c.len[s]); }
+
+}  // namespace
+
+std::vector<uint8_t> lz_code_lengths(const std::vector<uint32_t>& counts, unsigned limit) {
+  size_t n = counts.size();
+  std::vector<uint8_t> len(n, 0);
+  std::vector<unsigned> used;
+  for (size_t s = 0; s < n; s++)
+    if (counts[s])
+      used.push_back((unsigned)s);
+  if (used.empty())
+    return len;
+  if (used.size() == 1) {
+    len[used[0]] = 1;
+    return len;
+  }
+  while ((1ull << limit) < used.size())
+    limit++;  // no code of that many symbols fits the limit
+  // Package-merge: the optimal lengths within the limit. Each level's list
+  // is the symbols merged with the pairs of the level below, by weight;
+  // the first 2n - 2 of the last list each add one to the length of every
+  // symbol under it.
+  struct item {
+    uint64_t weight;
+    int left, right;  // a pair's items, or left -1 and right the symbol
+  };
+  std::vector<item> pool;
+  std::sort(used.begin(), used.end(), [&](unsigned a, unsigned b) {
+    return counts[a] != counts[b] ? counts[a] < counts[b] : a < b;
+  });
+  std::vector<int> leaves, level;
+  for (unsigned s : used) {
+    pool.push_back({counts[s], -1, (int)s});
+    leaves.push_back((int)pool.size() - 1);
+  }
+  level = leaves;
+  for (unsigned depth = 1; depth < limit; depth++) {
+    std::vector<int> pairs;
+    for (size_t i = 0; i + 1 < level.size(); i += 2) {
+      pool.push_back({pool[level[i]].weight + pool[level[i + 1]].weight, level[i], level[i + 1]});
+      pairs.push_back((int)pool.size() - 1);
+    }
+    std::vector<int> merged;
+    size_t i = 0, j = 0;
+    while (i < leaves.size() || j < pairs.size())
+      if (j == pairs.size() || (i < leaves.size() && pool[leaves[i]].weight <= pool[pairs[j]].weight))
+        merged.push_back(leaves[i++]);
+      else
+        merged.push_back(pairs[j++]);
+    level.swap(merged);
+  }
+  std::vector<int> stack(level.begin(), level.begin() + (long)(2 * used.size() - 2));
+  while (!stack.empty()) {
+    const item& it = pool[stack.back()];
+    stack.pop_back();
+    if (it.left < 0) {
+      len[it.right]++;
+    } else {
+      stack.push_back(it.left);
+      stack.push_back(it.right);
+    }
+  }
+  return len;
+}
+
+void lz_put_tables(lz_bit_writer& w, const uint8_t* main_lengths, unsigned main_count, const uint8_t* distance_lengths,
+                   unsigned distance_count) {
+  std::vector<uint8_t> all(main_lengths, main_lengths + main_count);
+  all.insert(all.end(), distance_lengths, distance_lengths + distance_count);
+  // The lengths as code-length symbols with their extra bits.
+  struct cl_item {
+    uint8_t sym, extra_bits;
+    uint8_t extra;
+  };
+  std::vector<cl_item> items;
+  for (size_t i = 0; i < all.size();) {
+    size_t run = 1;
+    while (i + run < all.size() && all[i + run] == all[i])
+      run++;
+    if (all[i] == 0 && run >= 3) {
+      run = std::min<size_t>(run, 138);
+      if (run >= 11)
+        items.push_back({LZ_CL_LONG_ZEROS, 7, (uint8_t)(run - 11)});
+      else
+        items.push_back({LZ_CL_ZEROS, 3, (uint8_t)(run - 3)});
+      i += run;
+      continue;
+    }
+    items.push_back({all[i], 0, 0});
+    i++;
+    run--;
+    while (all[i - 1] != 0 && run >= 3) {
+      size_t r = std::min<size_t>(run, 6);
+      items.push_back({LZ_CL_REPEAT, 2, (uint8_t)(r - 3)});
+      i += r;
+      run -= r;
+    }
+  }
+  std::vector<uint32_t> counts(LZ_CL_SYMBOLS, 0);
+  for (auto& it : items)
+    counts[it.sym]++;
+  code cl = make_code(lz_code_lengths(counts, LZ_CL_MAX_BITS));
+  std::vector<uint8_t> cl_len = lz_code_lengths(counts, LZ_CL_MAX_BITS);
+  unsigned cl_count = LZ_CL_SYMBOLS;
+  while (cl_count > 1 && cl_len[LZ_CL_ORDER[cl_count - 1]] == 0)
+    cl_count--;
+  w.put(main_count - LZ_FIRST_LENGTH - 1, 5);
+  w.put(distance_count, 6);
+  w.put(cl_count - 1, 4);
+  for (unsigned i = 0; i < cl_count; i++)
+    w.put(cl_len[LZ_CL_ORDER[i]], 3);
+  for (auto& it : items) {
+    put_symbol(w, cl, it.sym);
+    w.put(it.extra, it.extra_bits);
+  }
+}
+
+namespace {
+
+// What the decoder spends, in instructions of EXPLODE's build, as a linear
+// model of what it does: a table entry 5 and a code length read 30 as
+// measured on streams that differ in those only (bench/lz_fit.py says how),
+// the rest a weighted least squares (relative errors) over the counts of
+// bench/count_decode.sh on the package, the second corpus and ten synthetic
+// files. A change to the decoder or its flags needs a new fit.
+struct cost_fit {
+  double setup, block, entry, length, literal, match, copied, input;
+};
+const cost_fit COST = {855, 0, 5, 30, 38.26, 121.21, 21.14, 17.32};
+// One byte less to read from the floppy is worth CMP_BYTE_WORTH (107.4)
+// instructions of the 386 (27,000 bytes/s against 2.9 million
+// instructions/s); the packer weighs it more only where a size goal asks
+// (cmp_encode_best): at 107.4 the help file, the buzzer and the corpus's
+// program come out 66, 22 and 129 bytes over the smallest of gzip -9,
+// zstd -22 and flac, at 300 all three meet it, for 0.3-2.0% more of the
+// modelled wait (docs/cmp-format.md has the numbers).
+const double BYTE_WORTH = CMP_BYTE_WORTH;
+// The worth of a bit the present encoding weighs with (BYTE_WORTH / 8 but
+// for cmp_encode_lz_weighted); the encoder runs on one thread.
+double bit_worth = BYTE_WORTH / 8;
+
+unsigned distance_symbol(const lz_op& op) {
+  return op.kind == LZ_REP ? op.rep_index : LZ_REPEATS + lz_value_symbol(op.dist - 1);
+}
+unsigned length_symbol(const lz_op& op) { return LZ_FIRST_LENGTH + lz_value_symbol(op.len - LZ_MIN_MATCH); }
+
+struct block_counts {
+  std::vector<uint32_t> main, distance;
+  uint64_t literals = 0, matches = 0, copied = 0, extra_bits = 0;
+};
+
+block_counts count_block(const std::vector<lz_op>& ops, size_t from, size_t to, bool last) {
+  block_counts c;
+  c.main.assign(LZ_MAIN_SYMBOLS, 0);
+  c.distance.assign(LZ_DISTANCE_SYMBOLS, 0);
+  for (size_t i = from; i < to; i++) {
+    const lz_op& op = ops[i];
+    if (op.kind == LZ_LITERAL) {
+      c.main[op.byte]++;
+      c.literals++;
+      continue;
+    }
+    unsigned ls = length_symbol(op), ds = distance_symbol(op);
+    c.main[ls]++;
+    c.distance[ds]++;
+    c.matches++;
+    c.copied += op.len;
+    c.extra_bits += lz_extra_bits(ls - LZ_FIRST_LENGTH) + (ds >= LZ_REPEATS ? lz_extra_bits(ds - LZ_REPEATS) : 0);
+  }
+  if (!last)
+    c.main[LZ_END_OF_BLOCK]++;
+  return c;
+}
+
+unsigned used_count(const std::vector<uint8_t>& len, unsigned at_least) {
+  unsigned n = (unsigned)len.size();
+  while (n > at_least && len[n - 1] == 0)
+    n--;
+  return n;
+}
+
+// A block's codes, chosen: for each table the longest code that makes the
+// least of bits and table-building work together.
+struct block_plan {
+  std::vector<uint8_t> main_len, distance_len;
+  double time = 0;  // instructions and the bits' worth
+  uint64_t bits = 0;
+  double instructions = 0;
+  uint64_t entries = 0;  // of the tables built
+};
+
+double table_time(const std::vector<uint32_t>& counts, unsigned limit, bool exact, std::vector<uint8_t>* best) {
+  double best_time = 0;
+  bool any = false;
+  unsigned symbols = 0;
+  for (uint32_t c : counts)
+    symbols += c != 0;
+  if ((1u << limit) < symbols)
+    limit = LZ_MAX_CODE_BITS;
+  for (unsigned bits = limit; bits >= 1 && (1u << bits) >= symbols; bits--) {
+    std::vector<uint8_t> len = lz_code_lengths(counts, bits);
+    uint64_t kraft = 0;
+    unsigned longest = 0;
+    double body = 0;
+    for (size_t s = 0; s < len.size(); s++)
+      if (len[s]) {
+        kraft += 1ull << (LZ_MAX_CODE_BITS - len[s]);
+        longest = std::max<unsigned>(longest, len[s]);
+        body += (double)counts[s] * len[s];
+      }
+    unsigned used = 0;
+    for (uint8_t l : len)
+      used += l != 0;
+    if (used == 1)
+      body = 0, longest = 0;
+    double t = body * bit_worth + COST.entry * (double)(1u << longest);
+    if (!any || t < best_time) {
+      best_time = t;
+      *best = len;
+      any = true;
+    }
+    if (longest < bits || exact)
+      break;  // a lower limit changes nothing more
+  }
+  return best_time;
+}
+
+block_plan plan_block(const block_counts& c, unsigned main_limit = LZ_MAX_CODE_BITS,
+                      unsigned distance_limit = LZ_MAX_DISTANCE_BITS, bool exact = false) {
+  block_plan p;
+  table_time(c.main, main_limit, exact, &p.main_len);
+  table_time(c.distance, distance_limit, exact, &p.distance_len);
+  lz_bit_writer w{nullptr};
+  lz_put_tables(w, p.main_len.data(), used_count(p.main_len, LZ_FIRST_LENGTH + 1), p.distance_len.data(),
+                used_count(p.distance_len, 0));
+  code mc = make_code(p.main_len), dc = make_code(p.distance_len);
+  uint64_t bits = w.total + c.extra_bits;
+  unsigned longest_main = 0, longest_distance = 0;
+  for (size_t s = 0; s < c.main.size(); s++) {
+    bits += (uint64_t)c.main[s] * mc.len[s];
+    longest_main = std::max<unsigned>(longest_main, mc.len[s]);
+  }
+  for (size_t s = 0; s < c.distance.size(); s++) {
+    bits += (uint64_t)c.distance[s] * dc.len[s];
+    longest_distance = std::max<unsigned>(longest_distance, dc.len[s]);
+  }
+  p.bits = bits;
+  p.entries = (1u << longest_main) + (1u << longest_distance);
+  p.instructions = COST.block + COST.entry * (double)p.entries +
+                   COST.length * (double)(used_count(p.main_len, LZ_FIRST_LENGTH + 1) + used_count(p.distance_len, 0)) +
+                   COST.literal * (double)c.literals + COST.match * (double)c.matches + COST.copied * (double)c.copied +
+                   COST.input * (double)bits / 8;
+  p.time = p.instructions + (double)bits * bit_worth;
+  return p;
+}
+
+struct coded {
+  std::vector<uint8_t> bytes;
+  double instructions = 0;
+  lz_work work;
+};
+
+// Codes ops in the given blocks.
+coded code_blocks(const std::vector<lz_op>& ops, const std::vector<size_t>& starts, unsigned main_limit,
+                  unsigned distance_limit, bool exact) {
+  coded out;
+  lz_bit_writer w{&out.bytes};
+  out.instructions = COST.setup;
+  for (size_t b = 0; b < starts.size(); b++) {
+    size_t from = starts[b], to = b + 1 < starts.size() ? starts[b + 1] : ops.size();
+    bool last = b + 1 == starts.size();
+    block_counts c = count_block(ops, from, to, last);
+    block_plan p = plan_block(c, main_limit, distance_limit, exact);
+    out.instructions += p.instructions;
+    out.work.blocks++;
+    out.work.entries += p.entries;
+    out.work.lengths += used_count(p.main_len, LZ_FIRST_LENGTH + 1) + used_count(p.distance_len, 0);
+    out.work.literals += c.literals;
+    out.work.matches += c.matches;
+    out.work.copied += c.copied;
+    lz_put_tables(w, p.main_len.data(), used_count(p.main_len, LZ_FIRST_LENGTH + 1), p.distance_len.data(),
+                  used_count(p.distance_len, 0));
+    code mc = make_code(p.main_len), dc = make_code(p.distance_len);
+    for (size_t i = from; i < to; i++) {
+      const lz_op& op = ops[i];
+      if (op.kind == LZ_LITERAL) {
+        put_symbol(w, mc, op.byte);
+        continue;
+      }
+      unsigned ls = length_symbol(op), ds = distance_symbol(op);
+      put_symbol(w, mc, ls);
+      w.put(op.len - LZ_MIN_MATCH - lz_value_base(ls - LZ_FIRST_LENGTH), lz_extra_bits(ls - LZ_FIRST_LENGTH));
+      put_symbol(w, dc, ds);
+      if (ds >= LZ_REPEATS)
+        w.put(op.dist - 1 - lz_value_base(ds - LZ_REPEATS), lz_extra_bits(ds - LZ_REPEATS));
+    }
+    if (!last)
+      put_symbol(w, mc, LZ_END_OF_BLOCK);
+  }
+  w.finish();
+  out.work.input = out.bytes.size();
+  return out;
+}
+
+// Blocks: halves kept apart where that saves time, down to 2 KB of output.
+const uint32_t MIN_BLOCK_BYTES = 2048;
+
+void split(const std::vector<lz_op>& ops, const std::vector<uint32_t>& at, size_t from, size_t to, bool last,
+           std::vector<size_t>* starts, int depth) {
+  uint32_t bytes = at[to] - at[from];
+  double whole = plan_block(count_block(ops, from, to, last)).time;
+  size_t best_mid = 0;
+  double best = whole;
+  if (bytes >= 2 * MIN_BLOCK_BYTES && depth < 12) {
+    for (int k = 1; k < 8; k++) {
+      uint32_t target = at[from] + (uint32_t)((uint64_t)bytes * k / 8);
+      size_t mid = (size_t)(std::lower_bound(at.begin() + from, at.begin() + to, target) - at.begin());
+      if (mid <= from || mid >= to)
+        continue;
+      double t = plan_block(count_block(ops, from, mid, false)).time +
+                 plan_block(count_block(ops, mid, to, last)).time;
+      if (t < best) {
+        best = t;
+        best_mid = mid;
+      }
+    }
+  }
+  if (!best_mid) {
+    starts->push_back(from);
+    return;
+  }
+  split(ops, at, from, best_mid, false, starts, depth + 1);
+  split(ops, at, best_mid, to, last, starts, depth + 1);
+}
+
+std::vector<size_t> choose_blocks(const std::vector<lz_op>& ops) {
+  std::vector<uint32_t> at(ops.size() + 1, 0);
+  for (size_t i = 0; i < ops.size(); i++)
+    at[i + 1] = at[i] + (ops[i].kind == LZ_LITERAL ? 1 : ops[i].len);
+  std::vector<size_t> starts;
+  split(ops, at, 0, ops.size(), true, &starts, 0);
+  return starts;
+}
+
+// Matches: for each position, for each length reached, the nearest
+// distance that reaches it.
+const int CHAIN_DEPTH = 1024;
 const int HASH_BITS = 18;
-const int PARSE_PASSES = 7;
-const double INFINITE_COST = 1e300;
 
 struct match {
   uint16_t len;
   uint32_t dist;
 };
-
-// For every position, the matches worth a look: for each length reached,
-// the nearest distance that reaches it (nearer distances code shorter).
 struct match_table {
-  std::vector<uint32_t> first;  // per position, index into all; one past the end at n
+  std::vector<uint32_t> first;
   std::vector<match> all;
 };
 
@@ -80,276 +462,119 @@ void find_matches(const uint8_t* d, uint32_t n, match_table* t) {
   t->first[n] = (uint32_t)t->all.size();
 }
 
-// Prices in bits of each probability's two outcomes, by its place in the
-// model (the model's probabilities are an array of uint16_t in effect).
-const size_t PROB_SLOTS = sizeof(lz_model) / 2;
-
-struct price_table {
-  std::vector<float> bit[2];
-  price_table() { bit[0].assign(PROB_SLOTS, 1.0f), bit[1].assign(PROB_SLOTS, 1.0f); }
+// Prices of one block's symbols in instructions' worth: bits by the code
+// lengths (a symbol without a code as a long one), plus the decoder's work.
+struct prices {
+  float main[LZ_MAIN_SYMBOLS];
+  float distance[LZ_DISTANCE_SYMBOLS];
 };
 
-// Codes nothing: adds up the price of the bits asked for.
-struct price_coder {
-  const uint16_t* base;
-  const price_table* prices;
-  double total = 0;
-  unsigned code(uint16_t* p, unsigned bit) {
-    total += prices->bit[bit][p - base];
-    return bit;
+void prices_from(const block_plan* p, prices* out) {
+  for (unsigned s = 0; s < LZ_MAIN_SYMBOLS; s++) {
+    unsigned len = p && p->main_len[s] ? p->main_len[s] : (s < 256 ? 9 : 7);
+    if (p && !p->main_len[s])
+      len = 13;
+    out->main[s] = (float)(len * bit_worth);
   }
-  unsigned direct(unsigned bit) {
-    total += 1;
-    return bit;
+  for (unsigned s = 0; s < LZ_DISTANCE_SYMBOLS; s++) {
+    unsigned len = p && p->distance_len[s] ? p->distance_len[s] : 5;
+    if (p && !p->distance_len[s])
+      len = 10;
+    out->distance[s] = (float)(len * bit_worth);
   }
-  const uint8_t* data;
-  uint32_t pos;
-  unsigned back(uint32_t d) { return data[pos - d]; }
-};
-
-// The real thing, counting how often each probability saw each bit.
-struct range_coder_counting {
-  range_encoder rc;
-  const uint16_t* base;
-  std::vector<uint32_t>* counts;  // 2 per slot, may be null
-  const uint8_t* data;
-  uint32_t pos;
-  uint64_t decisions = 0;
-  unsigned rate;
-  unsigned code(uint16_t* p, unsigned bit) {
-    rc.bit(*p, (int)bit);
-    if (counts)
-      (*counts)[2 * (p - base) + bit]++;
-    lz_adapt(p, bit, rate);
-    decisions++;
-    return bit;
-  }
-  unsigned direct(unsigned bit) {
-    rc.direct((int)bit);
-    decisions++;
-    return bit;
-  }
-  unsigned back(uint32_t d) { return data[pos - d]; }
-};
-
-struct params {
-  uint8_t lc, lp, pb, rate;
-};
-
-// What the decoder will spend on a parse, in instructions of EXPLODE's
-// build: per rate (the compiler lays the one loop out differently for each)
-// a linear fit, weighted least squares, to the counts of
-// bench/count_decode.sh over the package, the second corpus and a few small
-// files, each coefficient rounded up; it comes out 0.1-4.5% over the count
-// on every one of them. A change to the decoder or its flags needs a new
-// fit.
-struct cost_fit {
-  uint32_t setup, decision, literal, copy, copied;
-};
-const cost_fit FITS[2] = {{34000, 25, 104, 117, 20}, {34000, 28, 70, 88, 20}};  // rate 5, rate 4
-
-struct decode_work {
-  uint64_t decisions = 0, literals = 0, copies = 0, copied = 0, bytes = 0, input = 0;
-  unsigned rate = LZ_MAX_RATE;
-  uint64_t instructions() const {
-    const cost_fit& f = FITS[rate == LZ_MIN_RATE];
-    return f.setup + f.decision * decisions + f.literal * literals + f.copy * copies + f.copied * copied;
-  }
-};
-
-// Codes ops into *out (after the two parameter bytes), counting bits by
-// probability into *counts if given.
-decode_work encode_ops(const uint8_t* d, const std::vector<lz_op>& ops, params p, std::vector<uint8_t>* out,
-                       std::vector<uint32_t>* counts) {
-  decode_work w;
-  w.rate = p.rate;
-  size_t start = out->size();
-  auto m = std::make_unique<lz_model>();
-  lz_init(m.get(), (uint8_t)(p.lc | p.lp << 4), (uint8_t)(p.pb | p.rate << 4));
-  out->push_back((uint8_t)(p.lc | p.lp << 4));
-  out->push_back((uint8_t)(p.pb | p.rate << 4));
-  range_coder_counting c;
-  c.rc.out = out;
-  c.base = (const uint16_t*)m.get();
-  c.counts = counts;
-  c.rate = m->rate;
-  if (counts)
-    counts->assign(2 * PROB_SLOTS, 0);
-  c.data = d;
-  uint32_t pos = 0;
-  for (lz_op op : ops) {
-    c.pos = pos;
-    lz_code_op(c, m.get(), pos, pos ? d[pos - 1] : 0, &op);
-    if (op.kind == LZ_LITERAL) {
-      w.literals++;
-    } else {
-      w.copies++;
-      w.copied += op.len;
-    }
-    pos += op.kind == LZ_LITERAL ? 1 : op.len;
-  }
-  c.rc.finish();
-  w.decisions = c.decisions;
-  w.bytes = pos;
-  w.input = out->size() - start;
-  return w;
 }
 
-// Prices from counts, with a little of an even chance mixed in so that a
-// bit never seen is not free or impossible.
-void prices_from_counts(const std::vector<uint32_t>& counts, price_table* t) {
-  for (size_t i = 0; i < PROB_SLOTS; i++) {
-    double n0 = counts[2 * i] + 0.4, n1 = counts[2 * i + 1] + 0.4;
-    t->bit[0][i] = (float)-std::log2(n0 / (n0 + n1));
-    t->bit[1][i] = (float)-std::log2(n1 / (n0 + n1));
-  }
-}
+const unsigned FULL_LENGTHS = 48;  // beyond, only a match's longest length is tried
 
 struct node {
   double cost;
   uint32_t from;
   lz_op op;
-  uint8_t state;
-  uint32_t rep[4];
+  uint32_t rep[LZ_REPEATS];
 };
 
-// The cheapest way through the file under fixed prices. Each position keeps
-// the state and repeat distances of its cheapest way in, which the steps
-// from it are priced with.
-std::vector<lz_op> parse(const uint8_t* d, uint32_t n, const match_table& mt, params p, const price_table& pt) {
-  auto layout = std::make_unique<lz_model>();
-  lz_init(layout.get(), (uint8_t)(p.lc | p.lp << 4), (uint8_t)(p.pb | p.rate << 4));
-  lz_model* m = layout.get();
-  const uint16_t* base = (const uint16_t*)m;
-  auto price = [&](const uint16_t* slot, unsigned bit) { return (double)pt.bit[bit][slot - base]; };
-  price_coder pc{base, &pt, 0, d, 0};
-
-  // Lengths and distances priced once.
-  const unsigned pos_states = 1u << p.pb;
-  std::vector<double> len_price(pos_states * (LZ_MAX_MATCH + 1)), rep_len_price(pos_states * (LZ_MAX_MATCH + 1));
-  for (unsigned ps = 0; ps < pos_states; ps++)
-    for (unsigned len = LZ_MIN_MATCH; len <= LZ_MAX_MATCH; len++) {
-      pc.total = 0;
-      lz_code_length(pc, &m->len, ps, len);
-      len_price[ps * (LZ_MAX_MATCH + 1) + len] = pc.total;
-      pc.total = 0;
-      lz_code_length(pc, &m->rep_len, ps, len);
-      rep_len_price[ps * (LZ_MAX_MATCH + 1) + len] = pc.total;
-    }
-  uint32_t max_dist = std::min<uint32_t>(LZ_WINDOW, n);
-  std::vector<float> dist_price((size_t)LZ_LEN_STATES * (max_dist + 1));
-  for (unsigned ls = 0; ls < LZ_LEN_STATES; ls++)
-    for (uint32_t dist = 1; dist <= max_dist; dist++) {
-      pc.total = 0;
-      lz_code_distance(pc, m, LZ_MIN_MATCH + ls, dist - 1);
-      dist_price[ls * (max_dist + 1) + dist] = (float)pc.total;
-    }
-
+std::vector<lz_op> parse(const uint8_t* d, uint32_t n, const match_table& mt, const std::vector<prices>& pr,
+                         const std::vector<uint32_t>& block_of) {
   std::vector<node> nd(n + 1);
   for (auto& x : nd)
-    x.cost = INFINITE_COST;
+    x.cost = 1e300;
   nd[0].cost = 0;
-  nd[0].state = 0;
-  for (int k = 0; k < 4; k++)
-    nd[0].rep[k] = 1;
-  auto relax = [&](uint32_t to, double cost, const node& from_node, uint32_t from, lz_op op, uint8_t state,
-                   const uint32_t* rep) {
+  for (unsigned k = 0; k < LZ_REPEATS; k++)
+    nd[0].rep[k] = LZ_REP_INIT[k];
+  auto relax = [&](uint32_t to, double cost, uint32_t from, const lz_op& op, const uint32_t* rep) {
     node& t = nd[to];
     if (cost >= t.cost)
       return;
     t.cost = cost;
     t.from = from;
     t.op = op;
-    t.state = state;
     std::memcpy(t.rep, rep, sizeof t.rep);
-    (void)from_node;
   };
-
+  auto len_price = [&](const prices& p, unsigned len) {
+    unsigned ls = lz_value_symbol(len - LZ_MIN_MATCH);
+    return p.main[LZ_FIRST_LENGTH + ls] + lz_extra_bits(ls) * bit_worth + COST.match + COST.copied * len;
+  };
   for (uint32_t i = 0; i < n; i++) {
     const node& cur = nd[i];
-    if (cur.cost >= INFINITE_COST)
-      continue;
-    uint8_t s = cur.state;
-    unsigned ps = i & m->pb_mask;
-    const uint32_t* r = cur.rep;
+    const prices& p = pr[block_of[i]];
     unsigned limit = std::min<uint32_t>(LZ_MAX_MATCH, n - i);
-
-    // A literal.
-    m->state = s;
-    pc.pos = i;
-    pc.total = 0;
-    unsigned match_byte = s >= LZ_LIT_STATES ? d[i - r[0]] : 0;
-    lz_code_literal(pc, m, i, i ? d[i - 1] : 0, match_byte, d[i]);
     lz_op op{};
     op.kind = LZ_LITERAL;
     op.byte = d[i];
-    relax(i + 1, cur.cost + price(&m->is_match[s][ps], 0) + pc.total, cur, i, op, lz_after_literal(s), r);
-
-    double match_flag = cur.cost + price(&m->is_match[s][ps], 1);
-    double rep_flag = match_flag + price(&m->is_rep[s], 1);
-    // The byte at the last distance, alone.
-    if (r[0] <= i && d[i] == d[i - r[0]]) {
-      op = lz_op{};
-      op.kind = LZ_SHORT_REP;
-      op.len = 1;
-      relax(i + 1, rep_flag + price(&m->is_rep0[s], 0) + price(&m->is_rep0_long[s][ps], 0), cur, i, op,
-            lz_after_short_rep(s), r);
-    }
-    // The four repeat distances.
-    for (unsigned k = 0; k < 4; k++) {
-      uint32_t dist = r[k];
+    relax(i + 1, cur.cost + p.main[d[i]] + COST.literal, i, op, cur.rep);
+    unsigned longest_rep = 0;
+    for (unsigned k = 0; k < LZ_REPEATS; k++) {
+      uint32_t dist = cur.rep[k];
       if (dist > i || limit < LZ_MIN_MATCH)
         continue;
       bool seen = false;
       for (unsigned j = 0; j < k; j++)
-        seen |= r[j] == dist;
+        seen |= cur.rep[j] == dist;
       if (seen)
         continue;
       unsigned len = common_length(d + i, d + i - dist, limit);
       if (len < LZ_MIN_MATCH)
         continue;
-      double c = rep_flag;
-      if (k == 0) {
-        c += price(&m->is_rep0[s], 0) + price(&m->is_rep0_long[s][ps], 1);
-      } else {
-        c += price(&m->is_rep0[s], 1);
-        if (k == 1)
-          c += price(&m->is_rep1[s], 0);
-        else
-          c += price(&m->is_rep1[s], 1) + price(&m->is_rep2[s], k == 3);
+      longest_rep = std::max(longest_rep, len);
+      uint32_t nr[LZ_REPEATS] = {cur.rep[0], cur.rep[1], cur.rep[2]};
+      if (k) {
+        for (unsigned j = k; j > 0; j--)
+          nr[j] = nr[j - 1];
+        nr[0] = dist;
       }
-      uint32_t nr[4] = {dist, 0, 0, 0};
-      for (unsigned j = 0, o = 1; j < 4; j++)
-        if (j != k)
-          nr[o++] = r[j];
       op = lz_op{};
       op.kind = LZ_REP;
       op.rep_index = (uint8_t)k;
+      double base = cur.cost + p.distance[k];
       for (unsigned l = LZ_MIN_MATCH; l <= len; l++) {
+        if (l > FULL_LENGTHS && l < len)
+          continue;
         op.len = (uint16_t)l;
-        relax(i + l, c + rep_len_price[ps * (LZ_MAX_MATCH + 1) + l], cur, i, op, lz_after_rep(s), nr);
+        relax(i + l, base + len_price(p, l), i, op, nr);
       }
     }
-    // New matches.
-    double new_flag = match_flag + price(&m->is_rep[s], 0);
     unsigned from_len = LZ_MIN_MATCH;
     for (uint32_t j = mt.first[i]; j < mt.first[i + 1]; j++) {
       const match& mm = mt.all[j];
-      uint32_t nr[4] = {mm.dist, r[0], r[1], r[2]};
+      if (mm.len <= longest_rep && mm.len > FULL_LENGTHS) {
+        from_len = mm.len + 1u;
+        continue;
+      }
+      uint32_t nr[LZ_REPEATS] = {mm.dist, cur.rep[0], cur.rep[1]};
       op = lz_op{};
       op.kind = LZ_MATCH;
       op.dist = mm.dist;
+      unsigned ds = LZ_REPEATS + lz_value_symbol(mm.dist - 1);
+      double base = cur.cost + p.distance[ds] + lz_extra_bits(ds - LZ_REPEATS) * bit_worth;
       for (unsigned l = from_len; l <= mm.len; l++) {
+        if (l > FULL_LENGTHS && l < mm.len)
+          continue;
         op.len = (uint16_t)l;
-        unsigned ls = l - LZ_MIN_MATCH < LZ_LEN_STATES ? l - LZ_MIN_MATCH : LZ_LEN_STATES - 1;
-        relax(i + l, new_flag + len_price[ps * (LZ_MAX_MATCH + 1) + l] + dist_price[ls * (max_dist + 1) + mm.dist], cur,
-              i, op, lz_after_match(s), nr);
+        relax(i + l, base + len_price(p, l), i, op, nr);
       }
-      if (mm.len + 1u > from_len)
-        from_len = mm.len + 1u;
+      from_len = std::max<unsigned>(from_len, mm.len + 1u);
     }
   }
-
   std::vector<lz_op> ops;
   for (uint32_t i = n; i > 0; i = nd[i].from)
     ops.push_back(nd[i].op);
@@ -357,70 +582,67 @@ std::vector<lz_op> parse(const uint8_t* d, uint32_t n, const match_table& mt, pa
   return ops;
 }
 
-// lc + lp at most LZ_MAX_LCLP; each with every rate.
-const params PARAMS_TRIED[] = {
-    {3, 0, 0, 5}, {0, 0, 0, 5}, {1, 0, 0, 5}, {2, 0, 0, 5}, {3, 0, 2, 5}, {0, 1, 1, 5}, {0, 2, 2, 5}, {1, 1, 1, 5},
-    {2, 1, 1, 5}, {0, 1, 0, 5}, {2, 0, 1, 5}, {1, 2, 2, 5}, {0, 0, 2, 5}, {1, 0, 1, 5}, {0, 3, 3, 5}, {0, 0, 1, 5},
-};
+const int PARSE_PASSES = 5;
 
 }  // namespace
 
-void cmp_encode_lz_ops(const uint8_t* data, const std::vector<lz_op>& ops, uint8_t lclp, uint8_t pb_rate,
+void cmp_encode_lz_ops(const uint8_t*, const std::vector<lz_op>& ops, const lz_forcing& forcing,
                        std::vector<uint8_t>* out) {
-  encode_ops(data, ops,
-             params{(uint8_t)(lclp & 15), (uint8_t)(lclp >> 4), (uint8_t)(pb_rate & 15), (uint8_t)(pb_rate >> 4)}, out,
-             nullptr);
+  std::vector<size_t> starts = forcing.block_starts;
+  if (starts.empty())
+    starts.push_back(0);
+  coded c = code_blocks(ops, starts, forcing.main_bits, forcing.distance_bits, true);
+  out->insert(out->end(), c.bytes.begin(), c.bytes.end());
 }
 
-bool cmp_encode_lz(const uint8_t* data, size_t size, std::vector<uint8_t>* out, uint64_t* cost) {
+bool cmp_encode_lz(const uint8_t* data, size_t size, double weight, std::vector<uint8_t>* out, uint64_t* estimate) {
+  lz_work w;
+  *estimate = cmp_encode_lz_weighted(data, size, out, &w, BYTE_WORTH * weight);
+  return true;
+}
+
+uint64_t cmp_encode_lz_work(const uint8_t* data, size_t size, std::vector<uint8_t>* out, lz_work* work) {
+  return cmp_encode_lz_weighted(data, size, out, work, BYTE_WORTH);
+}
+
+uint64_t cmp_encode_lz_weighted(const uint8_t* data, size_t size, std::vector<uint8_t>* out, lz_work* work,
+                                double byte_worth) {
+  bit_worth = byte_worth / 8;
   uint32_t n = (uint32_t)size;
+  *work = lz_work{};
+  if (n == 0)
+    return (uint64_t)COST.setup;
   match_table mt;
   find_matches(data, n, &mt);
-  price_table pt;  // every bit one bit to begin with
-  std::vector<uint32_t> counts;
-  params p = PARAMS_TRIED[0];
-  // The smallest coding, and the one of least modelled time.
-  std::vector<uint8_t> best, fit;
-  std::vector<lz_op> best_ops;
-  decode_work best_work, fit_work;
-  auto consider = [&](const std::vector<lz_op>& ops, params q) {
-    std::vector<uint8_t> coded;
-    decode_work w = encode_ops(data, ops, q, &coded, &counts);
-    if (fit.empty() || cmp_time_units(coded.size(), w.instructions()) <
-                           cmp_time_units(fit.size(), fit_work.instructions())) {
-      fit = coded;
-      fit_work = w;
-    }
-    bool better = best.empty() || coded.size() < best.size();
-    if (better) {
-      best_work = w;
-      best.swap(coded);
-      best_ops = ops;
-      p = q;
-    }
-    return better;
-  };
+  std::vector<prices> pr(1);
+  prices_from(nullptr, &pr[0]);
+  std::vector<uint32_t> block_of(n + 1, 0);
+  coded best;
+  double best_time = 0;
   for (int pass = 0; pass < PARSE_PASSES; pass++) {
-    std::vector<lz_op> ops = parse(data, n, mt, p, pt);
-    consider(ops, p);
-    prices_from_counts(counts, &pt);
-  }
-  // The parameters, on the best parse so far; then that parse refined
-  // under the winner's prices.
-  std::vector<lz_op> ops = best_ops;
-  params start = p;
-  for (params q : PARAMS_TRIED)
-    for (q.rate = LZ_MIN_RATE; q.rate <= LZ_MAX_RATE; q.rate++)
-      consider(ops, q);
-  if (p.lc != start.lc || p.lp != start.lp || p.pb != start.pb || p.rate != start.rate) {
-    for (int pass = 0; pass < 2; pass++) {
-      std::vector<uint8_t> coded;
-      encode_ops(data, best_ops, p, &coded, &counts);
-      prices_from_counts(counts, &pt);
-      consider(parse(data, n, mt, p, pt), p);
+    std::vector<lz_op> ops = parse(data, n, mt, pr, block_of);
+    std::vector<size_t> starts = choose_blocks(ops);
+    coded c = code_blocks(ops, starts, LZ_MAX_CODE_BITS, LZ_MAX_DISTANCE_BITS, false);
+    double t = c.instructions + (double)c.bytes.size() * 8 * bit_worth;
+    if (pass == 0 || t < best_time) {
+      best_time = t;
+      best = c;
+    }
+    // The next pass prices each position by its block's codes.
+    pr.assign(starts.size(), prices{});
+    uint32_t pos = 0;
+    for (size_t b = 0; b < starts.size(); b++) {
+      size_t from = starts[b], to = b + 1 < starts.size() ? starts[b + 1] : ops.size();
+      block_plan p = plan_block(count_block(ops, from, to, b + 1 == starts.size()));
+      prices_from(&p, &pr[b]);
+      for (size_t i = from; i < to; i++) {
+        uint32_t len = ops[i].kind == LZ_LITERAL ? 1 : ops[i].len;
+        for (uint32_t k = 0; k < len; k++)
+          block_of[pos++] = (uint32_t)b;
+      }
     }
   }
-  out->insert(out->end(), fit.begin(), fit.end());
-  *cost = fit_work.instructions();
-  return true;
+  out->insert(out->end(), best.bytes.begin(), best.bytes.end());
+  *work = best.work;
+  return (uint64_t)best.instructions;
 }

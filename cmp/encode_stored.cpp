@@ -19,7 +19,7 @@ uint64_t cmp_stored_estimate(size_t size) {
   return STORED_SET_UP + STORED_PER_100_BYTES * static_cast<uint64_t>(size) / 100;
 }
 
-bool cmp_encode_stored(const uint8_t* data, size_t size, std::vector<uint8_t>* out, uint64_t* estimate) {
+bool cmp_encode_stored(const uint8_t* data, size_t size, double, std::vector<uint8_t>* out, uint64_t* estimate) {
   out->insert(out->end(), data, data + size);
   *estimate = cmp_stored_estimate(size);
   return true;

@@ -13,6 +13,7 @@ written; they are printed, not asserted either way, and one that has closed
 is pointed out."""
 
 import os
+import subprocess
 import sys
 
 import peers

@@ -168,48 +168,13 @@ TEST(cmp_corrupt, header_errors) {
        },
        CMP_CORRUPT},
       {"range_coder_first_byte",
-       [&] {
-         auto v = good;
-         v[CMP_HEADER_SIZE + 2] = 1;
+       [] {
+         auto v = pack(sample_input(CMP_METHOD_AUDIO, 100), CMP_METHOD_AUDIO);
+         v[CMP_HEADER_SIZE + PCM_PARAMS_SIZE] = 1;
          return v;
        },
        CMP_CORRUPT},
-      {"general_lc_lp_over_3",
-       [&] {
-         auto v = good;
-         v[CMP_HEADER_SIZE] = 0x22;
-         return v;
-       },
-       CMP_CORRUPT},
-      {"general_lc_over_3",
-       [&] {
-         auto v = good;
-         v[CMP_HEADER_SIZE] = 4;
-         return v;
-       },
-       CMP_CORRUPT},
-      {"general_pb_over_4",
-       [&] {
-         auto v = good;
-         v[CMP_HEADER_SIZE + 1] = (v[CMP_HEADER_SIZE + 1] & 0xF0) | 5;
-         return v;
-       },
-       CMP_CORRUPT},
-      {"general_rate_3",
-       [&] {
-         auto v = good;
-         v[CMP_HEADER_SIZE + 1] = (v[CMP_HEADER_SIZE + 1] & 15) | 3 << 4;
-         return v;
-       },
-       CMP_CORRUPT},
-      {"general_rate_6",
-       [&] {
-         auto v = good;
-         v[CMP_HEADER_SIZE + 1] = (v[CMP_HEADER_SIZE + 1] & 15) | 6 << 4;
-         return v;
-       },
-       CMP_CORRUPT},
-      {"general_cut_in_parameters",
+      {"general_cut_in_the_tables",
        [&] { return std::vector<uint8_t>(good.begin(), good.begin() + CMP_HEADER_SIZE + 1); }, CMP_TRUNCATED},
   };
   for (const auto& r : rows) {
@@ -328,14 +293,10 @@ TEST(cmp_corrupt, random_streams_fail) {
       SCOPED_TRACE("method " + std::to_string(method) + " seed " + std::to_string(seed));
       auto packed = pack(sample_input(method, 100), method);
       auto noise = random_bytes(600, seed);
-      // The parameters stay (the general method's two bytes, the audio
-      // method's nine) so that the noise reaches the coded part.
-      size_t keep = method == CMP_METHOD_AUDIO     ? CMP_HEADER_SIZE + AUDIO_PARAMS_SIZE
-                    : method == CMP_METHOD_GENERAL ? CMP_HEADER_SIZE + 2
-                                                   : CMP_HEADER_SIZE;
+      // The audio method's parameters stay so that the noise reaches its
+      // coded part; the general method's tables are the noise.
+      size_t keep = method == CMP_METHOD_AUDIO ? CMP_HEADER_SIZE + AUDIO_PARAMS_SIZE : CMP_HEADER_SIZE;
       packed.resize(keep);
-      if (method != CMP_METHOD_STORED)
-        packed.push_back(0);
       packed.insert(packed.end(), noise.begin(), noise.end());
       std::vector<uint8_t> out;
       ASSERT_NE(decode(packed, &out), CMP_OK);
