@@ -140,7 +140,7 @@ cmp_result copy(stream& s, uint32_t d, unsigned left) {
       to++;
     } while (--run != 0);
     if ((s.out_pos & (OUT_CHUNK - 1)) == 0) {
-      cmp_result r = flush_out();
+      cmp_result r = flush_out(s);
       if (r != CMP_OK)
         return r;
     }

@@ -9,7 +9,8 @@
 
 namespace {
 
-using method_encoder = bool (*)(const uint8_t* data, size_t size, std::vector<uint8_t>* out, uint64_t* estimate);
+using method_encoder = bool (*)(const uint8_t* data, size_t size, double weight, std::vector<uint8_t>* out,
+                                uint64_t* estimate);
 
 struct method_row {
   method_encoder encode;

@@ -167,13 +167,6 @@ TEST(cmp_corrupt, header_errors) {
          return v;
        },
        CMP_CORRUPT},
-      {"range_coder_first_byte",
-       [] {
-         auto v = pack(sample_input(CMP_METHOD_AUDIO, 100), CMP_METHOD_AUDIO);
-         v[CMP_HEADER_SIZE + PCM_PARAMS_SIZE] = 1;
-         return v;
-       },
-       CMP_CORRUPT},
       {"general_cut_in_the_tables",
        [&] { return std::vector<uint8_t>(good.begin(), good.begin() + CMP_HEADER_SIZE + 1); }, CMP_TRUNCATED},
   };

@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
       return 1;
     uint32_t crc = CRC32_INIT;
     for (uint8_t b : k.original)
-      crc = crc32_byte(crc, b);
+      crc = crc32_update(crc, &b, 1);
     std::printf("      {\"%s\", %zu, 0x%08Xu},\n", k.name.c_str(), k.original.size(), crc ^ 0xFFFFFFFFu);
   }
   return 0;

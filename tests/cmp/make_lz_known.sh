@@ -15,11 +15,11 @@ cp "$known/lz_packed_text.cmp" "$seeds/general_text.cmp"
 cp "$known/lz_packed_help.cmp" "$seeds/general_help.cmp"
 cp "$known/lz_two_blocks.cmp" "$seeds/general_blocks.cmp"
 cp "$known/lz_repeats.cmp" "$seeds/general_repeats.cmp"
-# The text's seed with a length field of 0xFFFFFFFF: the decoder must stop
+# The text's seed with a length field of 0xFFFFFF: the decoder must stop
 # at the end of its input, not at the length.
 python3 - "$seeds/general_text.cmp" "$seeds/huge_length.cmp" <<'PY'
 import sys
 data = bytearray(open(sys.argv[1], 'rb').read())
-data[8:12] = (0xFFFFFFFF).to_bytes(4, 'little')
+data[3:6] = (0xFFFFFF).to_bytes(3, 'little')  # the 3-byte length at offset 3
 open(sys.argv[2], 'wb').write(data)
 PY
