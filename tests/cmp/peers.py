@@ -38,11 +38,14 @@ def is_sound(path):
     return head[:4] == b'RIFF' and head[8:12] == b'WAVE'
 
 
-def sizes(path):
-    """{peer: bytes} for every peer that takes the file."""
+def sizes(path, only=None):
+    """{peer: bytes} for every peer that takes the file (of those named in
+    only, if given)."""
     result = {}
     with tempfile.TemporaryDirectory() as tmp:
         for name, line in GENERAL + (SOUND if is_sound(path) else []):
+            if only is not None and name not in only:
+                continue
             # wavpack adds .wv to a name without it.
             out = os.path.join(tmp, 'out.' + {'wavpack': 'wv'}.get(name, name))
             args = [out if a == 'OUT' else path if a == 'FILE' else a for a in line]

@@ -1,8 +1,11 @@
 // cmppack: the host packer for .CMP files.
-//   cmppack pack [-m METHOD] INPUT OUTPUT
+//   cmppack pack [-m METHOD] [-g BYTES] INPUT OUTPUT
 //                                compress with the method that installs
 //                                fastest on a 386 from a floppy (or the one
-//                                named: stored, general, audio), keep the date
+//                                named: stored, general, audio), keep the date;
+//                                -g: the fastest coding of at most BYTES, as
+//                                long as some coding reaches that size goal
+//                                (0: no goal)
 //   cmppack test FILE            check a .CMP: decodes it, checks length and CRC
 //   cmppack unpack FILE OUTPUT   expand, with the decoder EXPLODE.EXE uses
 // Outputs are written to a temporary file and renamed, so a failure never
@@ -12,6 +15,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -125,8 +129,8 @@ struct temp_output {
   }
 };
 
-// method: -1 for the packer's choice.
-int do_pack(const std::string& in, const std::string& out, int method) {
+// method: -1 for the packer's choice; goal: bytes of the .CMP, 0 for none.
+int do_pack(const std::string& in, const std::string& out, int method, uint64_t goal) {
   std::vector<uint8_t> data;
   std::string why;
   if (!read_all(in, &data, &why))
@@ -140,10 +144,13 @@ int do_pack(const std::string& in, const std::string& out, int method) {
   uint64_t cost = CMP_COST_UNKNOWN;
   if (data.size() > CMP_MAX_LENGTH)
     return fail(in, "too large for a .CMP (16 MB or more)");
-  if (method < 0 ? !cmp_encode_best(data.data(), data.size(), date, time, &packed, &cost)
+  bool met = true;
+  if (method < 0 ? !cmp_encode_best(data.data(), data.size(), date, time, &packed, &cost, goal, &met)
                  : !cmp_encode_method(data.data(), data.size(), static_cast<uint8_t>(method), date, time, &packed,
                                       &cost))
     return fail(in, "the method cannot take this file");
+  if (method >= 0 && goal != 0 && packed.size() > goal)
+    met = false;
   cmp_header h{};
   if (cmp_parse_header(packed.data(), &h) != CMP_OK)
     return fail(in, "the packer made no .CMP header");
@@ -159,6 +166,10 @@ int do_pack(const std::string& in, const std::string& out, int method) {
     std::printf(", estimate %llu instructions to expand, %.3f s on a 386 from a floppy",
                 static_cast<unsigned long long>(cost), cmp_modelled_seconds(packed.size(), cost));
   std::printf(")\n");
+  // The goal is the caller's wish, not a fault of the input: say so, pack all the same.
+  if (!met)
+    std::printf("%s: the size goal of %llu bytes is out of reach: %zu bytes\n", in.c_str(),
+                static_cast<unsigned long long>(goal), packed.size());
   return 0;
 }
 
@@ -200,7 +211,7 @@ void print_usage(FILE* to) {
   std::fputs("usage: cmppack pack [-m ", to);
   for (uint8_t m = 0; m < CMP_METHOD_COUNT; m++)
     std::fprintf(to, "%s%s", m == 0 ? "" : "|", method_name(m));
-  std::fputs("] INPUT OUTPUT\n"
+  std::fputs("] [-g BYTES] INPUT OUTPUT\n"
              "       cmppack test FILE\n"
              "       cmppack unpack FILE OUTPUT\n",
              to);
@@ -226,18 +237,31 @@ int main(int argc, char** argv) {
     print_usage(stdout);
     return 0;
   }
-  if (cmd == "pack" && argc >= 3 && argv[2][0] == '-') {
-    if (std::string(argv[2]) != "-m")
-      return usage_after("unknown option", argv[2]);
-    if (argc != 6)
+  if (cmd == "pack") {
+    int method = -1;
+    uint64_t goal = 0;
+    int i = 2;
+    for (; i + 1 < argc && argv[i][0] == '-'; i += 2) {
+      const std::string option = argv[i];
+      if (option == "-m") {
+        method = cmp_method_number(argv[i + 1]);
+        if (method < 0)
+          return usage_after("unknown method", argv[i + 1]);
+      } else if (option == "-g") {
+        char* end = nullptr;
+        goal = std::strtoull(argv[i + 1], &end, 10);
+        if (argv[i + 1][0] < '0' || argv[i + 1][0] > '9' || *end != 0)
+          return usage_after("not a size in bytes:", argv[i + 1]);
+      } else {
+        return usage_after("unknown option", argv[i]);
+      }
+    }
+    if (i < argc && argv[i][0] == '-' && argv[i][1] != 0)
+      return usage_after("unknown option", argv[i]);
+    if (argc - i != 2)
       return usage();
-    const int method = cmp_method_number(argv[3]);
-    if (method < 0)
-      return usage_after("unknown method", argv[3]);
-    return do_pack(argv[4], argv[5], method);
+    return do_pack(argv[i], argv[i + 1], method, goal);
   }
-  if (cmd == "pack" && argc == 4)
-    return do_pack(argv[2], argv[3], -1);
   if (cmd == "test" && argc == 3)
     return do_unpack(argv[2], nullptr);
   if (cmd == "unpack" && argc == 4) {

@@ -1,0 +1,34 @@
+#!/usr/bin/python3
+"""The size goal of a file's .CMP: the smallest of what the fast peers
+(tests/cmp/peers.py: gzip -9, zstd --ultra -22 and, for a sound, flac -8 -e
+-p) make of it, which the packer is to reach where it can (cmppack pack -g).
+Prints the number of bytes, or 0 when no peer takes the file (a sound flac
+refuses still has gzip and zstd), so that a missing peer never stops a
+build.
+
+    size_goal.py FILE"""
+
+import os
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'tests', 'cmp'))
+import peers  # noqa: E402
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.stderr.write(__doc__)
+        return 2
+    goals = []
+    for name in peers.FAST:
+        try:
+            goals += peers.sizes(sys.argv[1], only={name}).values()
+        except (OSError, subprocess.CalledProcessError):
+            pass
+    print(min(goals) if goals else 0)
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
