@@ -234,8 +234,27 @@ TEST(cmp_roundtrip, window_runs_wrap_at_its_end) {
   }
 }
 
-// EXPLODE's one 64 KB segment also holds its code (about 11 KB), the 16 KB
-// environment copy and the stack; the linker script checks the sum.
+// The stored method's known answer: a file made once by the packer (cmppack
+// pack -m stored over the first 1,000 bytes of package/VELMORA.HLP), whose
+// expansion's length and CRC-32 (zlib's crc32) are those of that input. A
+// slip in the stored copy that the packer shared would pass a round trip.
+TEST(cmp_roundtrip, stored_known_answer) {
+  auto packed = read_file(std::string(CMP_KNOWN_DIR) + "/stored_text.cmp");
+  ASSERT_EQ(packed.size(), 1000u + CMP_HEADER_SIZE);
+  EXPECT_EQ(method_of(packed), CMP_METHOD_STORED);
+  for (uint16_t split : {1, 7, 300}) {
+    SCOPED_TRACE(split);
+    std::vector<uint8_t> out;
+    memory_source in;
+    in.split = split;
+    ASSERT_EQ(decode(packed, &out, in), CMP_OK);
+    EXPECT_EQ(out.size(), 1000u);
+    EXPECT_EQ(crc32_update(CRC32_INIT, out.data(), static_cast<uint16_t>(out.size())) ^ 0xFFFFFFFFu, 0x0F8AD2E5u);
+  }
+}
+
+// EXPLODE's one 64 KB segment also holds its code, its data and the stack;
+// the linker script checks the sum.
 TEST(cmp_roundtrip, state_fits_the_dos_budget) { EXPECT_LE(cmp_decoder_state_size(), 28u * 1024u); }
 
 }  // namespace

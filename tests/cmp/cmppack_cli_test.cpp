@@ -219,8 +219,35 @@ TEST_F(cmppack_cli, help_goes_to_standard_output) {
     run_result res = run(option);
     EXPECT_EQ(res.status, 0);
     EXPECT_EQ(res.err, "");
-    EXPECT_EQ(res.out.rfind("usage: cmppack pack [-m stored|general|audio] INPUT OUTPUT\n", 0), 0u) << res.out;
+    EXPECT_EQ(res.out.rfind("usage: cmppack pack [-m stored|general|audio] [-g BYTES] INPUT OUTPUT\n", 0), 0u)
+        << res.out;
     EXPECT_EQ(std::count(res.out.begin(), res.out.end(), '\n'), 3) << res.out;
+  }
+}
+
+// A size goal: the fastest coding no larger than it where one reaches it
+// (the help file's coding of least time is larger than the goal given
+// here), the smallest coding and a line that says so where none does, and
+// a goal that is no number refused.
+TEST_F(cmppack_cli, size_goal) {
+  write("help.hlp", cmptest::read_file(std::string(CMP_PACKAGE_DIR) + "/VELMORA.HLP"));
+  auto packed_size = [&](const std::string& name) { return cmptest::read_file(path(name)).size(); };
+  ASSERT_EQ(run("pack " + path("help.hlp") + " " + path("free.cmp")).status, 0);
+  const size_t free_size = packed_size("free.cmp");
+  const size_t goal = free_size - 60;
+  run_result met = run("pack -g " + std::to_string(goal) + " " + path("help.hlp") + " " + path("goal.cmp"));
+  EXPECT_EQ(met.status, 0) << met.err;
+  EXPECT_LE(packed_size("goal.cmp"), goal);
+  EXPECT_EQ(met.out.find("out of reach"), std::string::npos) << met.out;
+  run_result missed = run("pack -g 100 " + path("help.hlp") + " " + path("tiny.cmp"));
+  EXPECT_EQ(missed.status, 0) << missed.err;
+  EXPECT_NE(missed.out.find("the size goal of 100 bytes is out of reach"), std::string::npos) << missed.out;
+  EXPECT_LE(packed_size("tiny.cmp"), packed_size("goal.cmp"));
+  for (const char* bad : {"abc", "-5", "12x"}) {
+    SCOPED_TRACE(bad);
+    run_result refused = run(std::string("pack -g ") + bad + " " + path("help.hlp") + " " + path("bad.cmp"));
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_FALSE(exists("bad.cmp"));
   }
 }
 
