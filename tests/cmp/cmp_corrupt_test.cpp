@@ -7,6 +7,7 @@
 #include "cmp/encode.h"
 #include "cmp/model_audio.h"
 #include "tests/cmp/cmp_test_util.h"
+#include "tests/cmp/old_format.h"
 
 using namespace cmptest;
 
@@ -35,19 +36,6 @@ std::vector<uint8_t> with_version_method(std::vector<uint8_t> v, int version, in
   return v;
 }
 
-// The data of a current file behind a header of version 1 or 2.
-std::vector<uint8_t> old_format(uint8_t version, uint8_t method, const std::vector<uint8_t>& current) {
-  cmp_header h{};
-  EXPECT_EQ(cmp_parse_header(current.data(), &h), CMP_OK);
-  std::vector<uint8_t> v = {'C', 'M', 'P', 0x1A, version, method, 0, 0};
-  v.resize(20);
-  cmp_put32(v.data() + 8, h.length);
-  cmp_put32(v.data() + 12, h.crc32);
-  cmp_put16(v.data() + 16, h.dos_time);
-  cmp_put16(v.data() + 18, h.dos_date);
-  v.insert(v.end(), current.begin() + CMP_HEADER_SIZE, current.end());
-  return v;
-}
 
 TEST(cmp_corrupt, header_errors) {
   auto good = pack(sample_input(CMP_METHOD_GENERAL, 200), CMP_METHOD_GENERAL);

@@ -11,6 +11,7 @@
 #include "cmp/decode.h"
 #include "cmp/encode.h"
 #include "explode_fixture.h"
+#include "tests/cmp/old_format.h"
 #include "sim_dos.h"
 
 namespace {
@@ -23,18 +24,10 @@ std::vector<uint8_t> packed(const std::vector<uint8_t>& data) {
   return out;
 }
 
-// The same data behind a header of the format's versions 1 and 2: "CMP"
-// ^Z, version, method, 2 reserved bytes, 32-bit length and CRC, time, date.
+// The same data behind a header of the format's versions 1 and 2.
 std::vector<uint8_t> old_format(const std::vector<uint8_t>& current, uint8_t version) {
-  cmp_header h{};
-  EXPECT_EQ(cmp_parse_header(current.data(), &h), CMP_OK);
-  std::vector<uint8_t> v = {'C', 'M', 'P', 0x1A, version, h.method, 0, 0};
-  v.resize(20);
-  cmp_put32(v.data() + 8, h.length);
-  cmp_put32(v.data() + 12, h.crc32);
-  cmp_put16(v.data() + 16, h.dos_time);
-  cmp_put16(v.data() + 18, h.dos_date);
-  v.insert(v.end(), current.begin() + CMP_HEADER_SIZE, current.end());
+  std::vector<uint8_t> v = cmptest::old_format(version, current.size() > 2 ? current[2] & 0x0F : 0, current);
+  EXPECT_FALSE(v.empty());
   return v;
 }
 
