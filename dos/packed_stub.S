@@ -87,7 +87,27 @@ extend:
 4:      lodsw
         ret
 
+/* The calls back from their targets to rel32 (image_lz.h): DI after the
+   E8h found, CX the bytes after it. */
 done:
+        mov     $0x101, %di
+        mov     $__unpacked_end - 0x101, %cx
+        jcxz    started         /* a one-byte image: no flags to trust below */
+        mov     $0xE8, %al
+scan:
+        repne scasb
+        jne     started
+        cmpb    $0x66, -2(%di)
+        jne     scan
+        cmp     $4, %cx
+        jb      started
+        lea     4(%di), %dx
+        sub     %dx, (%di)
+        sbbw    $0, 2(%di)
+        add     $5, %di
+        sub     $5, %cx
+        ja      scan
+started:
         mov     $__unpacked_stack, %sp
         mov     $__unpacked_start, %ax
         jmp     *%ax

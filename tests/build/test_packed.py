@@ -41,6 +41,45 @@ def header(exe):
     return h
 
 
+def calls_back(out, seen, count):
+    """The stub's last pass over the expanded image: each 32-bit near call
+    (66h E8h) packed with its target as operand gets its rel32 back."""
+    count += 3  # mov di, mov cx, jcxz
+    at, left = 1, len(out) - 1
+    if left == 0:
+        return bytes(out), seen, count
+    count += 1  # mov al
+    while True:
+        count += 1  # jne; repne scasb counts a byte it looks at, and one more stopping at CX = 0
+        found = False
+        while left > 0:
+            left -= 1
+            count += 1
+            at += 1
+            if out[at - 1] == 0xE8:
+                found = True
+                break
+        if not found:
+            count += 1
+            break
+        count += 2  # cmpb, jne
+        if out[at - 2] != 0x66:
+            continue
+        count += 2  # cmp, jb
+        if left < 4:
+            break
+        count += 6  # lea, sub, sbb, add, sub, ja
+        after = 0x100 + at + 4
+        value = (int.from_bytes(out[at:at + 4], 'little') - after) & 0xFFFFFFFF
+        out[at:at + 4] = value.to_bytes(4, 'little')
+        seen.add('call')
+        at += 5
+        left -= 5
+        if left <= 0:
+            break
+    return bytes(out), seen, count
+
+
 def expand(stream, length):
     """The reference decoder: the image, the features of the form it met and
     the stub's instructions for the stream (a rep counts one and one per
@@ -82,7 +121,7 @@ def expand(stream, length):
             if len(out) == length:
                 if i != len(stream):
                     raise ValueError('bytes after the last token')
-                return bytes(out), seen, count + 3  # mov sp, mov ax, jmp
+                return calls_back(out, seen, count + 3)  # mov sp, mov ax, jmp
         kind = token >> 3 & 3
         if kind == 3:
             if distance is None:
@@ -239,6 +278,18 @@ def text(n):
     return bytes(out[:n])
 
 
+def calls(n):
+    """n 32-bit near calls to two routines, between a few other bytes."""
+    out = bytearray()
+    r = random.Random(7)
+    for i in range(n):
+        out += bytes(r.randrange(256) for _ in range(r.randrange(4)))
+        target = 0x100 + (0x40 if i % 2 else 0x1000)
+        rel = (target - (0x100 + len(out) + 6)) & 0xFFFFFFFF
+        out += b'\x66\xE8' + rel.to_bytes(4, 'little')
+    return bytes(out)
+
+
 # (name, image, features of the form the stream must use)
 CASES = [
     ('one byte', b'\xC3', set()),
@@ -255,6 +306,12 @@ CASES = [
      + random_bytes(6, 24) + b'\x01' + random_bytes(10, 24), {'offset repeat'}),
     ('ends in a copy', random_bytes(4, 50) * 2, set()),
     ('large compressible image', text(45000), {'offset word', 'match count byte'}),
+    ('calls to two routines from many places', calls(40), {'call'}),
+    ('calls back to back, operands holding E8h and 66h', (b'\x66\xE8\xE8\x66\xE8\x00' + b'\xE8') * 30 + b'\xC3',
+     {'call'}),
+    ('a call whose operand runs past the end', calls(3) + b'\x66\xE8\x10\x00\x00', {'call'}),
+    ('a call whose operand ends the image', calls(3) + b'\x66\xE8\x10\x00\x00\x00', {'call'}),
+    ('a call at the first byte, E8h without 66h', b'\xE8\x10\x00\x00\x00\x66' + calls(2), {'call'}),
 ]
 
 

@@ -115,9 +115,57 @@ void put_count(std::vector<uint8_t>* out, unsigned value, unsigned field_max) {
   out->push_back(uint8_t(value >> 8));
 }
 
+// The stub's scan, step by step; converts each operand it takes by
+// direction (+1: to the target, -1: back to rel32).
+uint64_t convert_calls(std::vector<uint8_t>* image, int direction) {
+  std::vector<uint8_t>& d = *image;
+  uint64_t count = COST_CALLS_START;
+  size_t at = 1;
+  long left = long(d.size()) - 1;  // CX
+  if (left == 0)
+    return count;  // jcxz
+  count += COST_CALLS_AL;
+  for (;;) {
+    count += COST_SCAN;
+    bool found = false;
+    while (left > 0) {
+      --left;
+      ++count;
+      if (d[at++] == CALL_OPCODE) {
+        found = true;
+        break;
+      }
+    }
+    if (!found)
+      return count + 1;
+    count += COST_CALL_BYTE;
+    if (d[at - 2] != CALL_PREFIX)
+      continue;
+    count += COST_CALL_ROOM;
+    if (left < 4)
+      return count;
+    count += COST_CALL;
+    const uint32_t after = uint32_t(IMAGE_BASE + at + 4);
+    uint32_t v = uint32_t(d[at]) | uint32_t(d[at + 1]) << 8 | uint32_t(d[at + 2]) << 16 | uint32_t(d[at + 3]) << 24;
+    v = direction > 0 ? v + after : v - after;
+    for (unsigned i = 0; i < 4; ++i)
+      d[at + i] = uint8_t(v >> (8 * i));
+    at += 5;
+    left -= 5;
+    if (left <= 0)
+      return count;
+  }
+}
+
 }  // namespace
 
-packed pack(const std::vector<uint8_t>& image) {
+void calls_to_targets(std::vector<uint8_t>* image) { convert_calls(image, +1); }
+
+uint64_t calls_to_relative(std::vector<uint8_t>* image) { return convert_calls(image, -1); }
+
+packed pack(const std::vector<uint8_t>& original) {
+  std::vector<uint8_t> image = original;
+  calls_to_targets(&image);
   const size_t n = image.size();
   const std::vector<longest> matches = find_matches(image);
   const double BYTE = INSTRUCTIONS_PER_BYTE;
@@ -235,7 +283,7 @@ packed pack(const std::vector<uint8_t>& image) {
     position += it.length;
   }
   std::vector<uint8_t> check;
-  if (!unpack(result.stream, n, &check, &result.instructions) || check != image)
+  if (!unpack(result.stream, n, &check, &result.instructions) || check != original)
     result.stream.clear();  // cannot happen; the caller refuses an empty stream
   return result;
 }
@@ -281,7 +329,7 @@ bool unpack(const std::vector<uint8_t>& stream, size_t length, std::vector<uint8
       in += literals;
       count += COST_LITERALS + literals;
       if (out->size() == length) {
-        count += COST_END;
+        count += calls_to_relative(out) + COST_END;
         *instructions = count;
         return in == stream.size();
       }

@@ -12,6 +12,14 @@
 //   OO = 10: one offset word, 65536 - distance;
 //   OO = 11: no offset, the distance of the match before (never the first).
 // The stream ends with the token whose literals end the image.
+//
+// The image is packed with the operand of every 32-bit near call (66h E8h
+// rel32) made the call's target (rel32 plus the address after it): calls
+// to one routine from many places then read alike and pack as matches. The
+// stub turns them back after the expansion, scanning from the image's
+// second byte for E8h behind 66h; an operand must lie wholly inside the
+// image, and the scan goes on five bytes past the E8h it took, so that it
+// never reads a byte it has changed (or the encoder one it has not).
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
@@ -43,6 +51,15 @@ constexpr unsigned COST_OFFSET_MID = 8;       // and dec
 constexpr unsigned COST_OFFSET_WORD = 8;      // mov, test, jnz, test, jnz, lodsw, xchg, jmp
 constexpr unsigned COST_OFFSET_REPEAT = 5;    // mov, test, jnz, test, jnz
 constexpr unsigned COST_END = 3;              // mov sp, mov ax, jmp
+constexpr unsigned IMAGE_BASE = 0x100;       // where the image runs: the calls' addresses
+constexpr uint8_t CALL_PREFIX = 0x66, CALL_OPCODE = 0xE8;
+constexpr unsigned COST_CALLS_START = 3;      // mov di, mov cx, jcxz
+constexpr unsigned COST_CALLS_AL = 1;         // mov al, unless the image is one byte
+constexpr unsigned COST_SCAN = 1;             // jne; repne scasb one per byte scanned, and one
+                                              // more when it stops at CX = 0 rather than on E8h
+constexpr unsigned COST_CALL_BYTE = 2;        // cmpb the byte before, jne
+constexpr unsigned COST_CALL_ROOM = 2;        // cmp cx, jb
+constexpr unsigned COST_CALL = 6;             // lea, sub, sbb, add di, sub cx, ja
 constexpr unsigned COST_START = 9;            // cld, three movs, rep movsw (one per word), mov, jmp, two movs
                                               // (the stub's own words are not in the count)
 
@@ -58,6 +75,11 @@ struct packed {
 // Packs image (at most 65535 bytes, at least 1) with the parse of least
 // bytes * INSTRUCTIONS_PER_BYTE + instructions.
 packed pack(const std::vector<uint8_t>& image);
+
+// The calls' operands of image made targets (to_targets) or back
+// (to_relative, as the stub does it; gives its instructions by the model).
+void calls_to_targets(std::vector<uint8_t>* image);
+uint64_t calls_to_relative(std::vector<uint8_t>* image);
 
 // Expands stream into out (exactly length bytes); false for a stream that
 // runs short, reaches back before the start or past length, repeats an
