@@ -50,8 +50,8 @@ __attribute__((noinline)) void read_rice(stream& s, audio_state* a, int32_t* out
     q += (uint32_t)z;
     buf = buf << z << 1;
     count -= z + 1;
-    while (count < k) {
-      buf |= take_byte(s) << (24 - count);
+    while (count < k) {  // the low bits' bytes: next_byte's copy inline, no call
+      buf |= (uint32_t)next_byte(s) << (24 - count);
       count += 8;
     }
     uint32_t u = q << k | (buf >> 1) >> down;
