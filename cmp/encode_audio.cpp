@@ -24,12 +24,12 @@ namespace {
 // fit and its error).
 const double WORK[AUDIO_WORK_KINDS] = {
     3366, 36.1,         // file, verbatim byte
-    150, 150, 120.0,    // block, channel, coefficient
-    191.2, 191.2,       // chunk, partition
-    30.5, 54.9, 0,      // Rice and raw residual over a zero one
+    150, 150, 108.5,    // block, channel, coefficient
+    192.1, 192.1,       // chunk, partition
+    30.5, 55.0, 0,      // Rice and raw residual over a zero one
     17.7,               // coded byte
-    5.1, 5.5, 9.3, 2.9, // order 1, order 2, general per sample and per tap
-    21.0, 33.2, 48.2, 78.3  // frames: mono 8, mono 16, stereo 8, stereo 16
+    4.9, 6.1, 9.4, 2.9, // order 1, order 2, general per sample and per tap
+    21.1, 33.1, 47.2, 77.7  // frames: mono 8, mono 16, stereo 8, stereo 16
 };
 const double WORK_BLOCK = WORK[AUDIO_WORK_BLOCK], WORK_BLOCK_CHANNEL = WORK[AUDIO_WORK_CHANNEL];
 const double WORK_COEF = WORK[AUDIO_WORK_COEF], WORK_CHUNK = WORK[AUDIO_WORK_CHUNK];
