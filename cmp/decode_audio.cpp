@@ -50,8 +50,8 @@ __attribute__((noinline)) void read_rice(stream& s, audio_state* a, int32_t* out
     q += (uint32_t)z;
     buf = buf << z << 1;
     count -= z + 1;
-    while (count < k) {
-      buf |= take_byte(s) << (24 - count);
+    while (count < k) {  // the low bits' bytes: next_byte's copy inline, no call
+      buf |= (uint32_t)next_byte(s) << (24 - count);
       count += 8;
     }
     uint32_t u = q << k | (buf >> 1) >> down;
@@ -146,44 +146,73 @@ inline void join(uint8_t mode, int32_t a, int32_t b, int32_t* left, int32_t* rig
   }
 }
 
-// Writes n frames; a sample outside its range is damage. The range is
-// checked once per partition: the offsets from the range's bottom are
-// ORed together, and any of them past the range sets a bit above it. The
-// offset's low byte is the sample's (8-bit samples are stored with that
-// offset), its high byte the 16-bit sample's with the sign flipped.
+// Bytes at `from` into the window, a run at a time up to the next flush
+// (four bytes at a move), not a call of put_byte per byte.
+cmp_result put_run(stream& s, const uint8_t* from, uint16_t count) {
+  while (count != 0) {
+    uint16_t m = (uint16_t)(OUT_CHUNK - (s.out_pos & (OUT_CHUNK - 1)));
+    if (m > count)
+      m = count;
+    cmpwin::write((uint16_t)s.out_pos, from, m);
+    from += m;
+    count = (uint16_t)(count - m);
+    s.out_pos += m;
+    if ((s.out_pos & (OUT_CHUNK - 1)) == 0) {
+      cmp_result r = flush_out(s);
+      if (r != CMP_OK)
+        return r;
+    }
+  }
+  return CMP_OK;
+}
+
+// Writes n frames; a sample outside its range is damage, and then none of
+// the partition's frames goes out. The range is checked once per
+// partition: the offsets from the range's bottom are ORed together, and
+// any of them past the range sets a bit above it. The offset's low byte is
+// the sample's (8-bit samples are stored with that offset), its high byte
+// the 16-bit sample's with the sign flipped. The frames are laid out in a
+// near buffer first: a plain store per byte.
 __attribute__((noinline)) cmp_result write_frames(stream& s, audio_state* a, uint16_t n, int channels, bool wide) {
   uint32_t seen = 0;
   const uint32_t bias = wide ? 0x8000u : 0x80u;
   const int32_t* x0 = a->x[0] + AUDIO_HISTORY;
   const int32_t* x1 = a->x[1] + AUDIO_HISTORY;
+  uint8_t* o = a->out;
   uint8_t mode = a->block.mode;
   // Mono in loops of their own: no pairing to undo, one value per frame.
   if (channels == 1) {
-    do {  // n is never 0
-      uint32_t u = (uint32_t)*x0++ + bias;
-      seen |= u;
-      cmp_result r = put_byte(s, (uint8_t)u);
-      if (r != CMP_OK)
-        return r;
-      if (wide && (r = put_byte(s, (uint8_t)(u >> 8) ^ 0x80)) != CMP_OK)
-        return r;
-    } while (--n);
-    return seen >> (wide ? 16 : 8) ? CMP_CORRUPT : CMP_OK;
-  }
-  for (uint16_t i = 0; i < n; i++) {
-    int32_t v[2];
-    join(mode, x0[i], x1[i], &v[0], &v[1]);
-    for (int c = 0; c < 2; c++) {
-      uint32_t u = (uint32_t)v[c] + bias;
-      seen |= u;
-      cmp_result r = put_byte(s, (uint8_t)u);
-      if (r == CMP_OK && wide)
-        r = put_byte(s, (uint8_t)(u >> 8) ^ 0x80);
-      if (r != CMP_OK)
-        return r;
+    if (wide) {
+      for (uint16_t i = 0; i < n; i++) {
+        uint32_t u = (uint32_t)x0[i] + 0x8000u;
+        seen |= u;
+        o[0] = (uint8_t)u;
+        o[1] = (uint8_t)(u >> 8) ^ 0x80;
+        o += 2;
+      }
+    } else {
+      for (uint16_t i = 0; i < n; i++) {
+        uint32_t u = (uint32_t)x0[i] + 0x80u;
+        seen |= u;
+        *o++ = (uint8_t)u;
+      }
+    }
+  } else {
+    for (uint16_t i = 0; i < n; i++) {
+      int32_t v[2];
+      join(mode, x0[i], x1[i], &v[0], &v[1]);
+      for (int c = 0; c < 2; c++) {
+        uint32_t u = (uint32_t)v[c] + bias;
+        seen |= u;
+        *o++ = (uint8_t)u;
+        if (wide)
+          *o++ = (uint8_t)(u >> 8) ^ 0x80;
+      }
     }
   }
-  return seen >> (wide ? 16 : 8) ? CMP_CORRUPT : CMP_OK;
+  if (seen >> (wide ? 16 : 8))
+    return CMP_CORRUPT;
+  return put_run(s, a->out, (uint16_t)(o - a->out));
 }
 
 cmp_result copy_bytes(stream& s, uint32_t n) {

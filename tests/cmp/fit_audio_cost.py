@@ -8,9 +8,16 @@ the constants in cmp/encode_audio.cpp and with the fitted ones, and the
 largest errors.
 
     tests/cmp/fit_audio_cost.py BUILD FILE.WAV...
+
+Six small synthetic sounds made here go with the files given: three with
+no samples (what a file costs apart from its samples) and three of kinds
+the real ones lack (stereo 16-bit, noise, a chirp).
 """
 
+import math
 import os
+import random
+import struct
 import subprocess
 import sys
 import tempfile
@@ -52,9 +59,44 @@ def solve(rows, counts):
     return x
 
 
+def write_wav(path, channels, bits, rate, frames, wave, extra=b''):
+    """A PCM WAV of frames made by wave(i, channel) in -1..1, extra after the data."""
+    data = bytearray()
+    for i in range(frames):
+        for c in range(channels):
+            v = wave(i, c)
+            if bits == 8:
+                data += struct.pack('<B', max(0, min(255, int(v * 120) + 128)))
+            else:
+                data += struct.pack('<h', max(-32768, min(32767, int(v * 30000))))
+    size = channels * bits // 8
+    fmt = struct.pack('<IHHIIHH', 16, 1, channels, rate, rate * size, size, bits)
+    with open(path, 'wb') as f:
+        f.write(b'RIFF' + struct.pack('<I', 36 + len(data) + len(extra)) + b'WAVEfmt ' + fmt + b'data' +
+                struct.pack('<I', len(data)) + bytes(data) + extra)
+
+
+def synthetic(tmp):
+    rng = random.Random(1)
+    rows = [('EMPTY8', 1, 8, 11025, 0, None, b''),
+            ('EMPTY16', 2, 16, 22050, 0, None, b'LIST' + bytes(200)),
+            ('EMPTYS8', 2, 8, 8000, 0, None, bytes(1000)),
+            ('TONE16S', 2, 16, 22050, 3000,
+             lambda i, c: math.sin(i * 0.05 * (c + 1)) * 0.7 + rng.uniform(-0.01, 0.01), b''),
+            ('NOISE8', 1, 8, 8000, 4000, lambda i, c: rng.uniform(-1, 1) * 0.8, b''),
+            ('CHIRP16', 1, 16, 44100, 5000, lambda i, c: math.sin(i * i * 1e-5), b'')]
+    paths = []
+    for name, channels, bits, rate, frames, wave, extra in rows:
+        path = os.path.join(tmp, name + '.WAV')
+        write_wav(path, channels, bits, rate, frames, wave, extra)
+        paths.append(path)
+    return paths
+
+
 def main():
     build, sounds = sys.argv[1], sys.argv[2:]
     with tempfile.TemporaryDirectory() as tmp:
+        sounds = sounds + synthetic(tmp)
         lines = subprocess.run([os.path.join(build, 'tests/cmp/audio_terms'), tmp] + sounds,
                                check=True, stdout=subprocess.PIPE, text=True).stdout.splitlines()
         names = lines[0].split()[1:]
