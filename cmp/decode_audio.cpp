@@ -8,9 +8,9 @@ using namespace cmpdec;
 
 namespace {
 
-// The stream is read a byte at a time as its bits are needed, never ahead:
-// the bytes after the samples are the suffix, and a read past the last one
-// would be taken for truncation.
+// Past the input buffer, the stream is read a byte at a time as its bits
+// are needed, never ahead: the bytes after the samples are the suffix, and
+// a read past the last one would be taken for truncation.
 // One call in place of next_byte's inlined copies: once per 8 bits read.
 __attribute__((noinline)) uint32_t take_byte(stream& s) { return next_byte(s); }
 
@@ -38,6 +38,16 @@ __attribute__((noinline)) void read_rice(stream& s, audio_state* a, int32_t* out
   int count = a->count;
   const int down = 31 - k;  // where the low bits start, fixed for the partition
   do {  // a partition is never empty
+    // While the input buffer holds them, its bytes come two at a time
+    // with no call: most residuals then find all their bits. Only bytes
+    // already read from the source are taken, so none past the stream's
+    // end; decode_samples gives back the whole ones left over.
+    if (count <= 16 && s.in_len - s.in_pos >= 2) {
+      const uint8_t* in = s.in + s.in_pos;
+      buf |= (uint32_t)(in[0] << 8 | in[1]) << (16 - count);
+      count += 16;
+      s.in_pos = (uint16_t)(s.in_pos + 2);
+    }
     uint32_t q = 0;
     while (buf == 0) {  // the quotient's one lies past the bits read
       q += (uint32_t)count;
@@ -269,8 +279,12 @@ __attribute__((noinline)) cmp_result decode_samples(stream& s, audio_state* a, u
           a->x[c][i] = a->x[c][chunk + i];
     }
   }
-  // The last byte's unused bits are zero as the encoder leaves them.
-  return a->bits != 0 ? CMP_CORRUPT : CMP_OK;
+  // Whole bytes left in the bit buffer go back to the input: they are the
+  // suffix's, and read_rice took them only from the input buffer, after
+  // its last refill. The last byte's unused bits are zero as the encoder
+  // leaves them.
+  s.in_pos = (uint16_t)(s.in_pos - (a->count >> 3));
+  return (a->bits >> 1) >> (31 - (a->count & 7)) != 0 ? CMP_CORRUPT : CMP_OK;
 }
 
 }  // namespace
