@@ -16,12 +16,6 @@ void crc32_init() {
   }
 }
 
-namespace {
-
-using crc_word = uint32_t __attribute__((may_alias, aligned(1)));  // any address will do on a 386
-
-}  // namespace
-
 // Four bytes are taken into the running value by one XOR (the first byte,
 // little-endian, lands in the low eight bits, where crc32_byte puts it),
 // then shifted out a byte at a time: half the instructions of a byte loop.
@@ -29,7 +23,10 @@ uint32_t crc32_update(uint32_t crc, const uint8_t* data, uint16_t count) {
   if (crc32_table[0x80] != CRC32_POLYNOMIAL)
     crc32_init();
   for (; count >= 4; count = static_cast<uint16_t>(count - 4), data += 4) {
-    crc ^= *reinterpret_cast<const crc_word*>(data);
+    // Byte by byte in the source, so that no address needs aligning; g++
+    // makes it the one 32-bit load a 386 takes from any address.
+    crc ^= static_cast<uint32_t>(data[0]) | static_cast<uint32_t>(data[1]) << 8 |
+           static_cast<uint32_t>(data[2]) << 16 | static_cast<uint32_t>(data[3]) << 24;
     crc = crc32_table[crc & 0xFF] ^ (crc >> 8);
     crc = crc32_table[crc & 0xFF] ^ (crc >> 8);
     crc = crc32_table[crc & 0xFF] ^ (crc >> 8);
