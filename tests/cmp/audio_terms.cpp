@@ -46,16 +46,7 @@ int main(int argc, char** argv) {
     base = base.substr(base.find_last_of('/') + 1);
     base = base.substr(0, base.find('.'));
     for (const auto& v : variants) {
-      uint32_t crc = CRC32_INIT;
-      for (size_t i = 0; i < in.size(); i += 0x4000)
-        crc = crc32_update(crc, in.data() + i, (uint16_t)std::min<size_t>(0x4000, in.size() - i));
-      cmp_header h{};
-      h.version = CMP_VERSION;
-      h.method = CMP_METHOD_AUDIO;
-      h.length = (uint32_t)in.size();
-      h.crc32 = crc ^ 0xFFFFFFFFu;
-      std::vector<uint8_t> out(CMP_HEADER_SIZE);
-      cmp_write_header(h, out.data());
+      std::vector<uint8_t> out = cmptest::header_for(in, CMP_METHOD_AUDIO);
       audio_cost cost{};
       if (!audio_encode(in.data(), in.size(), v.force, &out, &cost))
         break;

@@ -565,10 +565,7 @@ TEST(cmp_audio, known_answer_files_expand) {
     std::vector<uint8_t> out;
     ASSERT_EQ(decode(packed, &out), CMP_OK);
     EXPECT_EQ(out.size(), k.length);
-    uint32_t crc = CRC32_INIT;
-    for (size_t i = 0; i < out.size(); i += 0x4000)
-      crc = crc32_update(crc, out.data() + i, (uint16_t)std::min<size_t>(0x4000, out.size() - i));
-    EXPECT_EQ(crc ^ 0xFFFFFFFFu, k.crc);
+    EXPECT_EQ(cmptest::crc_of(out), k.crc);
     std::vector<uint8_t> ref;
     audio_features seen;
     ASSERT_TRUE(audio_reference_decode(packed, &ref, &seen));

@@ -112,10 +112,7 @@ TEST(cmp_lz, known_answers) {
     in.split = 7;  // reads of 1..7 bytes: the bit reader meets each buffer's end
     ASSERT_EQ(decode(packed, &out, in), CMP_OK);
     EXPECT_EQ(out.size(), r.length);
-    uint32_t crc = CRC32_INIT;
-    for (uint8_t b : out)
-      crc = crc32_update(crc, &b, 1);
-    EXPECT_EQ(crc ^ 0xFFFFFFFFu, r.crc);
+    EXPECT_EQ(cmptest::crc_of(out), r.crc);
   }
 }
 

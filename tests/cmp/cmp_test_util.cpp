@@ -1,8 +1,10 @@
 // Helpers for the .CMP tests.
 #include "tests/cmp/cmp_test_util.h"
 
+#include "cmp/crc32.h"
 #include "cmp/decode_stream.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -49,6 +51,21 @@ static int sink_write(void* ctx, const uint8_t* buf, uint16_t count) {
 cmpdec::stream& test_stream() {
   static cmpdec::stream s;
   return s;
+}
+
+uint32_t crc_of(const std::vector<uint8_t>& data) {
+  uint32_t crc = CRC32_INIT;
+  for (size_t i = 0; i < data.size(); i += 0x4000)
+    crc = crc32_update(crc, data.data() + i, static_cast<uint16_t>(std::min<size_t>(0x4000, data.size() - i)));
+  return crc ^ 0xFFFFFFFFu;
+}
+
+std::vector<uint8_t> header_for(const std::vector<uint8_t>& data, uint8_t method, uint16_t dos_date,
+                                uint16_t dos_time) {
+  cmp_header h{CMP_VERSION, method, static_cast<uint32_t>(data.size()), crc_of(data), dos_time, dos_date};
+  std::vector<uint8_t> out(CMP_HEADER_SIZE);
+  cmp_write_header(h, out.data());
+  return out;
 }
 
 uint8_t method_of(const std::vector<uint8_t>& packed) {

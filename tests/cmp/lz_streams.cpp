@@ -57,13 +57,7 @@ std::vector<uint8_t> expand(const std::vector<lz_op>& ops) {
 }
 
 std::vector<uint8_t> with_header(const std::vector<uint8_t>& original, const std::vector<uint8_t>& body) {
-  cmp_header h{CMP_VERSION, CMP_METHOD_GENERAL, (uint32_t)original.size(), 0, 0x6000, 0x5A21};
-  uint32_t crc = CRC32_INIT;
-  for (uint8_t b : original)
-    crc = crc32_update(crc, &b, 1);
-  h.crc32 = crc ^ 0xFFFFFFFFu;
-  std::vector<uint8_t> v(CMP_HEADER_SIZE);
-  cmp_write_header(h, v.data());
+  std::vector<uint8_t> v = cmptest::header_for(original, CMP_METHOD_GENERAL, 0x5A21, 0x6000);
   v.insert(v.end(), body.begin(), body.end());
   return v;
 }

@@ -129,16 +129,7 @@ int main(int argc, char** argv) {
   };
   for (const auto& r : rows) {
     std::vector<uint8_t> in = r.make();
-    uint32_t crc = CRC32_INIT;
-    for (size_t i = 0; i < in.size(); i += 0x4000)
-      crc = crc32_update(crc, in.data() + i, (uint16_t)std::min<size_t>(0x4000, in.size() - i));
-    cmp_header h{};
-    h.version = CMP_VERSION;
-    h.method = CMP_METHOD_AUDIO;
-    h.length = (uint32_t)in.size();
-    h.crc32 = crc ^ 0xFFFFFFFFu;
-    std::vector<uint8_t> out(CMP_HEADER_SIZE);
-    cmp_write_header(h, out.data());
+    std::vector<uint8_t> out = cmptest::header_for(in, CMP_METHOD_AUDIO);
     audio_cost cost{};
     if (!audio_encode(in.data(), in.size(), r.force, &out, &cost)) {
       std::fprintf(stderr, "make_audio_known: %s is not a sound the method takes\n", r.name);
@@ -150,7 +141,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "make_audio_known: cannot write %s\n", path.c_str());
       return 1;
     }
-    std::printf("{\"%s\", %zu, 0x%08Xu, \"%s\"},\n", r.name, in.size(), (unsigned)h.crc32, r.feature);
+    std::printf("{\"%s\", %zu, 0x%08Xu, \"%s\"},\n", r.name, in.size(), (unsigned)cmptest::crc_of(in), r.feature);
   }
   return 0;
 }

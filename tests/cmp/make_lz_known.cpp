@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "cmp/crc32.h"
+#include "tests/cmp/cmp_test_util.h"
 #include "tests/cmp/lz_streams.h"
 
 int main(int argc, char** argv) {
@@ -18,10 +19,7 @@ int main(int argc, char** argv) {
     f.write(reinterpret_cast<const char*>(k.packed.data()), (std::streamsize)k.packed.size());
     if (!f)
       return 1;
-    uint32_t crc = CRC32_INIT;
-    for (uint8_t b : k.original)
-      crc = crc32_update(crc, &b, 1);
-    std::printf("      {\"%s\", %zu, 0x%08Xu},\n", k.name.c_str(), k.original.size(), crc ^ 0xFFFFFFFFu);
+    std::printf("      {\"%s\", %zu, 0x%08Xu},\n", k.name.c_str(), k.original.size(), cmptest::crc_of(k.original));
   }
   return 0;
 }
