@@ -596,30 +596,6 @@ bool audio_encode(const uint8_t* data, size_t size, const audio_force& force, st
   return true;
 }
 
-bool audio_encode_within(const uint8_t* data, size_t size, size_t max_bytes, std::vector<uint8_t>* out,
-                         audio_cost* cost) {
-  // Measured on the package and the second corpus: weight 3 closes every
-  // gap to flac but one, which takes near 100.
-  const double WEIGHTS[] = {1, 1.5, 2, 3, 5, 10, 100};
-  std::vector<uint8_t> smallest;
-  audio_cost smallest_cost{};
-  for (double weight : WEIGHTS) {
-    audio_force force;
-    force.byte_weight = weight;
-    std::vector<uint8_t> candidate;
-    audio_cost c{};
-    if (!audio_encode(data, size, force, &candidate, &c))
-      return false;
-    if (smallest.empty() || candidate.size() < smallest.size())
-      smallest.swap(candidate), smallest_cost = c;
-    if (smallest.size() <= max_bytes)
-      break;
-  }
-  out->insert(out->end(), smallest.begin(), smallest.end());
-  *cost = smallest_cost;
-  return true;
-}
-
 bool cmp_encode_audio(const uint8_t* data, size_t size, double weight, std::vector<uint8_t>* out, uint64_t* cost) {
   audio_cost c{};
   audio_force force;

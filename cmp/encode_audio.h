@@ -72,8 +72,3 @@ struct audio_cost {
 bool audio_encode(const uint8_t* data, size_t size, const audio_force& force, std::vector<uint8_t>* out,
                   audio_cost* cost);
 
-// The stream of least modelled time whose method data is at most max_bytes:
-// byte weights 1 up to 100 are tried, and the smallest stream is taken if
-// none fits. For a size goal the fastest stream misses (a peer's size).
-bool audio_encode_within(const uint8_t* data, size_t size, size_t max_bytes, std::vector<uint8_t>* out,
-                         audio_cost* cost);

@@ -204,24 +204,25 @@ TEST(cmp_audio, sound_packs_small) {
   }
 }
 
-// A size the fastest stream misses: a smaller one that still expands, and
-// the fastest itself when it fits.
+// A size goal the fastest coding misses: the packer's choice is then a
+// smaller audio stream that costs more decoding and still expands, and the
+// fastest itself when it fits.
 TEST(cmp_audio, size_goal_trades_time_for_bytes) {
   std::vector<uint8_t> wav = voice_wav(16, 1, 22050, 12000);
-  std::vector<uint8_t> fastest, within, roomy;
-  audio_cost fast_cost{}, within_cost{}, roomy_cost{};
-  ASSERT_TRUE(audio_encode(wav.data(), wav.size(), audio_force{}, &fastest, &fast_cost));
-  ASSERT_TRUE(audio_encode_within(wav.data(), wav.size(), fastest.size() - 200, &within, &within_cost));
+  std::vector<uint8_t> fastest, within, roomy, out;
+  uint64_t fast_cost = 0, within_cost = 0;
+  bool met = false;
+  ASSERT_TRUE(cmp_encode_best(wav.data(), wav.size(), 0, 0, &fastest, &fast_cost));
+  EXPECT_EQ(cmptest::method_of(fastest), CMP_METHOD_AUDIO);
+  ASSERT_TRUE(cmp_encode_best(wav.data(), wav.size(), 0, 0, &within, &within_cost, fastest.size() - 200, &met));
+  EXPECT_TRUE(met);
+  EXPECT_EQ(cmptest::method_of(within), CMP_METHOD_AUDIO);
   EXPECT_LE(within.size(), fastest.size() - 200);
-  EXPECT_GT(within_cost.instructions, fast_cost.instructions);
-  ASSERT_TRUE(audio_encode_within(wav.data(), wav.size(), fastest.size(), &roomy, &roomy_cost));
+  EXPECT_GT(within_cost, fast_cost);
+  ASSERT_TRUE(cmp_encode_best(wav.data(), wav.size(), 0, 0, &roomy, nullptr, fastest.size(), &met));
+  EXPECT_TRUE(met);
   EXPECT_EQ(roomy, fastest);
-  std::vector<uint8_t> packed(CMP_HEADER_SIZE), out;
-  uint32_t crc = crc32_update(CRC32_INIT, wav.data(), (uint16_t)wav.size()) ^ 0xFFFFFFFFu;
-  cmp_header h{CMP_VERSION, CMP_METHOD_AUDIO, (uint32_t)wav.size(), crc, 0, 0};
-  cmp_write_header(h, packed.data());
-  packed.insert(packed.end(), within.begin(), within.end());
-  ASSERT_EQ(decode(packed, &out), CMP_OK);
+  ASSERT_EQ(decode(within, &out), CMP_OK);
   EXPECT_EQ(out, wav);
 }
 
