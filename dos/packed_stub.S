@@ -16,6 +16,17 @@
         .section .stub,"ax",@progbits
         .globl _stub_entry, _stub_end, __stub_size
 
+/* The next bit of the stream into CF; an empty DX takes the next word
+   (lodsw: AX is lost), the 1 shifted out putting the end mark back. */
+        .macro GETBIT
+        add     %dx, %dx
+        jnz     9f
+        lodsw
+        xchg    %ax, %dx
+        adc     %dx, %dx
+9:
+        .endm
+
 /* Runs where DOS loaded it (CS = DS = ES = SS = the PSP): every address
    here is an immediate or a register, so the code runs anywhere. */
 _stub_entry:
@@ -27,80 +38,62 @@ _stub_entry:
         mov     $expand, %ax
         jmp     *%ax
 
-/* From here on at the copy. SI walks the stream, DI the image; CX is 0
-   between tokens, so CH is 0 when a count byte is read. */
+/* From here on at the copy. SI walks the stream, DI the image, DX holds
+   the flag and count bits not yet taken above a 1 that marks their end
+   (8000h: none), BX is 65536 - the distance of the last match. */
 expand:
         mov     $__packed_start, %si
         mov     $0x100, %di
-token:
-        lodsb
-        mov     %al, %dl
-        and     $7, %al
-        jz      match
-        cbw
-        cmp     $7, %al
-        jne     1f
-        call    extend
-1:      xchg    %ax, %cx
+        mov     $0x8000, %dx
+literals:
+        call    gamma
         rep movsb
-        cmp     $__unpacked_end, %di
-        jae     done
-match:
-        mov     $0xFF, %ah
-        test    $0x10, %dl
-        jnz     2f
-        test    $0x08, %dl
-        jz      1f
-        dec     %ah             /* distance 257..512 */
-1:      lodsb
-        xchg    %ax, %bx        /* BX: 65536 - distance, kept for a repeat */
-length:
-        mov     %dl, %al
-        mov     $5, %cl
-        shr     %cl, %al
-        cbw
-        cmp     $7, %al
-        jne     3f
-        call    extend
-3:      add     $3, %ax
-        xchg    %ax, %cx
+        GETBIT
+        jc      distance
+        call    gamma           /* a match at the distance before */
+copy:
         mov     %si, %ax
         lea     (%bx,%di), %si
         rep movsb               /* byte by byte: a copy may overlap its own output */
         xchg    %ax, %si
-        jmp     token
-2:      test    $0x08, %dl
-        jnz     length          /* the distance of the match before */
-        lodsw
-        xchg    %ax, %bx
-        jmp     length
-
-/* AX (AH = 0) holds a count field at its top value: gives the field plus
-   the next byte, or the word after an FFh. */
-extend:
-        xchg    %ax, %cx
+        GETBIT
+        jnc     literals
+distance:
+        call    gamma           /* 256 - the high byte of 65536 - distance */
+        neg     %cl
+        jz      done            /* 256: the end of the stream */
+        mov     %cl, %ah
         lodsb
-        cmp     $0xFF, %al
-        je      4f
-        add     %cx, %ax
-        ret
-4:      lodsw
-        ret
+        xchg    %ax, %bx
+        call    gamma
+        inc     %cx
+        jmp     copy
+
+/* CX = the next Elias gamma code: 0 and a bit for each bit of the value
+   below its top one, then 1. Takes AX for a refill. */
+gamma:
+        mov     $1, %cx
+1:      GETBIT
+        jc      2f
+        GETBIT
+        adc     %cx, %cx
+        jmp     1b
+2:      ret
 
 /* The calls back from their targets to rel32 (image_lz.h): DI after the
-   E8h found, CX the bytes after it. */
+   E8h found, CX the places left where an E8h has its operand inside the
+   image (imagepack's __calls_scan: none in an image of five bytes or
+   less, so the flags below are never those of the expansion). */
 done:
         mov     $0x101, %di
-        mov     $__unpacked_end - 0x101, %cx
-        jcxz    started         /* a one-byte image: no flags to trust below */
+        mov     $__calls_scan, %cx
+        jcxz    started
         mov     $0xE8, %al
 scan:
         repne scasb
         jne     started
         cmpb    $0x66, -2(%di)
         jne     scan
-        cmp     $4, %cx
-        jb      started
         lea     4(%di), %dx
         sub     %dx, (%di)
         sbbw    $0, 2(%di)

@@ -43,10 +43,13 @@ def header(exe):
 
 def calls_back(out, seen, count):
     """The stub's last pass over the expanded image: each 32-bit near call
-    (66h E8h) packed with its target as operand gets its rel32 back."""
+    (66h E8h) packed with its target as operand gets its rel32 back. It
+    looks for E8h from the image's second byte up to the last byte with
+    four more behind it."""
     count += 3  # mov di, mov cx, jcxz
-    at, left = 1, len(out) - 1
+    at, left = 1, max(len(out) - 5, 0)
     if left == 0:
+        seen.add('no place to scan')
         return bytes(out), seen, count
     count += 1  # mov al
     while True:
@@ -65,9 +68,6 @@ def calls_back(out, seen, count):
         count += 2  # cmpb, jne
         if out[at - 2] != 0x66:
             continue
-        count += 2  # cmp, jb
-        if left < 4:
-            break
         count += 6  # lea, sub, sbb, add, sub, ja
         after = 0x100 + at + 4
         value = (int.from_bytes(out[at:at + 4], 'little') - after) & 0xFFFFFFFF
@@ -88,6 +88,7 @@ def expand(stream, length):
     seen = set()
     count = 0
     i = 0
+    bits = []  # of the word taken last, first bit first
     distance = None
 
     def take(n):
@@ -97,57 +98,81 @@ def expand(stream, length):
         i += n
         return stream[i - n:i]
 
-    def count_field(field, kind):
-        nonlocal count
-        count += 7  # call, xchg, lodsb, cmp, je, add or lodsw, ret
-        e = take(1)[0]
-        if e != 0xFF:
-            seen.add(kind + ' count byte')
-            return field + e
-        seen.add(kind + ' count word')
-        return word(take(2), 0)
+    def bit():
+        nonlocal count, bits
+        count += 2  # add, jnz
+        if not bits:
+            count += 3  # lodsw, xchg, adc
+            w = word(take(2), 0)
+            bits = [w >> (15 - k) & 1 for k in range(16)]
+            seen.add('refill')
+        return bits.pop(0)
 
-    while True:
-        token = take(1)[0]
-        count += 4  # lodsb, mov, and, jz
-        literals = token & 7
-        if literals:
-            if literals == 7:
-                literals = count_field(7, 'literal')
-            out += take(literals)
-            count += 7 + literals  # cbw, cmp, jne, xchg, rep movsb, cmp, jae
-            if len(out) > length:
-                raise ValueError('literals run past the image')
-            if len(out) == length:
-                if i != len(stream):
-                    raise ValueError('bytes after the last token')
-                return calls_back(out, seen, count + 3)  # mov sp, mov ax, jmp
-        kind = token >> 3 & 3
-        if kind == 3:
-            if distance is None:
-                raise ValueError('a repeated distance before the first')
-            count += 5
-            seen.add('offset repeat')
-        elif kind == 2:
-            distance = 0x10000 - word(take(2), 0)
-            count += 8
-            seen.add('offset word')
-        else:
-            distance = (0x100 if kind == 0 else 0x200) - take(1)[0]
-            count += 7 + kind
-            seen.add('offset byte' if kind == 0 else 'offset byte, second page')
-        count += 13  # the length, rep movsb and back
-        size = token >> 5
-        if size == 7:
-            size = count_field(7, 'match')
-        size += 3
+    def gamma():
+        nonlocal count
+        count += 4  # call, mov, the jc that ends it, ret
+        v = 1
+        while not bit():
+            v = v << 1 | bit()
+            count += 3  # jc, adc, jmp
+            if v > 0xFFFF:
+                raise ValueError('a count past 16 bits')
+        if 0x100 < v <= 0xFFFF:
+            seen.add('count above 256')
+        if v >= 0x8000:
+            seen.add('count of 16 bits')
+        return v
+
+    def copy(size):
+        nonlocal count
+        if distance is None:
+            raise ValueError('a repeated distance before the first')
         if distance > len(out) or len(out) + size > length:
             raise ValueError('a copy from before the image or past its end')
         if distance < size:
             seen.add('overlapping copy')
         for _ in range(size):
             out.append(out[-distance])
-        count += size
+        count += 4 + size  # mov, lea, rep movsb, xchg
+
+    after_match = False  # the stream starts with a run of literals
+    while True:
+        if not after_match:
+            size = gamma()
+            seen.add('literals %d' % min(size, 3))
+            out += take(size)
+            count += 1 + size  # rep movsb
+            if len(out) > length:
+                raise ValueError('literals run past the image')
+            new = bit()
+            count += 1  # jc
+            if not new:
+                seen.add('repeat')
+                copy(gamma())
+                after_match = True
+                continue
+        else:
+            new = bit()
+            count += 1  # jnc
+            if not new:
+                after_match = False
+                continue
+        high = gamma()
+        count += 2  # neg, jz
+        if high == 256:
+            if len(out) != length or i != len(stream):
+                raise ValueError('the end where the image does not end')
+            return calls_back(out, seen, count + 3)  # mov sp, mov ax, jmp
+        if high > 256:
+            raise ValueError('a distance past 64 KB')
+        count += 3  # mov, lodsb, xchg
+        distance = 0x10000 - ((256 - high) << 8 | take(1)[0])
+        seen.add('distance %d' % distance)
+        seen.add('distance gamma of %d bits' % high.bit_length())
+        size = gamma() + 1
+        count += 2  # inc, jmp
+        copy(size)
+        after_match = True
 
 
 def emulate(exe, entry, poison_seed=1):
@@ -244,7 +269,7 @@ class Explode(unittest.TestCase):
         data, _, expected = expand(packed_stream(self.exe, self.stub), len(image))
         self.assertEqual(data, image)
         load_words = (header(self.exe)['load'] + 1) // 2
-        self.assertEqual(count, 9 + load_words + expected)
+        self.assertEqual(count, 10 + load_words + expected)
 
     def test_memory_asked_for_covers_the_program_as_linked(self):
         # What the program itself needs from DOS must not shrink: its image,
@@ -290,28 +315,39 @@ def calls(n):
     return bytes(out)
 
 
+def far_block(gap):
+    """A block of 40 bytes again after gap bytes of one value."""
+    block = random_bytes(11, 40)
+    return block + bytes(gap) + block + b'\x90'
+
+
 # (name, image, features of the form the stream must use)
 CASES = [
-    ('one byte', b'\xC3', set()),
-    ('short runs and near copies', b'\x55\x89\xE5' * 20 + b'\xC3', {'offset byte', 'overlapping copy'}),
-    ('literal count byte', random_bytes(1, 100) + random_bytes(1, 100), {'literal count byte', 'offset byte'}),
-    ('literal count word', random_bytes(2, 3000) + random_bytes(2, 60), {'literal count word', 'offset word'}),
-    ('match count byte', random_bytes(3, 30) * 6 + b'\x01', {'match count byte'}),
-    ('match count word and a run of one byte', b'\x01' + bytes(6000) + b'\x02', {'match count word', 'overlapping copy'}),
-    ('farthest near copy', near_far(256), {'offset byte'}),
-    ('nearest copy of the second page', near_far(257), {'offset byte, second page'}),
-    ('farthest copy of the second page', near_far(512), {'offset byte, second page'}),
-    ('nearest far copy', near_far(513), {'offset word'}),
+    ('one byte', b'\xC3', {'literals 1', 'no place to scan'}),
+    ('short runs and near copies', b'\x55\x89\xE5' * 20 + b'\xC3', {'distance 3', 'overlapping copy'}),
+    ('a run of 100 literals', random_bytes(1, 100) + random_bytes(1, 100), {'literals 3', 'distance 100'}),
+    ('literals of a count above 8 bits', random_bytes(2, 3000) + random_bytes(2, 60),
+     {'count above 256', 'distance 3000', 'refill'}),
+    ('a match of 150 bytes', random_bytes(3, 30) * 6 + b'\x01', {'distance 30', 'overlapping copy'}),
+    ('a run of one byte above 8 bits', b'\x01' + bytes(6000) + b'\x02', {'count above 256', 'distance 1'}),
+    ('a run of one byte of 16 bits', b'\x01' + bytes(40000) + b'\x02', {'count of 16 bits', 'distance 1'}),
+    ('farthest distance of one bit', near_far(256), {'distance 256', 'distance gamma of 1 bits'}),
+    ('nearest distance of the second page', near_far(257), {'distance 257', 'distance gamma of 2 bits'}),
+    ('farthest distance of the second page', near_far(512), {'distance 512', 'distance gamma of 2 bits'}),
+    ('nearest distance of the third page', near_far(513), {'distance 513', 'distance gamma of 2 bits'}),
+    ('a distance of an eight-bit gamma', far_block(60000), {'distance 60040', 'distance gamma of 8 bits'}),
     ('one byte changed in a repeated record', (random_bytes(6, 24) + b'\x00' + random_bytes(10, 24)) * 2
-     + random_bytes(6, 24) + b'\x01' + random_bytes(10, 24), {'offset repeat'}),
-    ('ends in a copy', random_bytes(4, 50) * 2, set()),
-    ('large compressible image', text(45000), {'offset word', 'match count byte'}),
+     + random_bytes(6, 24) + b'\x01' + random_bytes(10, 24), {'repeat'}),
+    ('ends in a copy', random_bytes(4, 50) * 2, {'distance 50'}),
+    ('large compressible image', text(45000), {'literals 1', 'literals 3', 'repeat', 'refill', 'distance gamma of 8 bits'}),
     ('calls to two routines from many places', calls(40), {'call'}),
     ('calls back to back, operands holding E8h and 66h', (b'\x66\xE8\xE8\x66\xE8\x00' + b'\xE8') * 30 + b'\xC3',
      {'call'}),
     ('a call whose operand runs past the end', calls(3) + b'\x66\xE8\x10\x00\x00', {'call'}),
     ('a call whose operand ends the image', calls(3) + b'\x66\xE8\x10\x00\x00\x00', {'call'}),
     ('a call at the first byte, E8h without 66h', b'\xE8\x10\x00\x00\x00\x66' + calls(2), {'call'}),
+    ('five bytes, none scanned', b'\x66\xE8\x66\xE8\x00', {'no place to scan'}),
+    ('six bytes, one place scanned', b'\x90\x66\xE8\x01\x02\x03', set()),
 ]
 
 
@@ -360,7 +396,7 @@ class Images(unittest.TestCase):
                 self.assertEqual(faults, [])
                 self.assertEqual(bytes(mu.mem_read(PSP_SEGMENT * 16 + IMAGE_BASE, len(image))), image)
                 self.assertEqual(mu.reg_read(UC_X86_REG_SP), header(linked_exe(image))['sp'])
-                self.assertEqual(count, 9 + (header(exe)['load'] + 1) // 2 + expected)
+                self.assertEqual(count, 10 + (header(exe)['load'] + 1) // 2 + expected)
 
     def test_a_large_bss_is_kept_in_the_minimum_allocation(self):
         image = text(2000)

@@ -19,11 +19,12 @@ def disk_file(name):
         return f.read()
 
 
-def paragraphs_to_load(exe):
+def paragraphs_to_load(exe, whole_pages=False):
     """PSP, load module and minimum allocation, in paragraphs, from the MZ
-    header."""
+    header. MS-DOS takes the load module's exact length; DOSBox counts its
+    last page of 512 bytes whole (whole_pages), up to 31 paragraphs more."""
     last, pages, _, header, minimum = struct.unpack_from('<5H', exe, 2)
-    load = (pages - 1) * 512 + (last or 512) - 16 * header
+    load = (pages - 1) * 512 + (last if last and not whole_pages else 512) - 16 * header
     return 0x10 + (load + 15) // 16 + minimum
 
 
@@ -31,11 +32,13 @@ class ShortOfMemory(unittest.TestCase):
     def test_abnormal_termination_with_the_minimum_and_no_load_below_it(self):
         explode = h.dos_exe('EXPLODE.EXE')
         with open(explode, 'rb') as f:
-            need = paragraphs_to_load(f.read())
+            exe = f.read()
+        need, dosbox_need = paragraphs_to_load(exe), paragraphs_to_load(exe, whole_pages=True)
         # The child's environment and its block headers come out of what
-        # RUNENV leaves as well: a few paragraphs more for those.
-        rows = (('LOADS', need + 0x20), ('NOLOAD', need - 0x10))
-        self.assertLess(need + 0x20, 0x1000, 'the minimum allocation should be under 64 KB')
+        # RUNENV leaves as well: a few paragraphs more for those. Less than
+        # MS-DOS's own figure must not load on either.
+        rows = (('LOADS', dosbox_need + 0x20), ('NOLOAD', need - 0x10))
+        self.assertLess(dosbox_need + 0x20, 0x1000, 'the minimum allocation should be under 64 KB')
         inputs, script = {}, []
         for name, leave in rows:
             inputs[name] = test_probe.plan(name, [], None, leave, program='C:\\EXPLODE.EXE',

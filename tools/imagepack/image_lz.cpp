@@ -1,8 +1,9 @@
-// The image LZ encoder (an optimal parse over bytes and the stub's
-// instructions) and the decoder that mirrors the stub.
+// The image LZ encoder (a parse over bytes and the stub's instructions by
+// dynamic programming) and the decoder that mirrors the stub.
 #include "tools/imagepack/image_lz.h"
 
 #include <algorithm>
+#include <deque>
 #include <limits>
 
 namespace imagelz {
@@ -11,37 +12,66 @@ namespace {
 
 constexpr unsigned HASH_BITS = 14;
 constexpr unsigned CHAIN_STEPS = 2048;  // candidates per position; long runs of one byte stop here
-constexpr unsigned RUN_STATES = LITERAL_FIELD_MAX + 1;  // literals pending: 0..6 exact, 7 = 7 or more
+constexpr unsigned MIN_NEW = 2;         // a new distance's length is gamma(length - 1)
+constexpr unsigned GOOD_LENGTH = 1024;  // a match this long is taken whole and ends the search
+constexpr unsigned GAMMA_CLASSES = 16;  // values of 1..65535: top bit 0..15
+constexpr double INFINITE = std::numeric_limits<double>::infinity();
 
 unsigned hash3(const uint8_t* p) {
   const uint32_t v = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
   return (v * 2654435761u) >> (32 - HASH_BITS);
 }
 
-// Bytes a count field needs beyond the token: none below the field's top,
-// one count byte, or an FFh and a word.
-unsigned extend_bytes(unsigned value, unsigned field_max) {
-  if (value < field_max)
-    return 0;
-  return value - field_max < EXTEND_WORD ? 1 : 3;
+unsigned top_bit(unsigned v) {
+  unsigned k = 0;
+  while (v >> (k + 1))
+    ++k;
+  return k;
 }
 
-struct longest {
-  unsigned near_length = 0, near_distance = 0;  // distance at most NEAR_DISTANCE_MAX
-  unsigned mid_length = 0, mid_distance = 0;    // at most MID_DISTANCE_MAX
-  unsigned far_length = 0, far_distance = 0;    // any distance
-};
+// One bit of the stream as the parse weighs it: its share of a byte on the
+// floppy and of a refill, and the stub's add and jnz.
+constexpr double BIT = INSTRUCTIONS_PER_BYTE / 8 + COST_BIT + double(COST_REFILL) / BITS_PER_WORD;
 
-// The longest matches at every position, through chains of earlier
-// positions with the same three bytes.
-std::vector<longest> find_matches(const std::vector<uint8_t>& data) {
+double gamma_cost(unsigned v) {
+  const unsigned k = top_bit(v);
+  return COST_GAMMA + k * COST_GAMMA_BIT + (2 * k + 1) * BIT;
+}
+
+constexpr double FLAG = BIT + COST_FLAG;
+
+// The high byte's gamma of a new distance.
+unsigned distance_gamma(unsigned distance) { return ((distance - 1) >> 8) + 1; }
+
+double new_cost(unsigned length, unsigned distance) {
+  return FLAG + gamma_cost(distance_gamma(distance)) + COST_DISTANCE + INSTRUCTIONS_PER_BYTE +
+         gamma_cost(length - 1) + COST_LENGTH + COST_COPY + length;
+}
+
+double repeat_cost(unsigned length) { return FLAG + gamma_cost(length) + COST_COPY + length; }
+
+// Every match worth a look at each position: (length, distance) in rising
+// length and distance, each the nearest of its length or longer, through
+// chains of earlier positions with the same three bytes.
+std::vector<std::vector<std::pair<unsigned, unsigned>>> find_matches(const std::vector<uint8_t>& data) {
   const size_t n = data.size();
-  std::vector<longest> found(n);
+  std::vector<std::vector<std::pair<unsigned, unsigned>>> found(n);
   std::vector<int32_t> head(size_t(1) << HASH_BITS, -1);
   std::vector<int32_t> previous(n, -1);
-  for (size_t p = 0; p + MIN_MATCH <= n; ++p) {
+  for (size_t p = 0; p + 3 <= n; ++p) {
     const unsigned h = hash3(&data[p]);
-    longest& best = found[p];
+    unsigned best = MIN_NEW - 1;
+    // A two-byte match is only worth it near: the one before, if any.
+    if (p >= 1) {
+      for (size_t d = 1; d <= 256 && d <= p; ++d)
+        if (data[p - d] == data[p] && data[p - d + 1] == data[p + 1]) {
+          if (data[p - d + 2] != data[p + 2]) {
+            found[p].push_back({2, unsigned(d)});
+            best = 2;
+          }
+          break;
+        }
+    }
     unsigned steps = 0;
     for (int32_t q = head[h]; q >= 0 && steps < CHAIN_STEPS; q = previous[q], ++steps) {
       const size_t distance = p - size_t(q);
@@ -50,22 +80,12 @@ std::vector<longest> find_matches(const std::vector<uint8_t>& data) {
       size_t length = 0;
       while (p + length < n && data[size_t(q) + length] == data[p + length])
         ++length;
-      if (length < MIN_MATCH)
-        continue;
-      if (length > best.far_length) {
-        best.far_length = unsigned(length);
-        best.far_distance = unsigned(distance);
+      if (length > best) {
+        best = unsigned(length);
+        found[p].push_back({best, unsigned(distance)});
       }
-      if (distance <= NEAR_DISTANCE_MAX && length > best.near_length) {
-        best.near_length = unsigned(length);
-        best.near_distance = unsigned(distance);
-      }
-      if (distance <= MID_DISTANCE_MAX && length > best.mid_length) {
-        best.mid_length = unsigned(length);
-        best.mid_distance = unsigned(distance);
-      }
-      if (p + length == n && distance > MID_DISTANCE_MAX)
-        break;  // nothing longer can follow
+      if (p + length == n || length >= GOOD_LENGTH)
+        break;  // nothing longer can follow, or nothing worth the time
     }
     previous[p] = head[h];
     head[h] = int32_t(p);
@@ -73,47 +93,44 @@ std::vector<longest> find_matches(const std::vector<uint8_t>& data) {
   return found;
 }
 
+enum kind : uint8_t { LITERALS, REPEAT, NEW };
+
 struct step {
-  double cost = std::numeric_limits<double>::infinity();
-  uint8_t from_state = 0;
-  uint8_t offset = 0;     // OFFSET_ kind of the match that ends here
-  uint16_t length = 0;    // 0: a literal
-  uint16_t distance = 0;
+  double cost = INFINITE;
+  uint32_t from = 0;      // position the token starts at
+  uint8_t from_match = 0; // 1: from the state after a match
+  uint8_t what = LITERALS;
+  uint16_t distance = 0;  // of the match that ends here
   uint16_t last = 0;      // distance of the last match on the way here (0: none yet)
 };
 
-struct item {
-  size_t literals;  // before the match
-  unsigned length;  // 0: the final run of literals
-  unsigned distance;
-  unsigned offset;
+class bit_writer {
+ public:
+  void bit(unsigned b) {
+    if (left_ == 0) {
+      word_ = out.size();
+      out.push_back(0);
+      out.push_back(0);
+      left_ = BITS_PER_WORD;
+    }
+    --left_;
+    if (b)
+      out[word_ + left_ / 8] |= uint8_t(1u << (left_ % 8));
+  }
+  void gamma(unsigned v) {
+    for (unsigned i = top_bit(v); i-- > 0;) {
+      bit(0);
+      bit(v >> i & 1);
+    }
+    bit(1);
+  }
+  void byte(uint8_t b) { out.push_back(b); }
+  std::vector<uint8_t> out;
+
+ private:
+  size_t word_ = 0;
+  unsigned left_ = 0;
 };
-
-unsigned offset_cost(unsigned offset) {
-  switch (offset) {
-    case OFFSET_NEAR:
-      return COST_OFFSET_NEAR;
-    case OFFSET_MID:
-      return COST_OFFSET_MID;
-    case OFFSET_WORD:
-      return COST_OFFSET_WORD;
-  }
-  return COST_OFFSET_REPEAT;
-}
-
-unsigned offset_bytes(unsigned offset) { return offset == OFFSET_WORD ? 2 : offset == OFFSET_REPEAT ? 0 : 1; }
-
-void put_count(std::vector<uint8_t>* out, unsigned value, unsigned field_max) {
-  if (value < field_max)
-    return;
-  if (value - field_max < EXTEND_WORD) {
-    out->push_back(uint8_t(value - field_max));
-    return;
-  }
-  out->push_back(uint8_t(EXTEND_WORD));
-  out->push_back(uint8_t(value & 0xFF));
-  out->push_back(uint8_t(value >> 8));
-}
 
 // The stub's scan, step by step; converts each operand it takes by
 // direction (+1: to the target, -1: back to rel32).
@@ -121,7 +138,7 @@ uint64_t convert_calls(std::vector<uint8_t>* image, int direction) {
   std::vector<uint8_t>& d = *image;
   uint64_t count = COST_CALLS_START;
   size_t at = 1;
-  long left = long(d.size()) - 1;  // CX
+  long left = long(calls_scan(d.size()));  // CX
   if (left == 0)
     return count;  // jcxz
   count += COST_CALLS_AL;
@@ -141,9 +158,6 @@ uint64_t convert_calls(std::vector<uint8_t>* image, int direction) {
     count += COST_CALL_BYTE;
     if (d[at - 2] != CALL_PREFIX)
       continue;
-    count += COST_CALL_ROOM;
-    if (left < 4)
-      return count;
     count += COST_CALL;
     const uint32_t after = uint32_t(IMAGE_BASE + at + 4);
     uint32_t v = uint32_t(d[at]) | uint32_t(d[at + 1]) << 8 | uint32_t(d[at + 2]) << 16 | uint32_t(d[at + 3]) << 24;
@@ -159,6 +173,8 @@ uint64_t convert_calls(std::vector<uint8_t>* image, int direction) {
 
 }  // namespace
 
+unsigned calls_scan(size_t image_length) { return image_length > 5 ? unsigned(image_length - 5) : 0; }
+
 void calls_to_targets(std::vector<uint8_t>* image) { convert_calls(image, +1); }
 
 uint64_t calls_to_relative(std::vector<uint8_t>* image) { return convert_calls(image, -1); }
@@ -167,121 +183,119 @@ packed pack(const std::vector<uint8_t>& original) {
   std::vector<uint8_t> image = original;
   calls_to_targets(&image);
   const size_t n = image.size();
-  const std::vector<longest> matches = find_matches(image);
-  const double BYTE = INSTRUCTIONS_PER_BYTE;
-  std::vector<step> best((n + 1) * RUN_STATES);
-  auto at = [&](size_t p, unsigned s) -> step& { return best[p * RUN_STATES + s]; };
-  at(0, 0).cost = 0;
-  for (size_t p = 0; p < n; ++p) {
-    for (unsigned s = 0; s < RUN_STATES; ++s) {
-      const step& here = at(p, s);
-      if (here.cost == std::numeric_limits<double>::infinity())
+  const auto matches = find_matches(image);
+  // after[p]: the best way to p ending in literals; matched[p]: in a match.
+  std::vector<step> after(n + 1), matched(n + 1);
+  // The first run has no flag before it: the start is a state after a
+  // match whose next flag is free.
+  matched[0].cost = -FLAG;
+  const double LITERAL = 1 + INSTRUCTIONS_PER_BYTE;  // rep movsb's step and the byte
+  // The runs of literals, a sliding minimum for each length class of gamma:
+  // a run from p to t costs matched[p] - p * LITERAL + t * LITERAL + the class's.
+  std::deque<uint32_t> window[GAMMA_CLASSES];
+  auto key = [&](uint32_t p) { return matched[p].cost - p * LITERAL; };
+  for (size_t t = 0; t <= n; ++t) {
+    for (unsigned k = 0; k < GAMMA_CLASSES && t > 0; ++k) {
+      const size_t low = size_t(1) << k, high = (size_t(2) << k) - 1;
+      std::deque<uint32_t>& w = window[k];
+      if (t >= low && matched[t - low].cost < INFINITE) {
+        const uint32_t p = uint32_t(t - low);
+        while (!w.empty() && key(w.back()) >= key(p))
+          w.pop_back();
+        w.push_back(p);
+      }
+      while (!w.empty() && w.front() + high < t)
+        w.pop_front();
+      if (w.empty())
         continue;
-      // One more literal; the first of a run pays the run's instructions,
-      // the seventh its count byte.
-      const unsigned next = std::min(s + 1, RUN_STATES - 1);
-      double literal = here.cost + BYTE + 1;
-      if (s == 0)
-        literal += COST_LITERALS;
-      if (s + 1 == LITERAL_FIELD_MAX)
-        literal += BYTE + COST_EXTEND;
-      step& lit = at(p + 1, next);
-      if (literal < lit.cost) {
-        lit.cost = literal;
-        lit.from_state = uint8_t(s);
-        lit.length = 0;
-        lit.last = here.last;
-      }
-      auto match = [&](unsigned length, unsigned distance, unsigned offset) {
-        const unsigned field = length - MIN_MATCH;
-        const unsigned extend = extend_bytes(field, MATCH_FIELD_MAX);
-        const double cost = here.cost + BYTE * (1 + offset_bytes(offset) + extend) + COST_TOKEN +
-                            offset_cost(offset) + COST_COPY + length + (extend ? COST_EXTEND : 0);
-        step& to = at(p + length, 0);
-        if (cost < to.cost) {
-          to.cost = cost;
-          to.from_state = uint8_t(s);
-          to.length = uint16_t(length);
-          to.distance = uint16_t(distance);
-          to.offset = uint8_t(offset);
-          to.last = uint16_t(distance);
-        }
-      };
-      const longest& m = matches[p];
-      for (unsigned length = MIN_MATCH; length <= m.far_length; ++length) {
-        if (length <= m.near_length)
-          match(length, m.near_distance, OFFSET_NEAR);
-        else if (length <= m.mid_length)
-          match(length, m.mid_distance, OFFSET_MID);
-        else
-          match(length, m.far_distance, OFFSET_WORD);
-      }
-      // The last distance again, after literals (right after its match it
-      // would only have made that match longer).
-      if (s > 0 && here.last != 0 && here.last <= p) {
-        size_t length = 0;
-        while (p + length < n && image[p + length - here.last] == image[p + length])
-          ++length;
-        for (unsigned l = MIN_MATCH; l <= length; ++l)
-          match(l, here.last, OFFSET_REPEAT);
+      const uint32_t p = w.front();
+      const double cost = key(p) + t * LITERAL + FLAG + gamma_cost(unsigned(t - p)) + COST_LITERALS;
+      if (cost < after[t].cost) {
+        after[t].cost = cost;
+        after[t].from = p;
+        after[t].from_match = 1;
+        after[t].what = LITERALS;
+        after[t].last = matched[p].last;
       }
     }
+    if (t == n)
+      break;
+    auto relax = [&](const step& here, uint8_t from_match, unsigned length, unsigned distance, double cost,
+                     uint8_t what) {
+      step& to = matched[t + length];
+      if (here.cost + cost < to.cost) {
+        to.cost = here.cost + cost;
+        to.from = uint32_t(t);
+        to.from_match = from_match;
+        to.what = what;
+        to.distance = uint16_t(distance);
+        to.last = uint16_t(distance);
+      }
+    };
+    const step& lit = after[t];
+    if (lit.cost < INFINITE && lit.last != 0) {
+      size_t length = 0;
+      while (t + length < n && image[t + length - lit.last] == image[t + length])
+        ++length;
+      for (unsigned l = 1; l <= length; ++l)
+        if (l <= GOOD_LENGTH || l == length)
+          relax(lit, 0, l, lit.last, repeat_cost(l), REPEAT);
+    }
+    unsigned shorter = MIN_NEW;
+    for (const auto& [longest, distance] : matches[t]) {
+      for (unsigned l = shorter; l <= longest; ++l) {
+        if (l > GOOD_LENGTH && l != longest)
+          continue;
+        const double cost = new_cost(l, distance);
+        if (lit.cost < INFINITE)
+          relax(lit, 0, l, distance, cost, NEW);
+        if (matched[t].cost < INFINITE && t > 0)
+          relax(matched[t], 1, l, distance, cost, NEW);
+      }
+      shorter = longest + 1;
+    }
   }
-  // The stream ends after literals: the end state has at least one.
-  unsigned end_state = 1;
-  for (unsigned s = 1; s < RUN_STATES; ++s)
-    if (at(n, s).cost < at(n, end_state).cost)
-      end_state = s;
 
-  std::vector<item> items;
-  size_t run = 0;
-  bool final_run = true;
-  for (size_t p = n, s = end_state; p > 0;) {
-    const step& here = at(p, unsigned(s));
-    if (here.length == 0) {
-      ++run;
-      --p;
-    } else {
-      if (final_run)
-        items.push_back({run, 0, 0, 0});
-      else
-        items.back().literals = run;
-      final_run = false;
-      items.push_back({0, here.length, here.distance, here.offset});
-      run = 0;
-      p -= here.length;
-    }
-    s = here.from_state;
+  // Back from the end, then the tokens forward.
+  struct token {
+    uint8_t what;
+    uint32_t at, length;
+    unsigned distance;
+  };
+  std::vector<token> tokens;
+  bool in_match = matched[n].cost < after[n].cost;
+  for (size_t p = n; p > 0;) {
+    const step& s = in_match ? matched[p] : after[p];
+    tokens.push_back({s.what, s.from, uint32_t(p - s.from), s.distance});
+    p = s.from;
+    in_match = s.from_match;
   }
-  if (final_run)
-    items.push_back({run, 0, 0, 0});
-  else
-    items.back().literals = run;
-  std::reverse(items.begin(), items.end());
+  std::reverse(tokens.begin(), tokens.end());
+
+  bit_writer w;
+  bool first = true;
+  for (const token& k : tokens) {
+    if (!first)
+      w.bit(k.what == NEW);  // after literals 0 is a repeat, after a match 0 is literals
+    first = false;
+    if (k.what == LITERALS) {
+      w.gamma(k.length);
+      for (uint32_t i = 0; i < k.length; ++i)
+        w.byte(image[k.at + i]);
+    } else if (k.what == REPEAT) {
+      w.gamma(k.length);
+    } else {
+      const unsigned negative = 65536 - k.distance;
+      w.gamma(256 - (negative >> 8));
+      w.byte(uint8_t(negative & 0xFF));
+      w.gamma(k.length - 1);
+    }
+  }
+  w.bit(1);
+  w.gamma(END_MARK);
 
   packed result;
-  size_t position = 0;
-  for (const item& it : items) {
-    const unsigned literals = unsigned(it.literals);
-    const unsigned field = it.length ? it.length - MIN_MATCH : 0;
-    uint8_t token = uint8_t(std::min(literals, LITERAL_FIELD_MAX));
-    if (it.length)
-      token |= uint8_t(std::min(field, MATCH_FIELD_MAX) << MATCH_SHIFT | it.offset);
-    result.stream.push_back(token);
-    put_count(&result.stream, literals, LITERAL_FIELD_MAX);
-    result.stream.insert(result.stream.end(), image.begin() + long(position),
-                         image.begin() + long(position + literals));
-    position += literals;
-    if (!it.length)
-      break;
-    const unsigned offset = 65536 - it.distance;
-    if (it.offset != OFFSET_REPEAT)
-      result.stream.push_back(uint8_t(offset & 0xFF));
-    if (it.offset == OFFSET_WORD)
-      result.stream.push_back(uint8_t(offset >> 8));
-    put_count(&result.stream, field, MATCH_FIELD_MAX);
-    position += it.length;
-  }
+  result.stream = w.out;
   std::vector<uint8_t> check;
   if (!unpack(result.stream, n, &check, &result.instructions) || check != original)
     result.stream.clear();  // cannot happen; the caller refuses an empty stream
@@ -293,67 +307,88 @@ bool unpack(const std::vector<uint8_t>& stream, size_t length, std::vector<uint8
   out->clear();
   uint64_t count = COST_START + (stream.size() + 1) / 2;
   size_t in = 0;
+  unsigned word = 0, left = 0;  // the bits not yet taken, at the top of word
+  bool ok = true;
+  auto byte = [&]() -> unsigned {
+    if (in >= stream.size()) {
+      ok = false;
+      return 0;
+    }
+    return stream[in++];
+  };
+  auto bit = [&]() -> unsigned {
+    count += COST_BIT;
+    if (left == 0) {
+      count += COST_REFILL;
+      word = byte();
+      word |= byte() << 8;
+      left = BITS_PER_WORD;
+    }
+    --left;
+    return word >> left & 1;
+  };
+  auto gamma = [&]() -> unsigned {
+    count += COST_GAMMA;
+    unsigned v = 1;
+    while (ok && !bit()) {
+      v = v << 1 | bit();
+      count += COST_GAMMA_BIT;
+      if (v > 0xFFFF)
+        ok = false;
+    }
+    return v;
+  };
   unsigned distance = 0;  // of the last match
-  auto byte = [&](unsigned* v) {
-    if (in >= stream.size())
-      return false;
-    *v = stream[in++];
-    return true;
-  };
-  auto extend = [&](unsigned field, unsigned* value) {
-    count += COST_EXTEND;
-    unsigned e, lo, hi;
-    if (!byte(&e))
-      return false;
-    if (e != EXTEND_WORD) {
-      *value = field + e;
-      return true;
+  auto copy = [&](unsigned size) {
+    if (distance > out->size() || out->size() + size > length) {
+      ok = false;
+      return;
     }
-    if (!byte(&lo) || !byte(&hi))
-      return false;
-    *value = lo | hi << 8;
-    return true;
-  };
-  for (;;) {
-    unsigned token;
-    if (!byte(&token))
-      return false;
-    count += COST_TOKEN;
-    unsigned literals = token & LITERAL_FIELD_MAX;
-    if (literals) {
-      if (literals == LITERAL_FIELD_MAX && !extend(literals, &literals))
-        return false;
-      if (literals == 0 || literals > stream.size() - in || out->size() + literals > length)
-        return false;
-      out->insert(out->end(), stream.begin() + long(in), stream.begin() + long(in + literals));
-      in += literals;
-      count += COST_LITERALS + literals;
-      if (out->size() == length) {
-        count += calls_to_relative(out) + COST_END;
-        *instructions = count;
-        return in == stream.size();
-      }
-    }
-    const unsigned offset = token & OFFSET_MASK;
-    unsigned lo = 0, hi = offset == OFFSET_MID ? 0xFE : 0xFF;
-    if (offset == OFFSET_REPEAT) {
-      if (distance == 0)
-        return false;
-    } else {
-      if (!byte(&lo) || (offset == OFFSET_WORD && !byte(&hi)))
-        return false;
-      distance = 65536 - (lo | hi << 8);
-    }
-    count += offset_cost(offset) + COST_COPY;
-    unsigned field = token >> MATCH_SHIFT;
-    if (field == MATCH_FIELD_MAX && !extend(field, &field))
-      return false;
-    const unsigned copy = field + MIN_MATCH;
-    if (distance > out->size() || out->size() + copy > length)
-      return false;
-    for (unsigned i = 0; i < copy; ++i)
+    for (unsigned i = 0; i < size; ++i)
       out->push_back((*out)[out->size() - distance]);
-    count += copy;
+    count += COST_COPY + size;
+  };
+  bool literals = true;  // the stream starts with a run of literals
+  for (;;) {
+    bool fresh = false;
+    if (literals) {
+      const unsigned size = gamma();
+      if (!ok || size > stream.size() - in || out->size() + size > length)
+        return false;
+      out->insert(out->end(), stream.begin() + long(in), stream.begin() + long(in + size));
+      in += size;
+      count += COST_LITERALS + size;
+      fresh = bit();
+      count += COST_FLAG;
+      if (!fresh) {
+        if (distance == 0)
+          return false;
+        copy(gamma());
+      }
+    } else {
+      fresh = true;
+    }
+    if (fresh) {
+      const unsigned high = gamma();
+      if (!ok)
+        return false;
+      if (high == END_MARK) {
+        count += COST_END + calls_to_relative(out) + COST_STARTED;
+        *instructions = count;
+        return out->size() == length && in == stream.size();
+      }
+      if (high > END_MARK)
+        return false;
+      count += COST_DISTANCE;
+      distance = 65536 - ((256 - high) << 8 | byte());
+      const unsigned size = gamma() + 1;
+      count += COST_LENGTH;
+      copy(size);
+    }
+    if (!ok)
+      return false;
+    literals = !bit();
+    count += COST_FLAG;
   }
 }
 

@@ -1,25 +1,31 @@
-// The byte-oriented LZ form of a packed DOS program's image, as the stub in
+// The bit-oriented LZ form of a packed DOS program's image, as the stub in
 // dos/packed_stub.S expands it: the encoder (host only) and a decoder that
 // follows the stub step by step, for the tool's own check and the tests.
 //
-// The stream is a run of tokens. A token byte MMM OO LLL is followed by LLL
-// literal bytes (LLL = 7: their count is 7 + the next byte, or, after an FFh,
-// the next word), then, unless the literals reached the image's end, a
-// match: MMM + 3 bytes (MMM = 7: 10 + the next byte, or after an FFh the
-// next word + 3) copied from as far back as
-//   OO = 00: one offset byte, 256 - distance (distance 1..256);
-//   OO = 01: one offset byte, 512 - distance (257..512);
-//   OO = 10: one offset word, 65536 - distance;
-//   OO = 11: no offset, the distance of the match before (never the first).
-// The stream ends with the token whose literals end the image.
+// The stream mixes whole bytes (literals, the low byte of a distance) with
+// flag and count bits, taken from 16-bit words that sit in the stream where
+// the stub needs their first bit (most significant bit first; the word is
+// little-endian, as lodsw reads it). Counts are Elias gamma codes, a 0 bit
+// and a value bit for each bit of the value below its top one, then a 1:
+//   1 = "1", 2 = "0 0 1", 3 = "0 1 1", 4 = "0 0 0 0 1", ...
+// The stream is
+//   literals [flag literals-or-match ...]
+// where a run of literals is gamma(count) and as many bytes, and after a
+// run of literals a 0 flag is a match at the distance of the match before
+// (gamma(length), never the first match), a 1 flag a match at a new
+// distance; after a match a 0 flag is a run of literals, a 1 a new
+// distance. A new distance d is gamma(256 - high byte of (65536 - d)), the
+// low byte of 65536 - d, then gamma(length - 1): distances 1..256 take one
+// bit and the byte. A new distance whose gamma is 256 ends the stream.
 //
 // The image is packed with the operand of every 32-bit near call (66h E8h
 // rel32) made the call's target (rel32 plus the address after it): calls
 // to one routine from many places then read alike and pack as matches. The
 // stub turns them back after the expansion, scanning from the image's
-// second byte for E8h behind 66h; an operand must lie wholly inside the
-// image, and the scan goes on five bytes past the E8h it took, so that it
-// never reads a byte it has changed (or the encoder one it has not).
+// second byte for E8h behind 66h, up to the last place where an operand
+// lies wholly inside the image (calls_scan: the places it looks at), and
+// goes on five bytes past the E8h it took, so that it never reads a byte
+// it has changed (or the encoder one it has not).
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
@@ -28,29 +34,23 @@
 
 namespace imagelz {
 
-constexpr unsigned MIN_MATCH = 3;
-constexpr unsigned LITERAL_FIELD_MAX = 7;   // this field value: a count byte follows
-constexpr unsigned MATCH_FIELD_MAX = 7;     // likewise for the match length
-constexpr unsigned MATCH_SHIFT = 5;
-constexpr unsigned EXTEND_WORD = 0xFF;      // count byte: the count is the word that follows
-constexpr unsigned NEAR_DISTANCE_MAX = 256;
-constexpr unsigned MID_DISTANCE_MAX = 512;
-constexpr unsigned DISTANCE_MAX = 65535;
-constexpr unsigned OFFSET_NEAR = 0x00, OFFSET_MID = 0x08, OFFSET_WORD = 0x10, OFFSET_REPEAT = 0x18;
-constexpr unsigned OFFSET_MASK = 0x18;
+constexpr unsigned DISTANCE_MAX = 65280;      // the high byte of 65536 - d is at least 1
+constexpr unsigned END_MARK = 256;            // the gamma of the high byte that ends the stream
+constexpr unsigned BITS_PER_WORD = 16;
 
 // Instructions the stub executes, by path. A rep instruction counts one
 // and one more per byte or word it moves, as an emulator that stops at
 // every iteration counts it (and as a 386 spends it: 7 clocks and 4 a byte).
-constexpr unsigned COST_TOKEN = 4;            // lodsb, mov, and, jz
-constexpr unsigned COST_LITERALS = 7;         // cbw, cmp, jne, xchg, rep movsb, cmp, jae; one per byte
-constexpr unsigned COST_EXTEND = 7;           // call, xchg, lodsb, cmp, je, add or lodsw, ret
-constexpr unsigned COST_COPY = 13;            // length, rep movsb and back to the token; one per byte
-constexpr unsigned COST_OFFSET_NEAR = 7;      // mov, test, jnz, test, jz, lodsb, xchg
-constexpr unsigned COST_OFFSET_MID = 8;       // and dec
-constexpr unsigned COST_OFFSET_WORD = 8;      // mov, test, jnz, test, jnz, lodsw, xchg, jmp
-constexpr unsigned COST_OFFSET_REPEAT = 5;    // mov, test, jnz, test, jnz
-constexpr unsigned COST_END = 3;              // mov sp, mov ax, jmp
+constexpr unsigned COST_BIT = 2;              // add, jnz
+constexpr unsigned COST_REFILL = 3;           // the jnz not taken, lodsw, xchg, adc: one more than a bit
+constexpr unsigned COST_GAMMA = 4;            // call, mov, the last jc and ret, but for the bits
+constexpr unsigned COST_GAMMA_BIT = 3;        // jc, adc, jmp: a value bit beyond the top one
+constexpr unsigned COST_FLAG = 1;             // the jc or jnc after a flag bit
+constexpr unsigned COST_LITERALS = 1;         // rep movsb; one per byte
+constexpr unsigned COST_COPY = 4;             // mov, lea, rep movsb, xchg; one per byte
+constexpr unsigned COST_DISTANCE = 5;         // neg, jz, mov, lodsb, xchg for a new distance
+constexpr unsigned COST_LENGTH = 2;           // inc, jmp after a new distance's length
+constexpr unsigned COST_END = 2;              // neg, jz taken at the end mark
 constexpr unsigned IMAGE_BASE = 0x100;       // where the image runs: the calls' addresses
 constexpr uint8_t CALL_PREFIX = 0x66, CALL_OPCODE = 0xE8;
 constexpr unsigned COST_CALLS_START = 3;      // mov di, mov cx, jcxz
@@ -58,9 +58,9 @@ constexpr unsigned COST_CALLS_AL = 1;         // mov al, unless the image is one
 constexpr unsigned COST_SCAN = 1;             // jne; repne scasb one per byte scanned, and one
                                               // more when it stops at CX = 0 rather than on E8h
 constexpr unsigned COST_CALL_BYTE = 2;        // cmpb the byte before, jne
-constexpr unsigned COST_CALL_ROOM = 2;        // cmp cx, jb
 constexpr unsigned COST_CALL = 6;             // lea, sub, sbb, add di, sub cx, ja
-constexpr unsigned COST_START = 9;            // cld, three movs, rep movsw (one per word), mov, jmp, two movs
+constexpr unsigned COST_STARTED = 3;          // mov sp, mov ax, jmp
+constexpr unsigned COST_START = 10;           // cld, three movs, rep movsw (one per word), mov, jmp, three movs
                                               // (the stub's own words are not in the count)
 
 // A byte on the floppy against instructions on a 386 (27,000 bytes/s read,
@@ -72,19 +72,20 @@ struct packed {
   uint64_t instructions;  // of the expansion by the COST_ model, but for copying the stub's words
 };
 
-// Packs image (at most 65535 bytes, at least 1) with the parse of least
+// Packs image (at most 65535 bytes, at least 1) with a parse of least
 // bytes * INSTRUCTIONS_PER_BYTE + instructions.
 packed pack(const std::vector<uint8_t>& image);
 
 // The calls' operands of image made targets (to_targets) or back
 // (to_relative, as the stub does it; gives its instructions by the model).
 void calls_to_targets(std::vector<uint8_t>* image);
+unsigned calls_scan(size_t image_length);
 uint64_t calls_to_relative(std::vector<uint8_t>* image);
 
 // Expands stream into out (exactly length bytes); false for a stream that
-// runs short, reaches back before the start or past length, repeats an
-// offset before the first, or does not end where length ends.
-// *instructions gets the stub's count by the model.
+// runs short, reaches back before the start or past length, repeats a
+// distance before the first, has a gamma past 16 bits, or does not end
+// where length ends. *instructions gets the stub's count by the model.
 bool unpack(const std::vector<uint8_t>& stream, size_t length, std::vector<uint8_t>* out,
             uint64_t* instructions);
 

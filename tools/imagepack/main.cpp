@@ -70,12 +70,12 @@ int main(int argc, char** argv) {
   char line[512];  // the header lines hold a path
   std::snprintf(line, sizeof line,
                 "# %s: %zu bytes of image in %zu, expanded in %llu instructions and one a word of the stub\n"
-                "  .globl __unpacked_start, __unpacked_stack, __unpacked_end, __packed_size\n"
+                "  .globl __unpacked_start, __unpacked_stack, __unpacked_end, __packed_size, __calls_scan\n"
                 "  .set __unpacked_start, 0x%04X\n  .set __unpacked_stack, 0x%04X\n"
-                "  .set __unpacked_end, 0x%04X\n  .set __packed_size, %zu\n"
+                "  .set __unpacked_end, 0x%04X\n  .set __packed_size, %zu\n  .set __calls_scan, %u\n"
                 "  .section .packed,\"a\"\n",
                 argv[1], image.size(), p.stream.size(), static_cast<unsigned long long>(p.instructions), start,
-                stack, end, p.stream.size());
+                stack, end, p.stream.size(), imagelz::calls_scan(image.size()));
   s += line;
   for (size_t i = 0; i < p.stream.size(); i += 16) {
     s += "  .byte ";
