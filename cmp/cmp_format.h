@@ -5,7 +5,7 @@
 
 #include "cmp/methods.h"
 
-enum cmp_result {
+enum cmp_result : uint8_t {
   CMP_OK = 0,
   CMP_NOT_CMP,
   CMP_BAD_VERSION,
