@@ -68,7 +68,7 @@ bool taken(const char* path) {
 // never takes over a file that is already there.
 dos::file_result create_temp(const char* destination, set_names* names, uint16_t* handle) {
   dos::file_result result = dos::FILE_PATH_NOT_FOUND;
-  for (int n = 0; n < LEFTOVER_SETS; ++n) {
+  for (uint16_t n = 0; n < LEFTOVER_SETS; ++n) {
     if (!name_set(destination, n, names))
       return dos::FILE_PATH_NOT_FOUND;
     if (taken(names->note) || taken(names->old_file)) {

@@ -17,27 +17,27 @@ struct found_sets {
   uint8_t bits[3][LEFTOVER_SETS / 8];
 };
 
-int kind_index(char kind) { return kind == LEFTOVER_NEW ? 0 : kind == LEFTOVER_NOTE ? 1 : 2; }
+uint16_t kind_index(char kind) { return kind == LEFTOVER_NEW ? 0 : kind == LEFTOVER_NOTE ? 1 : 2; }
 
-bool has(const found_sets& sets, int n, leftover_kind kind) {
+bool has(const found_sets& sets, uint16_t n, leftover_kind kind) {
   return (sets.bits[kind_index(kind)][n / 8] >> (n % 8)) & 1;
 }
 
-int hex_digit(char c) {
-  for (int i = 0; i < 16; ++i)
+int16_t hex_digit(char c) {
+  for (int16_t i = 0; i < 16; ++i)
     if (HEX[i] == c)
       return i;
   return -1;
 }
 
 // Set number and kind of a found name, when it is exactly one of ours.
-bool parse(const char* name, int* n, char* kind) {
+bool parse(const char* name, uint16_t* n, char* kind) {
   for (uint16_t i = 0; i < sizeof PATTERN; ++i)
     if (PATTERN[i] != '?' && name[i] != PATTERN[i])
       return false;
-  const int high = hex_digit(name[6]), low = hex_digit(name[7]);
+  const int16_t high = hex_digit(name[6]), low = hex_digit(name[7]);
   *kind = name[11];
-  *n = high * 16 + low;
+  *n = uint16_t(high * 16 + low);
   return high >= 0 && low >= 0 && (*kind == LEFTOVER_NEW || *kind == LEFTOVER_NOTE || *kind == LEFTOVER_OLD);
 }
 
@@ -80,7 +80,7 @@ bool read_note(const char* note, const char* destination, char* named) {
     if (!name_character(text[i]))
       return false;
   // No destination of ours has a name of the pattern: such a note is not ours.
-  int n = 0;
+  uint16_t n = 0;
   char kind = 0;
   return !parse(text, &n, &kind) && beside(destination, text, named);
 }
@@ -106,7 +106,7 @@ bool settle_old(const char* destination, const char* note, const char* old_file)
 // not known to be ours. A new file without its note may be what an older
 // EXPLODE set aside (it named both its files EXPLnnnn.$$$): it goes only
 // once this run's own file is in place, so a run that fails loses nothing.
-void settle(const char* destination, const found_sets& sets, int n, bool expanded) {
+void settle(const char* destination, const found_sets& sets, uint16_t n, bool expanded) {
   set_names names;
   if (!name_set(destination, n, &names))
     return;
@@ -128,7 +128,7 @@ uint16_t directory_length(const char* path) {
   return length;
 }
 
-bool name_set(const char* destination, int n, set_names* names) {
+bool name_set(const char* destination, uint16_t n, set_names* names) {
   static_assert(LEFTOVER_PATH_SIZE == EXPLODE_PATH_SIZE, "one path size");
   char text[sizeof PATTERN];
   for (uint16_t i = 0; i < sizeof PATTERN; ++i)
@@ -137,7 +137,7 @@ bool name_set(const char* destination, int n, set_names* names) {
   text[7] = HEX[n & 0xF];
   char* const paths[] = {names->new_file, names->note, names->old_file};
   const char kinds[] = {LEFTOVER_NEW, LEFTOVER_NOTE, LEFTOVER_OLD};
-  for (int k = 0; k < 3; ++k) {
+  for (uint16_t k = 0; k < 3; ++k) {
     text[11] = kinds[k];
     if (!beside(destination, text, paths[k]))
       return false;
@@ -156,13 +156,13 @@ void clear_leftovers(const char* destination, bool expanded) {
   dos::file_search search;
   dos::file_result result = dos::find_first_file(pattern, dos::ATTRIBUTE_HIDDEN | dos::ATTRIBUTE_SYSTEM, &search);
   for (; result == dos::FILE_OK; result = dos::find_next_file(&search)) {
-    int n = 0;
+    uint16_t n = 0;
     char kind = 0;
     if (!parse(search.name, &n, &kind) || (kind != LEFTOVER_OLD && (search.attributes & NOT_OURS)))
       continue;
     sets.bits[kind_index(kind)][n / 8] = uint8_t(sets.bits[kind_index(kind)][n / 8] | 1 << (n % 8));
     any = true;
   }
-  for (int n = 0; any && n < LEFTOVER_SETS; ++n)
+  for (uint16_t n = 0; any && n < LEFTOVER_SETS; ++n)
     settle(destination, sets, n, expanded);
 }

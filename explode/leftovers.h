@@ -12,7 +12,7 @@
 #pragma once
 #include <stdint.h>
 
-constexpr int LEFTOVER_SETS = 256;
+constexpr uint16_t LEFTOVER_SETS = 256;
 
 enum leftover_kind : char {
   LEFTOVER_NEW = '$',
@@ -31,7 +31,7 @@ struct set_names {
 
 // Fills names with set n's paths beside destination; false when they would
 // not fit.
-bool name_set(const char* destination, int n, set_names* names);
+bool name_set(const char* destination, uint16_t n, set_names* names);
 
 // Length of the directory part of a path: "C:\WINDOWS\X.WAV" 11, "C:X" 2, "X" 0.
 uint16_t directory_length(const char* path);
