@@ -73,11 +73,12 @@ distance:
    below its top one, then 1. Takes AX for a refill. */
 gamma:
         mov     $1, %cx
-1:      GETBIT
-        jc      2f
         GETBIT
+        jc      2f
+1:      GETBIT
         adc     %cx, %cx
-        jmp     1b
+        GETBIT
+        jnc     1b
 2:      ret
 
 /* The calls back from their targets to rel32 (image_lz.h): DI after the

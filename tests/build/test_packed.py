@@ -110,11 +110,11 @@ def expand(stream, length):
 
     def gamma():
         nonlocal count
-        count += 4  # call, mov, the jc that ends it, ret
+        count += 4  # call, mov, the first jc, ret
         v = 1
         while not bit():
             v = v << 1 | bit()
-            count += 3  # jc, adc, jmp
+            count += 2  # adc, jnc
             if v > 0xFFFF:
                 raise ValueError('a count past 16 bits')
         if 0x100 < v <= 0xFFFF:
