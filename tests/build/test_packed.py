@@ -175,14 +175,14 @@ def expand(stream, length):
         after_match = True
 
 
-def emulate(exe, entry, poison_seed=1):
+def emulate(exe, entry, poison_seed=1, guard_stack=True):
     """Runs the packed program's stub as DOS would start it: PSP at
     PSP_SEGMENT, the load module behind it, a block of exactly the minimum
     allocation filled with noise, CS = DS = ES = SS = the PSP. Stops at the
     first instruction at entry after the start. Returns the machine, the
     instruction count and the block's bounds; fails on any read or write
     outside the block's part past the PSP, and on data written into the
-    stub's interrupt room."""
+    stub's interrupt room (unless guard_stack is false)."""
     h = header(exe)
     psp = PSP_SEGMENT * 16
     block_end = psp + 0x100 + ((h['load'] + 15) // 16 + h['min']) * 16
@@ -217,7 +217,7 @@ def emulate(exe, entry, poison_seed=1):
                                                                          address))
             uc.emu_stop()
         sp_linear = psp + h['sp']
-        if kind == UC_MEM_WRITE and sp_linear - STUB_STACK <= address < sp_linear - 2:
+        if guard_stack and kind == UC_MEM_WRITE and sp_linear - STUB_STACK <= address < sp_linear - 2:
             faults.append('write at %05X into the stack room' % address)
             uc.emu_stop()
 
