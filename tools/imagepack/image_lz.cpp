@@ -99,9 +99,41 @@ struct step {
   double cost = INFINITE;
   uint32_t from = 0;      // position the token starts at
   uint8_t from_match = 0; // 1: from the state after a match
+  uint8_t from_way = 0;   // which of the ways to that place and state
   uint8_t what = LITERALS;
   uint16_t distance = 0;  // of the match that ends here
   uint16_t last = 0;      // distance of the last match on the way here (0: none yet)
+};
+
+// The cheapest ways to one place in one state, each with another last
+// distance: a dearer way may be the one whose distance repeats next.
+constexpr unsigned KEEP = 8;
+constexpr unsigned SHORT_RUN = 16;  // runs of literals up to this long are tried from every way
+
+struct ways {
+  step way[KEEP];
+  uint8_t count = 0;
+  void offer(const step& s) {
+    for (unsigned i = 0; i < count; ++i)
+      if (way[i].last == s.last) {
+        if (s.cost < way[i].cost)
+          way[i] = s;
+        return;
+      }
+    if (count < KEEP) {
+      way[count++] = s;
+      return;
+    }
+    unsigned worst = 0;
+    for (unsigned i = 1; i < count; ++i)
+      if (way[i].cost > way[worst].cost)
+        worst = i;
+    if (s.cost < way[worst].cost)
+      way[worst] = s;
+  }
+  // Cheapest first, once no more ways come: the ways from here name them by index.
+  void settle() { std::sort(way, way + count, [](const step& x, const step& y) { return x.cost < y.cost; }); }
+  double best() const { return count ? way[0].cost : INFINITE; }
 };
 
 class bit_writer {
@@ -184,21 +216,38 @@ packed pack(const std::vector<uint8_t>& original) {
   calls_to_targets(&image);
   const size_t n = image.size();
   const auto matches = find_matches(image);
-  // after[p]: the best way to p ending in literals; matched[p]: in a match.
-  std::vector<step> after(n + 1), matched(n + 1);
+  // after[p]: the best ways to p ending in literals; matched[p]: in a match.
+  std::vector<ways> after(n + 1), matched(n + 1);
   // The first run has no flag before it: the start is a state after a
   // match whose next flag is free.
-  matched[0].cost = -FLAG;
+  step start;
+  start.cost = -FLAG;
+  matched[0].offer(start);
   const double LITERAL = 1 + INSTRUCTIONS_PER_BYTE;  // rep movsb's step and the byte
-  // The runs of literals, a sliding minimum for each length class of gamma:
-  // a run from p to t costs matched[p] - p * LITERAL + t * LITERAL + the class's.
+  // The longer runs of literals from the best way only, a sliding minimum
+  // for each length class of gamma: a run from p to t costs
+  // matched[p] - p * LITERAL + t * LITERAL + the class's.
   std::deque<uint32_t> window[GAMMA_CLASSES];
-  auto key = [&](uint32_t p) { return matched[p].cost - p * LITERAL; };
+  auto key = [&](uint32_t p) { return matched[p].best() - p * LITERAL; };
   for (size_t t = 0; t <= n; ++t) {
+    auto run = [&](uint32_t p, unsigned way) {
+      const step& from = matched[p].way[way];
+      step s;
+      s.cost = from.cost + (t - p) * LITERAL + FLAG + gamma_cost(unsigned(t - p)) + COST_LITERALS;
+      s.from = p;
+      s.from_match = 1;
+      s.from_way = uint8_t(way);
+      s.what = LITERALS;
+      s.last = from.last;
+      after[t].offer(s);
+    };
+    for (unsigned length = 1; length <= SHORT_RUN && length <= t; ++length)
+      for (unsigned way = 0; way < matched[t - length].count; ++way)
+        run(uint32_t(t - length), way);
     for (unsigned k = 0; k < GAMMA_CLASSES && t > 0; ++k) {
       const size_t low = size_t(1) << k, high = (size_t(2) << k) - 1;
       std::deque<uint32_t>& w = window[k];
-      if (t >= low && matched[t - low].cost < INFINITE) {
+      if (t >= low && matched[t - low].count) {
         const uint32_t p = uint32_t(t - low);
         while (!w.empty() && key(w.back()) >= key(p))
           w.pop_back();
@@ -206,51 +255,47 @@ packed pack(const std::vector<uint8_t>& original) {
       }
       while (!w.empty() && w.front() + high < t)
         w.pop_front();
-      if (w.empty())
-        continue;
-      const uint32_t p = w.front();
-      const double cost = key(p) + t * LITERAL + FLAG + gamma_cost(unsigned(t - p)) + COST_LITERALS;
-      if (cost < after[t].cost) {
-        after[t].cost = cost;
-        after[t].from = p;
-        after[t].from_match = 1;
-        after[t].what = LITERALS;
-        after[t].last = matched[p].last;
-      }
+      if (!w.empty() && t - w.front() > SHORT_RUN)
+        run(w.front(), 0);
     }
+    after[t].settle();
+    matched[t].settle();
     if (t == n)
       break;
-    auto relax = [&](const step& here, uint8_t from_match, unsigned length, unsigned distance, double cost,
-                     uint8_t what) {
-      step& to = matched[t + length];
-      if (here.cost + cost < to.cost) {
-        to.cost = here.cost + cost;
-        to.from = uint32_t(t);
-        to.from_match = from_match;
-        to.what = what;
-        to.distance = uint16_t(distance);
-        to.last = uint16_t(distance);
-      }
+    auto relax = [&](const step& here, uint8_t from_match, uint8_t way, unsigned length, unsigned distance,
+                     double cost, uint8_t what) {
+      step s;
+      s.cost = here.cost + cost;
+      s.from = uint32_t(t);
+      s.from_match = from_match;
+      s.from_way = way;
+      s.what = what;
+      s.distance = uint16_t(distance);
+      s.last = uint16_t(distance);
+      matched[t + length].offer(s);
     };
-    const step& lit = after[t];
-    if (lit.cost < INFINITE && lit.last != 0) {
+    for (unsigned way = 0; way < after[t].count; ++way) {
+      const step& lit = after[t].way[way];
+      if (lit.last == 0)
+        continue;
       size_t length = 0;
       while (t + length < n && image[t + length - lit.last] == image[t + length])
         ++length;
       for (unsigned l = 1; l <= length; ++l)
         if (l <= GOOD_LENGTH || l == length)
-          relax(lit, 0, l, lit.last, repeat_cost(l), REPEAT);
+          relax(lit, 0, uint8_t(way), l, lit.last, repeat_cost(l), REPEAT);
     }
+    // A new distance costs the same from every way: from the best of each state.
     unsigned shorter = MIN_NEW;
     for (const auto& [longest, distance] : matches[t]) {
       for (unsigned l = shorter; l <= longest; ++l) {
         if (l > GOOD_LENGTH && l != longest)
           continue;
         const double cost = new_cost(l, distance);
-        if (lit.cost < INFINITE)
-          relax(lit, 0, l, distance, cost, NEW);
-        if (matched[t].cost < INFINITE && t > 0)
-          relax(matched[t], 1, l, distance, cost, NEW);
+        if (after[t].count)
+          relax(after[t].way[0], 0, 0, l, distance, cost, NEW);
+        if (matched[t].count && t > 0)
+          relax(matched[t].way[0], 1, 0, l, distance, cost, NEW);
       }
       shorter = longest + 1;
     }
@@ -263,12 +308,14 @@ packed pack(const std::vector<uint8_t>& original) {
     unsigned distance;
   };
   std::vector<token> tokens;
-  bool in_match = matched[n].cost < after[n].cost;
+  bool in_match = matched[n].best() < after[n].best();
+  unsigned way = 0;
   for (size_t p = n; p > 0;) {
-    const step& s = in_match ? matched[p] : after[p];
+    const step& s = (in_match ? matched[p] : after[p]).way[way];
     tokens.push_back({s.what, s.from, uint32_t(p - s.from), s.distance});
     p = s.from;
     in_match = s.from_match;
+    way = s.from_way;
   }
   std::reverse(tokens.begin(), tokens.end());
 
