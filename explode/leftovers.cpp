@@ -12,16 +12,15 @@ const char HEX[] = "0123456789ABCDEF";
 constexpr uint16_t NOT_OURS = dos::ATTRIBUTE_READ_ONLY | dos::ATTRIBUTE_HIDDEN | dos::ATTRIBUTE_SYSTEM;
 constexpr uint16_t NOTE_SIZE = EXPLODE_PATH_SIZE + 2;  // a name and CR LF
 
-// Which sets have which of their files: one bit per set and kind.
+// Which sets have which of their files: a byte per set, a bit per kind
+// (a byte's index costs less code than a bit's).
 struct found_sets {
-  uint8_t bits[3][LEFTOVER_SETS / 8];
+  uint8_t kinds[LEFTOVER_SETS];
 };
 
-uint16_t kind_index(char kind) { return kind == LEFTOVER_NEW ? 0 : kind == LEFTOVER_NOTE ? 1 : 2; }
+uint8_t kind_bit(char kind) { return kind == LEFTOVER_NEW ? 1 : kind == LEFTOVER_NOTE ? 2 : 4; }
 
-bool has(const found_sets& sets, uint16_t n, leftover_kind kind) {
-  return (sets.bits[kind_index(kind)][n / 8] >> (n % 8)) & 1;
-}
+bool has(const found_sets& sets, uint16_t n, leftover_kind kind) { return (sets.kinds[n] & kind_bit(kind)) != 0; }
 
 int16_t hex_digit(char c) {
   for (int16_t i = 0; i < 16; ++i)
@@ -160,7 +159,7 @@ void clear_leftovers(const char* destination, bool expanded) {
     char kind = 0;
     if (!parse(search.name, &n, &kind) || (kind != LEFTOVER_OLD && (search.attributes & NOT_OURS)))
       continue;
-    sets.bits[kind_index(kind)][n / 8] = uint8_t(sets.bits[kind_index(kind)][n / 8] | 1 << (n % 8));
+    sets.kinds[n] = uint8_t(sets.kinds[n] | kind_bit(kind));
     any = true;
   }
   for (uint16_t n = 0; any && n < LEFTOVER_SETS; ++n)
