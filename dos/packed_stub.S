@@ -82,9 +82,9 @@ gamma:
 2:      ret
 
 /* The calls back from their targets to rel32 (image_lz.h): DI after the
-   E8h found, CX the places left where an E8h has its operand inside the
-   image (imagepack's __calls_scan: none in an image of five bytes or
-   less, so the flags below are never those of the expansion). */
+   E8h found, CX the places left up to the last call's E8h (imagepack's
+   __calls_scan: none in an image without a call, so the flags below are
+   never those of the expansion). */
 done:
         mov     $0x101, %di
         mov     $__calls_scan, %cx

@@ -41,13 +41,28 @@ def header(exe):
     return h
 
 
+def last_call(image):
+    """The place of the last call's E8h, counted from the image's second
+    byte (0: none): where the stub's pass may stop. The same in the image
+    with targets, as the pass never looks at an operand."""
+    at, left, last = 1, len(image) - 5, 0
+    while left > 0:
+        left -= 1
+        at += 1
+        if image[at - 1] == 0xE8 and image[at - 2] == 0x66:
+            last = at - 1
+            at += 5
+            left -= 5
+    return last
+
+
 def calls_back(out, seen, count):
     """The stub's last pass over the expanded image: each 32-bit near call
     (66h E8h) packed with its target as operand gets its rel32 back. It
-    looks for E8h from the image's second byte up to the last byte with
-    four more behind it."""
+    looks for E8h from the image's second byte up to the last call's, whose
+    operand lies wholly inside the image."""
     count += 3  # mov di, mov cx, jcxz
-    at, left = 1, max(len(out) - 5, 0)
+    at, left = 1, last_call(out)
     if left == 0:
         seen.add('no place to scan')
         return bytes(out), seen, count
@@ -347,7 +362,9 @@ CASES = [
     ('a call whose operand ends the image', calls(3) + b'\x66\xE8\x10\x00\x00\x00', {'call'}),
     ('a call at the first byte, E8h without 66h', b'\xE8\x10\x00\x00\x00\x66' + calls(2), {'call'}),
     ('five bytes, none scanned', b'\x66\xE8\x66\xE8\x00', {'no place to scan'}),
-    ('six bytes, one place scanned', b'\x90\x66\xE8\x01\x02\x03', set()),
+    ('six bytes, no call', b'\x90\x66\xE8\x01\x02\x03', {'no place to scan'}),
+    ('one call, then E8h bytes and no other call', b'\x90' + calls(1) + b'\xE8\x00' * 4 + b'\x66\xE8\x01\x02',
+     {'call'}),
 ]
 
 

@@ -166,11 +166,11 @@ class bit_writer {
 
 // The stub's scan, step by step; converts each operand it takes by
 // direction (+1: to the target, -1: back to rel32).
-uint64_t convert_calls(std::vector<uint8_t>* image, int direction) {
+uint64_t convert_calls(std::vector<uint8_t>* image, int direction, unsigned scan) {
   std::vector<uint8_t>& d = *image;
   uint64_t count = COST_CALLS_START;
   size_t at = 1;
-  long left = long(calls_scan(d.size()));  // CX
+  long left = long(scan);  // CX
   if (left == 0)
     return count;  // jcxz
   count += COST_CALLS_AL;
@@ -205,15 +205,30 @@ uint64_t convert_calls(std::vector<uint8_t>* image, int direction) {
 
 }  // namespace
 
-unsigned calls_scan(size_t image_length) { return image_length > 5 ? unsigned(image_length - 5) : 0; }
+unsigned calls_scan(const std::vector<uint8_t>& image) {
+  // The scan over every place with four bytes behind it, changing
+  // nothing: the place of the last E8h it takes.
+  unsigned last = 0;
+  size_t at = 1;
+  for (long left = long(image.size()) - 5; left > 0;) {
+    --left;
+    if (image[at++] != CALL_OPCODE || image[at - 2] != CALL_PREFIX)
+      continue;
+    last = unsigned(at - 1);
+    at += 5;
+    left -= 5;
+  }
+  return last;
+}
 
-void calls_to_targets(std::vector<uint8_t>* image) { convert_calls(image, +1); }
+void calls_to_targets(std::vector<uint8_t>* image, unsigned scan) { convert_calls(image, +1, scan); }
 
-uint64_t calls_to_relative(std::vector<uint8_t>* image) { return convert_calls(image, -1); }
+uint64_t calls_to_relative(std::vector<uint8_t>* image, unsigned scan) { return convert_calls(image, -1, scan); }
 
 packed pack(const std::vector<uint8_t>& original) {
   std::vector<uint8_t> image = original;
-  calls_to_targets(&image);
+  const unsigned scan = calls_scan(original);
+  calls_to_targets(&image, scan);
   const size_t n = image.size();
   const auto matches = find_matches(image);
   // after[p]: the best ways to p ending in literals; matched[p]: in a match.
@@ -343,13 +358,14 @@ packed pack(const std::vector<uint8_t>& original) {
 
   packed result;
   result.stream = w.out;
+  result.calls_scan = scan;
   std::vector<uint8_t> check;
-  if (!unpack(result.stream, n, &check, &result.instructions) || check != original)
+  if (!unpack(result.stream, n, scan, &check, &result.instructions) || check != original)
     result.stream.clear();  // cannot happen; the caller refuses an empty stream
   return result;
 }
 
-bool unpack(const std::vector<uint8_t>& stream, size_t length, std::vector<uint8_t>* out,
+bool unpack(const std::vector<uint8_t>& stream, size_t length, unsigned calls, std::vector<uint8_t>* out,
             uint64_t* instructions) {
   out->clear();
   uint64_t count = COST_START + (stream.size() + 1) / 2;
@@ -420,7 +436,7 @@ bool unpack(const std::vector<uint8_t>& stream, size_t length, std::vector<uint8
       if (!ok)
         return false;
       if (high == END_MARK) {
-        count += COST_END + calls_to_relative(out) + COST_STARTED;
+        count += COST_END + calls_to_relative(out, calls) + COST_STARTED;
         *instructions = count;
         return out->size() == length && in == stream.size();
       }

@@ -22,10 +22,10 @@
 // rel32) made the call's target (rel32 plus the address after it): calls
 // to one routine from many places then read alike and pack as matches. The
 // stub turns them back after the expansion, scanning from the image's
-// second byte for E8h behind 66h, up to the last place where an operand
-// lies wholly inside the image (calls_scan: the places it looks at), and
-// goes on five bytes past the E8h it took, so that it never reads a byte
-// it has changed (or the encoder one it has not).
+// second byte for E8h behind 66h whose operand lies wholly inside the
+// image, up to the E8h of the last such call (calls_scan: the places it
+// looks at), and goes on five bytes past the E8h it took, so that it never
+// reads a byte it has changed (or the encoder one it has not).
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
@@ -70,23 +70,28 @@ constexpr double INSTRUCTIONS_PER_BYTE = 2900000.0 / 27000.0;
 struct packed {
   std::vector<uint8_t> stream;
   uint64_t instructions;  // of the expansion by the COST_ model, but for copying the stub's words
+  unsigned calls_scan;    // the places the calls' pass looks at (the stub's __calls_scan)
 };
 
 // Packs image (at most 65535 bytes, at least 1) with a parse of least
 // bytes * INSTRUCTIONS_PER_BYTE + instructions.
 packed pack(const std::vector<uint8_t>& image);
 
+// The places the calls' pass looks at: from the second byte to the E8h of
+// the last call it takes (0: no call), the same in the image and in the
+// image with targets.
+unsigned calls_scan(const std::vector<uint8_t>& image);
 // The calls' operands of image made targets (to_targets) or back
 // (to_relative, as the stub does it; gives its instructions by the model).
-void calls_to_targets(std::vector<uint8_t>* image);
-unsigned calls_scan(size_t image_length);
-uint64_t calls_to_relative(std::vector<uint8_t>* image);
+void calls_to_targets(std::vector<uint8_t>* image, unsigned scan);
+uint64_t calls_to_relative(std::vector<uint8_t>* image, unsigned scan);
 
 // Expands stream into out (exactly length bytes); false for a stream that
 // runs short, reaches back before the start or past length, repeats a
 // distance before the first, has a gamma past 16 bits, or does not end
-// where length ends. *instructions gets the stub's count by the model.
-bool unpack(const std::vector<uint8_t>& stream, size_t length, std::vector<uint8_t>* out,
+// where length ends; then turns the calls back over calls places.
+// *instructions gets the stub's count by the model.
+bool unpack(const std::vector<uint8_t>& stream, size_t length, unsigned calls, std::vector<uint8_t>* out,
             uint64_t* instructions);
 
 }  // namespace imagelz

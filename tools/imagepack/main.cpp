@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
                 "  .set __unpacked_end, 0x%04X\n  .set __packed_size, %zu\n  .set __calls_scan, %u\n"
                 "  .section .packed,\"a\"\n",
                 argv[1], image.size(), p.stream.size(), static_cast<unsigned long long>(p.instructions), start,
-                stack, end, p.stream.size(), imagelz::calls_scan(image.size()));
+                stack, end, p.stream.size(), p.calls_scan);
   s += line;
   for (size_t i = 0; i < p.stream.size(); i += 16) {
     s += "  .byte ";
