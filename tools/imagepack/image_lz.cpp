@@ -72,6 +72,15 @@ std::vector<std::vector<std::pair<unsigned, unsigned>>> find_matches(const std::
           break;
         }
     }
+    // Inside a match of GOOD_LENGTH or more the one before goes on, a byte
+    // shorter: no search (a run of one byte would otherwise compare to its
+    // end at every place).
+    if (p >= 1 && !found[p - 1].empty() && found[p - 1].back().first > GOOD_LENGTH) {
+      found[p].push_back({found[p - 1].back().first - 1, found[p - 1].back().second});
+      previous[p] = head[h];
+      head[h] = int32_t(p);
+      continue;
+    }
     unsigned steps = 0;
     for (int32_t q = head[h]; q >= 0 && steps < CHAIN_STEPS; q = previous[q], ++steps) {
       const size_t distance = p - size_t(q);
@@ -293,19 +302,18 @@ packed pack(const std::vector<uint8_t>& original) {
       const step& lit = after[t].way[way];
       if (lit.last == 0)
         continue;
+      // Up to GOOD_LENGTH: a longer run is the new distance's whole match.
       size_t length = 0;
-      while (t + length < n && image[t + length - lit.last] == image[t + length])
+      while (t + length < n && length < GOOD_LENGTH && image[t + length - lit.last] == image[t + length])
         ++length;
       for (unsigned l = 1; l <= length; ++l)
-        if (l <= GOOD_LENGTH || l == length)
-          relax(lit, 0, uint8_t(way), l, lit.last, repeat_cost(l), REPEAT);
+        relax(lit, 0, uint8_t(way), l, lit.last, repeat_cost(l), REPEAT);
     }
     // A new distance costs the same from every way: from the best of each state.
     unsigned shorter = MIN_NEW;
     for (const auto& [longest, distance] : matches[t]) {
-      for (unsigned l = shorter; l <= longest; ++l) {
-        if (l > GOOD_LENGTH && l != longest)
-          continue;
+      // Past GOOD_LENGTH only the whole match.
+      for (unsigned l = shorter; l <= longest; l = l < GOOD_LENGTH || l == longest ? l + 1 : longest) {
         const double cost = new_cost(l, distance);
         if (after[t].count)
           relax(after[t].way[0], 0, 0, l, distance, cost, NEW);
