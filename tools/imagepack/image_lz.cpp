@@ -13,7 +13,9 @@ namespace {
 constexpr unsigned HASH_BITS = 14;
 constexpr unsigned CHAIN_STEPS = 2048;  // candidates per position; long runs of one byte stop here
 constexpr unsigned MIN_NEW = 2;         // a new distance's length is gamma(length - 1)
-constexpr unsigned GOOD_LENGTH = 1024;  // a match this long is taken whole and ends the search
+constexpr unsigned GOOD_LENGTH = 1024;  // a match this long is taken whole
+constexpr unsigned ENOUGH = 256;        // a match this long ends the search
+constexpr unsigned OTHERS = 64;         // matches kept a place besides the nearest of each length
 constexpr unsigned GAMMA_CLASSES = 16;  // values of 1..65535: top bit 0..15
 constexpr double INFINITE = std::numeric_limits<double>::infinity();
 
@@ -50,12 +52,17 @@ double new_cost(unsigned length, unsigned distance) {
 
 double repeat_cost(unsigned length) { return FLAG + gamma_cost(length) + COST_COPY + length; }
 
-// Every match worth a look at each position: (length, distance) in rising
-// length and distance, each the nearest of its length or longer, through
-// chains of earlier positions with the same three bytes.
-std::vector<std::vector<std::pair<unsigned, unsigned>>> find_matches(const std::vector<uint8_t>& data) {
+using match_list = std::vector<std::vector<std::pair<unsigned, unsigned>>>;
+
+// The matches worth a look at each position, through chains of earlier
+// positions with the same three bytes: in found, (length, distance) in
+// rising length and distance, each the nearest of its length or longer;
+// in *others, farther ones no longer than those, whose distance may be
+// the one a later match repeats.
+match_list find_matches(const std::vector<uint8_t>& data, match_list* others) {
   const size_t n = data.size();
-  std::vector<std::vector<std::pair<unsigned, unsigned>>> found(n);
+  match_list found(n);
+  others->assign(n, {});
   std::vector<int32_t> head(size_t(1) << HASH_BITS, -1);
   std::vector<int32_t> previous(n, -1);
   for (size_t p = 0; p + 3 <= n; ++p) {
@@ -92,8 +99,10 @@ std::vector<std::vector<std::pair<unsigned, unsigned>>> find_matches(const std::
       if (length > best) {
         best = unsigned(length);
         found[p].push_back({best, unsigned(distance)});
+      } else if (length >= 3 && (*others)[p].size() < OTHERS) {
+        (*others)[p].push_back({unsigned(length), unsigned(distance)});
       }
-      if (p + length == n || length >= GOOD_LENGTH)
+      if (p + length == n || length >= ENOUGH)
         break;  // nothing longer can follow, or nothing worth the time
     }
     previous[p] = head[h];
@@ -116,7 +125,7 @@ struct step {
 
 // The cheapest ways to one place in one state, each with another last
 // distance: a dearer way may be the one whose distance repeats next.
-constexpr unsigned KEEP = 8;
+constexpr unsigned KEEP = 16;
 constexpr unsigned SHORT_RUN = 16;  // runs of literals up to this long are tried from every way
 
 struct ways {
@@ -239,7 +248,8 @@ packed pack(const std::vector<uint8_t>& original) {
   const unsigned scan = calls_scan(original);
   calls_to_targets(&image, scan);
   const size_t n = image.size();
-  const auto matches = find_matches(image);
+  match_list others;
+  const match_list matches = find_matches(image, &others);
   // after[p]: the best ways to p ending in literals; matched[p]: in a match.
   std::vector<ways> after(n + 1), matched(n + 1);
   // The first run has no flag before it: the start is a state after a
@@ -310,18 +320,23 @@ packed pack(const std::vector<uint8_t>& original) {
         relax(lit, 0, uint8_t(way), l, lit.last, repeat_cost(l), REPEAT);
     }
     // A new distance costs the same from every way: from the best of each state.
+    auto fresh = [&](unsigned length, unsigned distance) {
+      const double cost = new_cost(length, distance);
+      if (after[t].count)
+        relax(after[t].way[0], 0, 0, length, distance, cost, NEW);
+      if (matched[t].count && t > 0)
+        relax(matched[t].way[0], 1, 0, length, distance, cost, NEW);
+    };
     unsigned shorter = MIN_NEW;
     for (const auto& [longest, distance] : matches[t]) {
       // Past GOOD_LENGTH only the whole match.
-      for (unsigned l = shorter; l <= longest; l = l < GOOD_LENGTH || l == longest ? l + 1 : longest) {
-        const double cost = new_cost(l, distance);
-        if (after[t].count)
-          relax(after[t].way[0], 0, 0, l, distance, cost, NEW);
-        if (matched[t].count && t > 0)
-          relax(matched[t].way[0], 1, 0, l, distance, cost, NEW);
-      }
+      for (unsigned l = shorter; l <= longest; l = l < GOOD_LENGTH || l == longest ? l + 1 : longest)
+        fresh(l, distance);
       shorter = longest + 1;
     }
+    for (const auto& [longest, distance] : others[t])
+      for (unsigned l = 3; l <= longest && l <= GOOD_LENGTH; ++l)
+        fresh(l, distance);
   }
 
   // Back from the end, then the tokens forward.
