@@ -398,6 +398,52 @@ def pack(folder, exe):
         return f.read(), stub_size(folder + '/p.elf')
 
 
+# A stream written by hand from the form: literals "AB" (gamma 2: 0 0 1),
+# a new distance (flag 1) of 2 (gamma 1: 1, low byte FEh) and length 6
+# (gamma 5: 0 0 0 1 1), literals (flag 0) "C" (gamma 1), the end (flag 1,
+# gamma 256: sixteen 0s and a 1). Its bits, first first, fill the word
+# D8h 38h (0011 1000 1101 1000) and three of the next, 04h 00h.
+BY_HAND = bytes.fromhex('d838') + b'AB' + b'\xFE' + b'C' + bytes.fromhex('0400')
+BY_HAND_IMAGE = b'ABABABABC'
+
+
+def link_stream(folder, stream, image_length, calls_scan=0):
+    """A packed program of a stream made elsewhere: the symbols imagepack
+    would give it (entry at 0100h, the start-up stack of linked_exe), then
+    the link of add_dos_program PACKED."""
+    env = os.environ
+    sp = header(linked_exe(bytes(image_length)))['sp']
+    lines = ['  .globl __unpacked_start, __unpacked_stack, __unpacked_end, __packed_size, __calls_scan',
+             '  .set __unpacked_start, 0x100', '  .set __unpacked_stack, 0x%X' % sp,
+             '  .set __unpacked_end, 0x%X' % (IMAGE_BASE + image_length), '  .set __packed_size, %d' % len(stream),
+             '  .set __calls_scan, %d' % calls_scan, '  .section .packed,"a"',
+             '  .byte ' + ','.join(str(b) for b in stream)]
+    with open(folder + '/p.s', 'w') as f:
+        f.write('\n'.join(lines) + '\n')
+    steps = [[env['AS'], '--32', '-o', folder + '/p.o', folder + '/p.s'],
+             [env['AS'], '--32', '-o', folder + '/stub.o', env['STUB']],
+             [env['LD'], '-m', 'elf_i386', '-nostdlib', '--no-warn-rwx-segments', '-T', env['PACKED_LD'],
+              '-o', folder + '/p.elf', folder + '/stub.o', folder + '/p.o'],
+             [env['OBJCOPY'], '-O', 'binary', folder + '/p.elf', folder + '/P.EXE']]
+    for step in steps:
+        subprocess.run(step, check=True, capture_output=True, text=True)
+    with open(folder + '/P.EXE', 'rb') as f:
+        return f.read()
+
+
+class Form(unittest.TestCase):
+    """The reference decoder on a stream written by hand from the form."""
+
+    def test_a_stream_written_by_hand(self):
+        data, seen, _ = expand(BY_HAND, len(BY_HAND_IMAGE))
+        self.assertEqual(data, BY_HAND_IMAGE)
+        self.assertLessEqual({'distance 2', 'overlapping copy', 'literals 1', 'literals 2'}, seen)
+
+    def test_a_stream_that_does_not_end_with_the_image_is_refused(self):
+        with self.assertRaises(ValueError):
+            expand(BY_HAND, len(BY_HAND_IMAGE) + 1)
+
+
 @unittest.skipUnless('IMAGEPACK' in os.environ, 'needs the tools (IMAGEPACK, AS, LD, OBJCOPY, STUB, PACKED_LD)')
 class Images(unittest.TestCase):
     """Images made to take every path of the stub, packed and run."""
@@ -414,6 +460,13 @@ class Images(unittest.TestCase):
                 self.assertEqual(bytes(mu.mem_read(PSP_SEGMENT * 16 + IMAGE_BASE, len(image))), image)
                 self.assertEqual(mu.reg_read(UC_X86_REG_SP), header(linked_exe(image))['sp'])
                 self.assertEqual(count, 10 + (header(exe)['load'] + 1) // 2 + expected)
+
+    def test_the_stub_expands_a_stream_written_by_hand(self):
+        with tempfile.TemporaryDirectory() as folder:
+            exe = link_stream(folder, BY_HAND, len(BY_HAND_IMAGE))
+        mu, _, faults = emulate(exe, IMAGE_BASE)
+        self.assertEqual(faults, [])
+        self.assertEqual(bytes(mu.mem_read(PSP_SEGMENT * 16 + IMAGE_BASE, len(BY_HAND_IMAGE))), BY_HAND_IMAGE)
 
     def test_a_large_bss_is_kept_in_the_minimum_allocation(self):
         image = text(2000)
