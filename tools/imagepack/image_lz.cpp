@@ -15,7 +15,8 @@ constexpr unsigned CHAIN_STEPS = 2048;  // candidates per position; long runs of
 constexpr unsigned MIN_NEW = 2;         // a new distance's length is gamma(length - 1)
 constexpr unsigned GOOD_LENGTH = 1024;  // a match this long is taken whole
 constexpr unsigned ENOUGH = 256;        // a match this long ends the search
-constexpr unsigned OTHERS = 64;         // matches kept a place besides the nearest of each length
+constexpr unsigned OTHERS = 64;         // matches kept a place besides the nearest of each length,
+                                        // and as many more of two bytes
 constexpr unsigned GAMMA_CLASSES = 16;  // values of 1..65535: top bit 0..15
 constexpr double INFINITE = std::numeric_limits<double>::infinity();
 
@@ -68,17 +69,19 @@ match_list find_matches(const std::vector<uint8_t>& data, match_list* others) {
   for (size_t p = 0; p + 3 <= n; ++p) {
     const unsigned h = hash3(&data[p]);
     unsigned best = MIN_NEW - 1;
-    // A two-byte match is only worth it near: the one before, if any.
-    if (p >= 1) {
-      for (size_t d = 1; d <= 256 && d <= p; ++d)
-        if (data[p - d] == data[p] && data[p - d + 1] == data[p + 1]) {
-          if (data[p - d + 2] != data[p + 2]) {
-            found[p].push_back({2, unsigned(d)});
-            best = 2;
-          }
-          break;
+    // A two-byte match is only worth it near (a distance of one bit); those
+    // of three bytes or more the chain finds.
+    unsigned twos = 0;
+    for (size_t d = 1; d <= 256 && d <= p; ++d)
+      if (data[p - d] == data[p] && data[p - d + 1] == data[p + 1] && data[p - d + 2] != data[p + 2]) {
+        if (best < 2) {
+          found[p].push_back({2, unsigned(d)});
+          best = 2;
+        } else if (twos < OTHERS) {
+          (*others)[p].push_back({2, unsigned(d)});
+          ++twos;
         }
-    }
+      }
     // Inside a match of GOOD_LENGTH or more the one before goes on, a byte
     // shorter: no search (a run of one byte would otherwise compare to its
     // end at every place).
@@ -88,7 +91,7 @@ match_list find_matches(const std::vector<uint8_t>& data, match_list* others) {
       head[h] = int32_t(p);
       continue;
     }
-    unsigned steps = 0;
+    unsigned steps = 0, farther = 0;
     for (int32_t q = head[h]; q >= 0 && steps < CHAIN_STEPS; q = previous[q], ++steps) {
       const size_t distance = p - size_t(q);
       if (distance > DISTANCE_MAX)
@@ -99,8 +102,9 @@ match_list find_matches(const std::vector<uint8_t>& data, match_list* others) {
       if (length > best) {
         best = unsigned(length);
         found[p].push_back({best, unsigned(distance)});
-      } else if (length >= 3 && (*others)[p].size() < OTHERS) {
+      } else if (length >= 3 && farther < OTHERS) {
         (*others)[p].push_back({unsigned(length), unsigned(distance)});
+        ++farther;
       }
       if (p + length == n || length >= ENOUGH)
         break;  // nothing longer can follow, or nothing worth the time
@@ -335,7 +339,7 @@ packed pack(const std::vector<uint8_t>& original) {
       shorter = longest + 1;
     }
     for (const auto& [longest, distance] : others[t])
-      for (unsigned l = 3; l <= longest && l <= GOOD_LENGTH; ++l)
+      for (unsigned l = MIN_NEW; l <= longest && l <= GOOD_LENGTH; ++l)
         fresh(l, distance);
   }
 
