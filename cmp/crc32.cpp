@@ -22,17 +22,22 @@ void crc32_init() {
 uint32_t crc32_update(uint32_t crc, const uint8_t* data, uint16_t count) {
   if (crc32_table[0x80] != CRC32_POLYNOMIAL)
     crc32_init();
-  for (; count >= 4; count = static_cast<uint16_t>(count - 4), data += 4) {
-    // Byte by byte in the source, so that no address needs aligning; g++
-    // makes it the one 32-bit load a 386 takes from any address.
-    crc ^= static_cast<uint32_t>(data[0]) | static_cast<uint32_t>(data[1]) << 8 |
-           static_cast<uint32_t>(data[2]) << 16 | static_cast<uint32_t>(data[3]) << 24;
-    crc = crc32_table[crc & 0xFF] ^ (crc >> 8);
-    crc = crc32_table[crc & 0xFF] ^ (crc >> 8);
-    crc = crc32_table[crc & 0xFF] ^ (crc >> 8);
-    crc = crc32_table[crc & 0xFF] ^ (crc >> 8);
-  }
-  for (; count != 0; count--)
+  // Counted down to 0 and tested at the bottom: a loop test of two
+  // instructions for four bytes.
+  uint16_t words = static_cast<uint16_t>(count >> 2);
+  if (words != 0)
+    do {
+      // Byte by byte in the source, so that no address needs aligning; g++
+      // makes it the one 32-bit load a 386 takes from any address.
+      crc ^= static_cast<uint32_t>(data[0]) | static_cast<uint32_t>(data[1]) << 8 |
+             static_cast<uint32_t>(data[2]) << 16 | static_cast<uint32_t>(data[3]) << 24;
+      crc = crc32_table[crc & 0xFF] ^ (crc >> 8);
+      crc = crc32_table[crc & 0xFF] ^ (crc >> 8);
+      crc = crc32_table[crc & 0xFF] ^ (crc >> 8);
+      crc = crc32_table[crc & 0xFF] ^ (crc >> 8);
+      data += 4;
+    } while (--words != 0);
+  for (count &= 3; count != 0; count--)
     crc = crc32_byte(crc, *data++);
   return crc;
 }

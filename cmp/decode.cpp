@@ -40,16 +40,20 @@ bool refill(stream& s) {
   return more;
 }
 
+cmp_result hand_over(stream& s, uint16_t n) {
+  s.crc = crc32_update(s.crc, s.out, n);
+  s.out_done += n;
+  const int failed = s.sink->write(s.sink->ctx, s.out, n);
+  cmpwin::attach();
+  return failed != 0 ? CMP_WRITE_FAILED : CMP_OK;
+}
+
 cmp_result flush_out(stream& s) {
   const uint16_t n = static_cast<uint16_t>(s.out_pos - s.out_done);
   if (n == 0)
     return CMP_OK;
   cmpwin::read(static_cast<uint16_t>(s.out_done), s.out, n);
-  s.crc = crc32_update(s.crc, s.out, n);
-  s.out_done = s.out_pos;
-  const int failed = s.sink->write(s.sink->ctx, s.out, n);
-  cmpwin::attach();
-  return failed != 0 ? CMP_WRITE_FAILED : CMP_OK;
+  return hand_over(s, n);
 }
 
 }  // namespace cmpdec

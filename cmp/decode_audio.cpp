@@ -156,19 +156,22 @@ inline void join(uint8_t mode, int32_t a, int32_t b, int32_t* left, int32_t* rig
   }
 }
 
-// Bytes at `from` into the window, a run at a time up to the next flush
-// (four bytes at a move), not a call of put_byte per byte.
+// Bytes at `from` to the sink. A sound's frames never pass through the
+// window (nothing copies from them): they gather in s.out, whose first
+// out_pos - out_done bytes are the ones not yet handed over, and go to the
+// sink every OUT_CHUNK bytes, at the file offsets of the window's flushes.
 cmp_result put_run(stream& s, const uint8_t* from, uint16_t count) {
   while (count != 0) {
-    uint16_t m = (uint16_t)(OUT_CHUNK - (s.out_pos & (OUT_CHUNK - 1)));
+    uint16_t fill = (uint16_t)(s.out_pos - s.out_done);
+    uint16_t m = (uint16_t)(OUT_CHUNK - fill);
     if (m > count)
       m = count;
-    cmpwin::write((uint16_t)s.out_pos, from, m);
+    dos::near_copy(s.out + fill, from, m);
     from += m;
     count = (uint16_t)(count - m);
     s.out_pos += m;
-    if ((s.out_pos & (OUT_CHUNK - 1)) == 0) {
-      cmp_result r = flush_out(s);
+    if (fill + m == OUT_CHUNK) {
+      cmp_result r = hand_over(s, OUT_CHUNK);
       if (r != CMP_OK)
         return r;
     }
@@ -244,6 +247,10 @@ cmp_result damaged(stream& s) { return s.failure != CMP_OK ? s.failure : CMP_COR
 __attribute__((noinline)) cmp_result decode_samples(stream& s, audio_state* a, uint32_t frames, int channels, bool wide) {
   for (int i = 0; i < AUDIO_HISTORY; i++)
     a->x[0][i] = a->x[1][i] = 0;
+  // The prefix's bytes not yet handed over go from the window into s.out,
+  // ahead of the frames, and what is left there after the last frame goes
+  // back, for the suffix: fewer than OUT_CHUNK bytes each way, once a file.
+  cmpwin::read((uint16_t)s.out_done, s.out, (uint16_t)(s.out_pos - s.out_done));
   a->bits = 0;
   a->count = 0;
   bit_reader in{s, a};
@@ -284,6 +291,7 @@ __attribute__((noinline)) cmp_result decode_samples(stream& s, audio_state* a, u
   // its last refill. The last byte's unused bits are zero as the encoder
   // leaves them.
   s.in_pos = (uint16_t)(s.in_pos - (a->count >> 3));
+  cmpwin::write((uint16_t)s.out_done, s.out, (uint16_t)(s.out_pos - s.out_done));
   return (a->bits >> 1) >> (31 - (a->count & 7)) != 0 ? CMP_CORRUPT : CMP_OK;
 }
 

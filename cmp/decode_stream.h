@@ -46,6 +46,10 @@ struct stream {
 bool refill(stream& s);
 // Hands the bytes produced since the last flush to the sink.
 cmp_result flush_out(stream& s);
+// Hands the first n bytes of s.out to the sink as the next n produced, for
+// a method that lays its bytes out there itself: one that never copies from
+// what it wrote needs no window.
+cmp_result hand_over(stream& s, uint16_t n);
 
 // After the end of input or a failed read it returns 0 and records the
 // failure; callers look at s.failure once per output symbol.

@@ -64,7 +64,25 @@ __attribute__((noinline)) inline void far_write(uint16_t offset, const uint8_t* 
     far_put(static_cast<uint16_t>(at), *from++);
 }
 
+#endif
+
+// A run from one near buffer to another, four bytes at a move. A string
+// move here, unlike the far runs above: both ends are in the program's
+// segment (ES = DS, as g++'s own code assumes), so valgrind counts it as
+// the 386 runs it, one instruction and one per move.
+inline void near_copy(uint8_t* to, const uint8_t* from, uint16_t count) {
+#ifdef __i386__
+  uint32_t words = count >> 2;
+  asm volatile("rep movsl" : "+D"(to), "+S"(from), "+c"(words) : : "memory");
+  for (count &= 3; count != 0; count--)
+    *to++ = *from++;
 #else
+  for (; count != 0; count--)
+    *to++ = *from++;
+#endif
+}
+
+#ifndef DOS_PROGRAM
 
 inline uint8_t far_storage[FAR_BLOCK_SIZE];
 
