@@ -31,46 +31,102 @@ struct bit_reader {
   }
 };
 
+// Two steps of the Rice reader that the 386 does in one instruction each
+// and g++ does not find: the low bits shifted from the top of t into q
+// (shld, t then shifted past them), and the sign from the lowest bit.
+#if defined(__i386__)
+inline uint32_t take_low(uint32_t q, uint32_t& t, int k) {
+  asm("shldl %%cl, %1, %0\n\tshll %%cl, %1" : "+r"(q), "+r"(t) : "c"(k) : "cc");
+  return q;
+}
+inline int32_t unfold_sign(uint32_t u) {
+  uint32_t m;  // shr leaves the sign in the carry, sbb spreads it
+  asm("shrl $1, %0\n\tsbbl %1, %1\n\txorl %1, %0" : "+r"(u), "=&r"(m) : : "cc");
+  return (int32_t)u;
+}
+#else
+inline uint32_t take_low(uint32_t q, uint32_t& t, int k) {
+  q = (uint32_t)(((uint64_t)q << 32 | t) << k >> 32);
+  t <<= k;
+  return q;
+}
+inline int32_t unfold_sign(uint32_t u) { return (int32_t)(u >> 1) ^ -(int32_t)(u & 1); }
+#endif
+
+// Rice residuals from the input buffer's bytes, until stop or the first
+// residual whose bits the buffer does not hold; returns where it stopped.
+// A residual takes at most one refill of two bytes, so the caller lets it
+// run for as many residuals as the buffer holds byte pairs, and no refill
+// looks at the buffer's end. Only bytes already read from the source are
+// taken, so none past the stream's end; decode_samples gives back the
+// whole ones left over.
+__attribute__((noinline)) int32_t* read_rice_fast(stream& s, audio_state* a, int32_t* out, int32_t* stop, int k) {
+  const uint8_t* in = s.in + s.in_pos;
+  uint32_t buf = a->bits;
+  int count = a->count;
+  const int k1 = k + 1;
+  if (out != stop) {
+    do {
+      if (count < 16) {  // at most 31 bits then: bit 0 is never one read
+        buf |= (uint32_t)(in[0] << 8 | in[1]) << (16 - count);
+        count += 16;
+        in += 2;
+      }
+      if (buf == 0)  // the quotient's one lies past the bits read
+        break;
+      int z = __builtin_clz(buf);
+      int used = z + k1;
+      if (count < used)  // the low bits do
+        break;
+      count -= used;
+      buf <<= z + 1;  // z < 31 as bit 0 is not one: one shift drops the one too
+      *out++ = unfold_sign(take_low((uint32_t)z, buf, k));
+    } while (out != stop);
+  }
+  s.in_pos = (uint16_t)(in - s.in);
+  a->bits = buf;
+  a->count = (int16_t)count;
+  return out;
+}
+
+// One residual with its bytes taken from the source one at a time as its
+// bits are needed: for a code longer than the bit buffer holds and at the
+// input buffer's end. false: the input ended.
+__attribute__((noinline)) bool read_rice_slowly(stream& s, audio_state* a, int32_t* out, int k) {
+  uint32_t buf = a->bits;
+  int count = a->count;
+  uint32_t q = 0;
+  while (buf == 0) {  // the quotient's one lies past the bits read
+    q += (uint32_t)count;
+    buf = take_byte(s) << 24;
+    count = 8;
+    if (s.failure != CMP_OK)
+      return false;
+  }
+  int z = __builtin_clz(buf);
+  q += (uint32_t)z;
+  buf = buf << z << 1;
+  count -= z + 1;
+  while (count < k) {
+    buf |= take_byte(s) << (24 - count);
+    count += 8;
+  }
+  *out = unfold_sign(take_low(q, buf, k));
+  a->bits = buf;
+  a->count = (int16_t)(count - k);
+  return true;
+}
+
 // n residuals in Rice code with parameter k: a unary quotient (zeros ended
 // by a one), k low bits, the sign in the lowest bit of the result.
 __attribute__((noinline)) void read_rice(stream& s, audio_state* a, int32_t* out, uint16_t n, int k) {
-  uint32_t buf = a->bits;
-  int count = a->count;
-  const int down = 31 - k;  // where the low bits start, fixed for the partition
-  do {  // a partition is never empty
-    // While the input buffer holds them, its bytes come two at a time
-    // with no call: most residuals then find all their bits. Only bytes
-    // already read from the source are taken, so none past the stream's
-    // end; decode_samples gives back the whole ones left over.
-    if (count <= 16 && s.in_len - s.in_pos >= 2) {
-      const uint8_t* in = s.in + s.in_pos;
-      buf |= (uint32_t)(in[0] << 8 | in[1]) << (16 - count);
-      count += 16;
-      s.in_pos = (uint16_t)(s.in_pos + 2);
-    }
-    uint32_t q = 0;
-    while (buf == 0) {  // the quotient's one lies past the bits read
-      q += (uint32_t)count;
-      buf = take_byte(s) << 24;
-      count = 8;
-      if (s.failure != CMP_OK)
-        return;
-    }
-    int z = __builtin_clz(buf);
-    q += (uint32_t)z;
-    buf = buf << z << 1;
-    count -= z + 1;
-    while (count < k) {  // the low bits' bytes: next_byte's copy inline, no call
-      buf |= (uint32_t)next_byte(s) << (24 - count);
-      count += 8;
-    }
-    uint32_t u = q << k | (buf >> 1) >> down;
-    buf <<= k;
-    count -= k;
-    *out++ = (int32_t)(u >> 1) ^ -(int32_t)(u & 1);
-  } while (--n);
-  a->bits = buf;
-  a->count = (int16_t)count;
+  int32_t* const end = out + n;
+  for (;;) {
+    uint16_t pairs = (uint16_t)((s.in_len - s.in_pos) >> 1);
+    out = read_rice_fast(s, a, out, end - out > pairs ? out + pairs : end, k);
+    if (out == end || !read_rice_slowly(s, a, out++, k) || out == end)
+      return;
+  }
 }
 
 // One partition of one channel's residuals; false: a parameter past its
