@@ -187,7 +187,9 @@ __attribute__((noinline)) void restore(int32_t* x, uint16_t n, const audio_predi
     // clang-format off
     switch (order) {  // falls through: one multiply-add per tap
       TAP(12) TAP(11) TAP(10) TAP(9) TAP(8) TAP(7) TAP(6) TAP(5) TAP(4) TAP(3) TAP(2) TAP(1)
-      default: break;
+      case 0: break;
+      default:  // audio_code_block lets only orders 1..12 through: no range test per sample
+        __builtin_unreachable();
     }
     // clang-format on
     x[0] = (int32_t)((uint32_t)x[0] + (uint32_t)((int32_t)acc >> shift));
@@ -235,50 +237,57 @@ cmp_result put_run(stream& s, const uint8_t* from, uint16_t count) {
 // Writes n frames; a sample outside its range is damage, and then none of
 // the partition's frames goes out. The range is checked once per
 // partition: the offsets from the range's bottom are ORed together, and
-// any of them past the range sets a bit above it. The offset's low byte is
-// the sample's (8-bit samples are stored with that offset), its high byte
-// the 16-bit sample's with the sign flipped. The frames are laid out in a
-// near buffer first: a plain store per byte.
+// any of them past the range sets a bit above it. An 8-bit sample is
+// stored with that offset, a 16-bit one as its low 16 bits in one store
+// (both DOS and the host are little-endian, as the WAV file is). The
+// frames are laid out in a near buffer first, a plain store per sample.
 __attribute__((noinline)) cmp_result write_frames(stream& s, audio_state* a, uint16_t n, int channels, bool wide) {
   uint32_t seen = 0;
   const uint32_t bias = wide ? 0x8000u : 0x80u;
   const int32_t* x0 = a->x[0] + AUDIO_HISTORY;
   const int32_t* x1 = a->x[1] + AUDIO_HISTORY;
-  uint8_t* o = a->out;
-  uint8_t mode = a->block.mode;
+  uint16_t* o = a->out;
+  uint8_t* b = reinterpret_cast<uint8_t*>(a->out);
+  uint16_t samples = n;
   // Mono in loops of their own: no pairing to undo, one value per frame.
+  // They run an index from -n up to 0 over pointers at the ends: the
+  // increment then sets the flags the loop tests.
   if (channels == 1) {
+    const int32_t* x = x0 + n;
+    int i = -(int)n;
     if (wide) {
-      for (uint16_t i = 0; i < n; i++) {
-        uint32_t u = (uint32_t)x0[i] + 0x8000u;
-        seen |= u;
-        o[0] = (uint8_t)u;
-        o[1] = (uint8_t)(u >> 8) ^ 0x80;
-        o += 2;
-      }
+      uint16_t* to = o + n;
+      do {
+        uint32_t v = (uint32_t)x[i];
+        to[i] = (uint16_t)v;
+        seen |= v + 0x8000u;
+      } while (++i != 0);
     } else {
-      for (uint16_t i = 0; i < n; i++) {
-        uint32_t u = (uint32_t)x0[i] + 0x80u;
+      uint8_t* to = b + n;
+      do {
+        uint32_t u = (uint32_t)x[i] + 0x80u;
         seen |= u;
-        *o++ = (uint8_t)u;
-      }
+        to[i] = (uint8_t)u;
+      } while (++i != 0);
     }
   } else {
+    samples = (uint16_t)(2 * n);
     for (uint16_t i = 0; i < n; i++) {
       int32_t v[2];
-      join(mode, x0[i], x1[i], &v[0], &v[1]);
+      join(a->block.mode, x0[i], x1[i], &v[0], &v[1]);
       for (int c = 0; c < 2; c++) {
-        uint32_t u = (uint32_t)v[c] + bias;
-        seen |= u;
-        *o++ = (uint8_t)u;
+        uint32_t u = (uint32_t)v[c];
+        seen |= u + bias;
         if (wide)
-          *o++ = (uint8_t)(u >> 8) ^ 0x80;
+          *o++ = (uint16_t)u;
+        else
+          *b++ = (uint8_t)(u + 0x80u);
       }
     }
   }
   if (seen >> (wide ? 16 : 8))
     return CMP_CORRUPT;
-  return put_run(s, a->out, (uint16_t)(o - a->out));
+  return put_run(s, reinterpret_cast<const uint8_t*>(a->out), wide ? (uint16_t)(2 * samples) : samples);
 }
 
 cmp_result copy_bytes(stream& s, uint32_t n) {
