@@ -55,19 +55,79 @@ inline int32_t unfold_sign(uint32_t u) { return (int32_t)(u >> 1) ^ -(int32_t)(u
 
 // Rice residuals from the input buffer's bytes, until stop or the first
 // residual whose bits the buffer does not hold; returns where it stopped.
-// A residual takes at most one refill of two bytes, so the caller lets it
-// run for as many residuals as the buffer holds byte pairs, and no refill
-// looks at the buffer's end. Only bytes already read from the source are
-// taken, so none past the stream's end; decode_samples gives back the
-// whole ones left over.
+// The buffer's end is looked at only when bits are taken in (two bytes
+// for every 16 bits, a residual on the disk's sounds takes 4 to 10). Only
+// bytes already read from the source are taken, so none past the stream's
+// end; decode_samples gives back the whole ones left over. Both versions
+// below decode the same residuals and leave the same bits; the 386's also
+// takes a long code's last bytes one at a time, where the other stops.
 __attribute__((noinline)) int32_t* read_rice_fast(stream& s, audio_state* a, int32_t* out, int32_t* stop, int k) {
   const uint8_t* in = s.in + s.in_pos;
   uint32_t buf = a->bits;
-  int count = a->count;
+  int count = a->count;  // at most 31: bit 0 of buf is never one read
+  const uint8_t* const in_end = s.in + s.in_len;
+#if defined(__i386__)
+  // The loop as registers: buf eax, count ebx, in esi, out edi, k one more;
+  // ecx and edx for the quotient and the shifts.
+  if (out != stop)
+    asm volatile(
+        "1:\n\t"
+        "cmpl $15, %[count]\n\t"  // under 16 bits: two bytes in, big-endian
+        "jg 2f\n\t"
+        "leal 1(%[in]), %%edx\n\t"  // not two left: on with the bits there are
+        "cmpl %[end], %%edx\n\t"
+        "jae 2f\n\t"
+        "movzwl (%[in]), %%edx\n\t"
+        "xchgb %%dl, %%dh\n\t"
+        "movb $16, %%cl\n\t"
+        "subb %b[count], %%cl\n\t"
+        "shll %%cl, %%edx\n\t"
+        "orl %%edx, %[buf]\n\t"
+        "addl $16, %[count]\n\t"
+        "addl $2, %[in]\n"
+        "2:\n\t"
+        "bsrl %[buf], %%edx\n\t"  // no one in the bits read: the slow way
+        "jz 9f\n\t"
+        "xorl $31, %%edx\n\t"  // the quotient
+        "leal 1(%%edx,%[k]), %%ecx\n\t"
+        "cmpl %%ecx, %[count]\n\t"
+        "jl 5f\n\t"
+        "subl %%ecx, %[count]\n\t"
+        "leal 1(%%edx), %%ecx\n\t"  // the zeros and the one out at once
+        "shll %%cl, %[buf]\n\t"
+        "movl %[k], %%ecx\n\t"
+        "shldl %%cl, %[buf], %%edx\n\t"  // the low bits under the quotient
+        "shll %%cl, %[buf]\n\t"
+        "shrl $1, %%edx\n\t"  // the sign to the carry, spread by sbb
+        "sbbl %%ecx, %%ecx\n\t"
+        "xorl %%ecx, %%edx\n\t"
+        "movl %%edx, (%[out])\n\t"
+        "addl $4, %[out]\n\t"
+        "cmpl %[stop], %[out]\n\t"
+        "jne 1b\n\t"
+        "jmp 9f\n"
+        "5:\n\t"  // a long code: a byte more while 8 bits fit and the buffer has one
+        "cmpl $23, %[count]\n\t"
+        "jg 9f\n\t"
+        "cmpl %[end], %[in]\n\t"
+        "je 9f\n\t"
+        "movzbl (%[in]), %%edx\n\t"
+        "incl %[in]\n\t"
+        "movb $24, %%cl\n\t"
+        "subb %b[count], %%cl\n\t"
+        "shll %%cl, %%edx\n\t"
+        "orl %%edx, %[buf]\n\t"
+        "addl $8, %[count]\n\t"
+        "jmp 2b\n"
+        "9:"
+        : [buf] "+a"(buf), [count] "+b"(count), [in] "+S"(in), [out] "+D"(out)
+        : [k] "r"(k), [stop] "m"(stop), [end] "m"(in_end)
+        : "ecx", "edx", "cc", "memory");
+#else
   const int k1 = k + 1;
   if (out != stop) {
     do {
-      if (count < 16) {  // at most 31 bits then: bit 0 is never one read
+      if (count < 16 && in_end - in >= 2) {
         buf |= (uint32_t)(in[0] << 8 | in[1]) << (16 - count);
         count += 16;
         in += 2;
@@ -83,6 +143,7 @@ __attribute__((noinline)) int32_t* read_rice_fast(stream& s, audio_state* a, int
       *out++ = unfold_sign(take_low((uint32_t)z, buf, k));
     } while (out != stop);
   }
+#endif
   s.in_pos = (uint16_t)(in - s.in);
   a->bits = buf;
   a->count = (int16_t)count;
@@ -122,8 +183,7 @@ __attribute__((noinline)) bool read_rice_slowly(stream& s, audio_state* a, int32
 __attribute__((noinline)) void read_rice(stream& s, audio_state* a, int32_t* out, uint16_t n, int k) {
   int32_t* const end = out + n;
   for (;;) {
-    uint16_t pairs = (uint16_t)((s.in_len - s.in_pos) >> 1);
-    out = read_rice_fast(s, a, out, end - out > pairs ? out + pairs : end, k);
+    out = read_rice_fast(s, a, out, end, k);
     if (out == end || !read_rice_slowly(s, a, out++, k) || out == end)
       return;
   }
