@@ -150,31 +150,19 @@ __attribute__((noinline)) int32_t* read_rice_fast(stream& s, audio_state* a, int
   return out;
 }
 
-// One residual with its bytes taken from the source one at a time as its
-// bits are needed: for a code longer than the bit buffer holds and at the
-// input buffer's end. false: the input ended.
+// One residual a bit at a time through bit_reader, its bytes taken from
+// the source as they are needed: at the input buffer's end and for a
+// quotient longer than the bits read (a few times per 256 bytes). false:
+// the input ended.
 __attribute__((noinline)) bool read_rice_slowly(stream& s, audio_state* a, int32_t* out, int k) {
-  uint32_t buf = a->bits;
-  int count = a->count;
+  bit_reader in{s, a};
   uint32_t q = 0;
-  while (buf == 0) {  // the quotient's one lies past the bits read
-    q += (uint32_t)count;
-    buf = take_byte(s) << 24;
-    count = 8;
+  while (in.bits(1, 0) == 0) {
     if (s.failure != CMP_OK)
       return false;
+    q++;
   }
-  int z = __builtin_clz(buf);
-  q += (uint32_t)z;
-  buf = buf << z << 1;
-  count -= z + 1;
-  while (count < k) {
-    buf |= take_byte(s) << (24 - count);
-    count += 8;
-  }
-  *out = unfold_sign(take_low(q, buf, k));
-  a->bits = buf;
-  a->count = (int16_t)(count - k);
+  *out = unfold_sign(q << k | in.bits(k, 0));
   return true;
 }
 
@@ -204,9 +192,11 @@ __attribute__((noinline)) bool read_partition(stream& s, audio_state* a, int32_t
   if (width > AUDIO_MAX_RAW)
     return false;
   if (width == 0) {  // silence: the cheapest partition to read
+    int i = -(int)n;  // up to 0: the increment sets the loop's flags
+    out += n;
     do
-      *out++ = 0;
-    while (--n);
+      out[i] = 0;
+    while (++i != 0);
     return true;
   }
   for (uint16_t i = 0; i < n; i++)
