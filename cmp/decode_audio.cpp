@@ -61,7 +61,7 @@ inline int32_t unfold_sign(uint32_t u) { return (int32_t)(u >> 1) ^ -(int32_t)(u
 // end; decode_samples gives back the whole ones left over. Both versions
 // below decode the same residuals and leave the same bits; the 386's also
 // takes a long code's last bytes one at a time, where the other stops.
-__attribute__((noinline)) int32_t* read_rice_fast(stream& s, audio_state* a, int32_t* out, int32_t* stop, int k) {
+__attribute__((always_inline)) inline int32_t* read_rice_fast(stream& s, audio_state* a, int32_t* out, int32_t* stop, int k) {
   const uint8_t* in = s.in + s.in_pos;
   uint32_t buf = a->bits;
   int count = a->count;  // at most 31: bit 0 of buf is never one read
@@ -168,7 +168,7 @@ __attribute__((noinline)) bool read_rice_slowly(stream& s, audio_state* a, int32
 
 // n residuals in Rice code with parameter k: a unary quotient (zeros ended
 // by a one), k low bits, the sign in the lowest bit of the result.
-__attribute__((noinline)) void read_rice(stream& s, audio_state* a, int32_t* out, uint16_t n, int k) {
+__attribute__((always_inline)) inline void read_rice(stream& s, audio_state* a, int32_t* out, uint16_t n, int k) {
   int32_t* const end = out + n;
   for (;;) {
     out = read_rice_fast(s, a, out, end, k);
