@@ -90,9 +90,8 @@ __attribute__((always_inline)) inline int32_t* read_rice_fast(stream& s, audio_s
         "jz 9f\n\t"
         "xorl $31, %%edx\n\t"  // the quotient
         "leal 1(%%edx,%[k]), %%ecx\n\t"
-        "cmpl %%ecx, %[count]\n\t"
+        "subl %%ecx, %[count]\n\t"  // the bits it takes; not there: 5
         "jl 5f\n\t"
-        "subl %%ecx, %[count]\n\t"
         "leal 1(%%edx), %%ecx\n\t"  // the zeros and the one out at once
         "shll %%cl, %[buf]\n\t"
         "movl %[k], %%ecx\n\t"
@@ -107,6 +106,7 @@ __attribute__((always_inline)) inline int32_t* read_rice_fast(stream& s, audio_s
         "jne 1b\n\t"
         "jmp 9f\n"
         "5:\n\t"  // a long code: a byte more while 8 bits fit and the buffer has one
+        "addl %%ecx, %[count]\n\t"
         "cmpl $23, %[count]\n\t"
         "jg 9f\n\t"
         "cmpl %[end], %[in]\n\t"
