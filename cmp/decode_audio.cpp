@@ -291,6 +291,17 @@ cmp_result put_run(stream& s, const uint8_t* from, uint16_t count) {
 // stored with that offset, a 16-bit one as its low 16 bits in one store
 // (both DOS and the host are little-endian, as the WAV file is). The
 // frames are laid out in a near buffer first, a plain store per sample.
+// 8-bit mono on its own: seen then stays in a register.
+__attribute__((noinline)) uint32_t mono_narrow(const int32_t* x, uint8_t* to, int i) {
+  uint32_t seen = 0;
+  do {
+    uint32_t u = (uint32_t)x[i] + 0x80u;
+    seen |= u;
+    to[i] = (uint8_t)u;
+  } while (++i != 0);
+  return seen;
+}
+
 __attribute__((noinline)) cmp_result write_frames(stream& s, audio_state* a, uint16_t n, int channels, bool wide) {
   uint32_t seen = 0;
   const uint32_t bias = wide ? 0x8000u : 0x80u;
@@ -313,12 +324,7 @@ __attribute__((noinline)) cmp_result write_frames(stream& s, audio_state* a, uin
         seen |= v + 0x8000u;
       } while (++i != 0);
     } else {
-      uint8_t* to = b + n;
-      do {
-        uint32_t u = (uint32_t)x[i] + 0x80u;
-        seen |= u;
-        to[i] = (uint8_t)u;
-      } while (++i != 0);
+      seen = mono_narrow(x, b + n, i);
     }
   } else {
     samples = (uint16_t)(2 * n);
