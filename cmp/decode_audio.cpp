@@ -31,25 +31,15 @@ struct bit_reader {
   }
 };
 
-// Two steps of the Rice reader that the 386 does in one instruction each
-// and g++ does not find: the low bits shifted from the top of t into q
-// (shld, t then shifted past them), and the sign from the lowest bit.
+// The sign from a Rice value's lowest bit: three instructions on the 386,
+// where g++ makes five of the C++.
 #if defined(__i386__)
-inline uint32_t take_low(uint32_t q, uint32_t& t, int k) {
-  asm("shldl %%cl, %1, %0\n\tshll %%cl, %1" : "+r"(q), "+r"(t) : "c"(k) : "cc");
-  return q;
-}
 inline int32_t unfold_sign(uint32_t u) {
   uint32_t m;  // shr leaves the sign in the carry, sbb spreads it
   asm("shrl $1, %0\n\tsbbl %1, %1\n\txorl %1, %0" : "+r"(u), "=&r"(m) : : "cc");
   return (int32_t)u;
 }
 #else
-inline uint32_t take_low(uint32_t q, uint32_t& t, int k) {
-  q = (uint32_t)(((uint64_t)q << 32 | t) << k >> 32);
-  t <<= k;
-  return q;
-}
 inline int32_t unfold_sign(uint32_t u) { return (int32_t)(u >> 1) ^ -(int32_t)(u & 1); }
 #endif
 
@@ -59,8 +49,8 @@ inline int32_t unfold_sign(uint32_t u) { return (int32_t)(u >> 1) ^ -(int32_t)(u
 // for every 16 bits, a residual on the disk's sounds takes 4 to 10). Only
 // bytes already read from the source are taken, so none past the stream's
 // end; decode_samples gives back the whole ones left over. Both versions
-// below decode the same residuals and leave the same bits; the 386's also
-// takes a long code's last bytes one at a time, where the other stops.
+// below decode the same residuals; the 386's also takes a long code's last
+// bytes one at a time, where the other leaves the code to the slow way.
 __attribute__((always_inline)) inline int32_t* read_rice_fast(stream& s, audio_state* a, int32_t* out, int32_t* stop, int k) {
   const uint8_t* in = s.in + s.in_pos;
   uint32_t buf = a->bits;
@@ -140,7 +130,10 @@ __attribute__((always_inline)) inline int32_t* read_rice_fast(stream& s, audio_s
         break;
       count -= used;
       buf <<= z + 1;  // z < 31 as bit 0 is not one: one shift drops the one too
-      *out++ = unfold_sign(take_low((uint32_t)z, buf, k));
+      // The low bits under the quotient, as the 386's shld takes them.
+      uint32_t u = (uint32_t)(((uint64_t)(uint32_t)z << 32 | buf) << k >> 32);
+      buf <<= k;
+      *out++ = unfold_sign(u);
     } while (out != stop);
   }
 #endif
