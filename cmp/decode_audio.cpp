@@ -31,46 +31,143 @@ struct bit_reader {
   }
 };
 
-// n residuals in Rice code with parameter k: a unary quotient (zeros ended
-// by a one), k low bits, the sign in the lowest bit of the result.
-__attribute__((noinline)) void read_rice(stream& s, audio_state* a, int32_t* out, uint16_t n, int k) {
+// The sign from a Rice value's lowest bit: three instructions on the 386,
+// where g++ makes five of the C++.
+#if defined(__i386__)
+inline int32_t unfold_sign(uint32_t u) {
+  uint32_t m;  // shr leaves the sign in the carry, sbb spreads it
+  asm("shrl $1, %0\n\tsbbl %1, %1\n\txorl %1, %0" : "+r"(u), "=&r"(m) : : "cc");
+  return (int32_t)u;
+}
+#else
+inline int32_t unfold_sign(uint32_t u) { return (int32_t)(u >> 1) ^ -(int32_t)(u & 1); }
+#endif
+
+// Rice residuals from the input buffer's bytes, until stop or the first
+// residual whose bits the buffer does not hold; returns where it stopped.
+// The buffer's end is looked at only when bits are taken in (two bytes
+// for every 16 bits, a residual on the disk's sounds takes 4 to 10). Only
+// bytes already read from the source are taken, so none past the stream's
+// end; decode_samples gives back the whole ones left over. Both versions
+// below decode the same residuals; the 386's also takes a long code's last
+// bytes one at a time, where the other leaves the code to the slow way.
+__attribute__((always_inline)) inline int32_t* read_rice_fast(stream& s, audio_state* a, int32_t* out, int32_t* stop, int k) {
+  const uint8_t* in = s.in + s.in_pos;
   uint32_t buf = a->bits;
-  int count = a->count;
-  const int down = 31 - k;  // where the low bits start, fixed for the partition
-  do {  // a partition is never empty
-    // While the input buffer holds them, its bytes come two at a time
-    // with no call: most residuals then find all their bits. Only bytes
-    // already read from the source are taken, so none past the stream's
-    // end; decode_samples gives back the whole ones left over.
-    if (count <= 16 && s.in_len - s.in_pos >= 2) {
-      const uint8_t* in = s.in + s.in_pos;
-      buf |= (uint32_t)(in[0] << 8 | in[1]) << (16 - count);
-      count += 16;
-      s.in_pos = (uint16_t)(s.in_pos + 2);
-    }
-    uint32_t q = 0;
-    while (buf == 0) {  // the quotient's one lies past the bits read
-      q += (uint32_t)count;
-      buf = take_byte(s) << 24;
-      count = 8;
-      if (s.failure != CMP_OK)
-        return;
-    }
-    int z = __builtin_clz(buf);
-    q += (uint32_t)z;
-    buf = buf << z << 1;
-    count -= z + 1;
-    while (count < k) {  // the low bits' bytes: next_byte's copy inline, no call
-      buf |= (uint32_t)next_byte(s) << (24 - count);
-      count += 8;
-    }
-    uint32_t u = q << k | (buf >> 1) >> down;
-    buf <<= k;
-    count -= k;
-    *out++ = (int32_t)(u >> 1) ^ -(int32_t)(u & 1);
-  } while (--n);
+  int count = a->count;  // at most 31: bit 0 of buf is never one read
+  const uint8_t* const in_end = s.in + s.in_len;
+#if defined(__i386__)
+  // The loop as registers: buf eax, count ebx, in esi, out edi, k one more;
+  // ecx and edx for the quotient and the shifts.
+  if (out != stop)
+    asm volatile(
+        "1:\n\t"
+        "cmpl $15, %[count]\n\t"  // under 16 bits: two bytes in, big-endian
+        "jg 2f\n\t"
+        "leal 1(%[in]), %%edx\n\t"  // not two left: on with the bits there are
+        "cmpl %[end], %%edx\n\t"
+        "jae 2f\n\t"
+        "movzwl (%[in]), %%edx\n\t"
+        "xchgb %%dl, %%dh\n\t"
+        "movb $16, %%cl\n\t"
+        "subb %b[count], %%cl\n\t"
+        "shll %%cl, %%edx\n\t"
+        "orl %%edx, %[buf]\n\t"
+        "addl $16, %[count]\n\t"
+        "addl $2, %[in]\n"
+        "2:\n\t"
+        "bsrl %[buf], %%edx\n\t"  // no one in the bits read: the slow way
+        "jz 9f\n\t"
+        "xorl $31, %%edx\n\t"  // the quotient
+        "leal 1(%%edx,%[k]), %%ecx\n\t"
+        "subl %%ecx, %[count]\n\t"  // the bits it takes; not there: 5
+        "jl 5f\n\t"
+        "leal 1(%%edx), %%ecx\n\t"  // the zeros and the one out at once
+        "shll %%cl, %[buf]\n\t"
+        "movl %[k], %%ecx\n\t"
+        "shldl %%cl, %[buf], %%edx\n\t"  // the low bits under the quotient
+        "shll %%cl, %[buf]\n\t"
+        "shrl $1, %%edx\n\t"  // the sign to the carry, spread by sbb
+        "sbbl %%ecx, %%ecx\n\t"
+        "xorl %%ecx, %%edx\n\t"
+        "movl %%edx, (%[out])\n\t"
+        "addl $4, %[out]\n\t"
+        "cmpl %[stop], %[out]\n\t"
+        "jne 1b\n\t"
+        "jmp 9f\n"
+        "5:\n\t"  // a long code: a byte more while 8 bits fit and the buffer has one
+        "addl %%ecx, %[count]\n\t"
+        "cmpl $23, %[count]\n\t"
+        "jg 9f\n\t"
+        "cmpl %[end], %[in]\n\t"
+        "je 9f\n\t"
+        "movzbl (%[in]), %%edx\n\t"
+        "incl %[in]\n\t"
+        "movb $24, %%cl\n\t"
+        "subb %b[count], %%cl\n\t"
+        "shll %%cl, %%edx\n\t"
+        "orl %%edx, %[buf]\n\t"
+        "addl $8, %[count]\n\t"
+        "jmp 2b\n"
+        "9:"
+        : [buf] "+a"(buf), [count] "+b"(count), [in] "+S"(in), [out] "+D"(out)
+        : [k] "r"(k), [stop] "m"(stop), [end] "m"(in_end)
+        : "ecx", "edx", "cc", "memory");
+#else
+  const int k1 = k + 1;
+  if (out != stop) {
+    do {
+      if (count < 16 && in_end - in >= 2) {
+        buf |= (uint32_t)(in[0] << 8 | in[1]) << (16 - count);
+        count += 16;
+        in += 2;
+      }
+      if (buf == 0)  // the quotient's one lies past the bits read
+        break;
+      int z = __builtin_clz(buf);
+      int used = z + k1;
+      if (count < used)  // the low bits do
+        break;
+      count -= used;
+      buf <<= z + 1;  // z < 31 as bit 0 is not one: one shift drops the one too
+      // The low bits under the quotient, as the 386's shld takes them.
+      uint32_t u = (uint32_t)(((uint64_t)(uint32_t)z << 32 | buf) << k >> 32);
+      buf <<= k;
+      *out++ = unfold_sign(u);
+    } while (out != stop);
+  }
+#endif
+  s.in_pos = (uint16_t)(in - s.in);
   a->bits = buf;
   a->count = (int16_t)count;
+  return out;
+}
+
+// One residual a bit at a time through bit_reader, its bytes taken from
+// the source as they are needed: at the input buffer's end and for a
+// quotient longer than the bits read (a few times per 256 bytes). false:
+// the input ended.
+__attribute__((noinline)) bool read_rice_slowly(stream& s, audio_state* a, int32_t* out, int k) {
+  bit_reader in{s, a};
+  uint32_t q = 0;
+  while (in.bits(1, 0) == 0) {
+    if (s.failure != CMP_OK)
+      return false;
+    q++;
+  }
+  *out = unfold_sign(q << k | in.bits(k, 0));
+  return true;
+}
+
+// n residuals in Rice code with parameter k: a unary quotient (zeros ended
+// by a one), k low bits, the sign in the lowest bit of the result.
+__attribute__((always_inline)) inline void read_rice(stream& s, audio_state* a, int32_t* out, uint16_t n, int k) {
+  int32_t* const end = out + n;
+  for (;;) {
+    out = read_rice_fast(s, a, out, end, k);
+    if (out == end || !read_rice_slowly(s, a, out++, k) || out == end)
+      return;
+  }
 }
 
 // One partition of one channel's residuals; false: a parameter past its
@@ -88,9 +185,11 @@ __attribute__((noinline)) bool read_partition(stream& s, audio_state* a, int32_t
   if (width > AUDIO_MAX_RAW)
     return false;
   if (width == 0) {  // silence: the cheapest partition to read
+    int i = -(int)n;  // up to 0: the increment sets the loop's flags
+    out += n;
     do
-      *out++ = 0;
-    while (--n);
+      out[i] = 0;
+    while (++i != 0);
     return true;
   }
   for (uint16_t i = 0; i < n; i++)
@@ -131,7 +230,9 @@ __attribute__((noinline)) void restore(int32_t* x, uint16_t n, const audio_predi
     // clang-format off
     switch (order) {  // falls through: one multiply-add per tap
       TAP(12) TAP(11) TAP(10) TAP(9) TAP(8) TAP(7) TAP(6) TAP(5) TAP(4) TAP(3) TAP(2) TAP(1)
-      default: break;
+      case 0: break;
+      default:  // audio_code_block lets only orders 1..12 through: no range test per sample
+        __builtin_unreachable();
     }
     // clang-format on
     x[0] = (int32_t)((uint32_t)x[0] + (uint32_t)((int32_t)acc >> shift));
@@ -182,50 +283,63 @@ cmp_result put_run(stream& s, const uint8_t* from, uint16_t count) {
 // Writes n frames; a sample outside its range is damage, and then none of
 // the partition's frames goes out. The range is checked once per
 // partition: the offsets from the range's bottom are ORed together, and
-// any of them past the range sets a bit above it. The offset's low byte is
-// the sample's (8-bit samples are stored with that offset), its high byte
-// the 16-bit sample's with the sign flipped. The frames are laid out in a
-// near buffer first: a plain store per byte.
+// any of them past the range sets a bit above it. An 8-bit sample is
+// stored with that offset, a 16-bit one as its low 16 bits in one store
+// (both DOS and the host are little-endian, as the WAV file is). The
+// frames are laid out in a near buffer first, a plain store per sample.
+// 8-bit mono on its own: seen then stays in a register.
+__attribute__((noinline)) uint32_t mono_narrow(const int32_t* x, uint8_t* to, int i) {
+  uint32_t seen = 0;
+  do {
+    uint32_t u = (uint32_t)x[i] + 0x80u;
+    seen |= u;
+    to[i] = (uint8_t)u;
+  } while (++i != 0);
+  return seen;
+}
+
 __attribute__((noinline)) cmp_result write_frames(stream& s, audio_state* a, uint16_t n, int channels, bool wide) {
   uint32_t seen = 0;
   const uint32_t bias = wide ? 0x8000u : 0x80u;
   const int32_t* x0 = a->x[0] + AUDIO_HISTORY;
   const int32_t* x1 = a->x[1] + AUDIO_HISTORY;
-  uint8_t* o = a->out;
-  uint8_t mode = a->block.mode;
+  uint16_t* o = a->out;
+  uint8_t* b = reinterpret_cast<uint8_t*>(a->out);
+  uint16_t samples = n;
   // Mono in loops of their own: no pairing to undo, one value per frame.
+  // They run an index from -n up to 0 over pointers at the ends: the
+  // increment then sets the flags the loop tests.
   if (channels == 1) {
+    const int32_t* x = x0 + n;
+    int i = -(int)n;
     if (wide) {
-      for (uint16_t i = 0; i < n; i++) {
-        uint32_t u = (uint32_t)x0[i] + 0x8000u;
-        seen |= u;
-        o[0] = (uint8_t)u;
-        o[1] = (uint8_t)(u >> 8) ^ 0x80;
-        o += 2;
-      }
+      uint16_t* to = o + n;
+      do {
+        uint32_t v = (uint32_t)x[i];
+        to[i] = (uint16_t)v;
+        seen |= v + 0x8000u;
+      } while (++i != 0);
     } else {
-      for (uint16_t i = 0; i < n; i++) {
-        uint32_t u = (uint32_t)x0[i] + 0x80u;
-        seen |= u;
-        *o++ = (uint8_t)u;
-      }
+      seen = mono_narrow(x, b + n, i);
     }
   } else {
+    samples = (uint16_t)(2 * n);
     for (uint16_t i = 0; i < n; i++) {
       int32_t v[2];
-      join(mode, x0[i], x1[i], &v[0], &v[1]);
+      join(a->block.mode, x0[i], x1[i], &v[0], &v[1]);
       for (int c = 0; c < 2; c++) {
-        uint32_t u = (uint32_t)v[c] + bias;
-        seen |= u;
-        *o++ = (uint8_t)u;
+        uint32_t u = (uint32_t)v[c];
+        seen |= u + bias;
         if (wide)
-          *o++ = (uint8_t)(u >> 8) ^ 0x80;
+          *o++ = (uint16_t)u;
+        else
+          *b++ = (uint8_t)(u + 0x80u);
       }
     }
   }
   if (seen >> (wide ? 16 : 8))
     return CMP_CORRUPT;
-  return put_run(s, a->out, (uint16_t)(o - a->out));
+  return put_run(s, reinterpret_cast<const uint8_t*>(a->out), wide ? (uint16_t)(2 * samples) : samples);
 }
 
 cmp_result copy_bytes(stream& s, uint32_t n) {

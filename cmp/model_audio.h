@@ -119,7 +119,7 @@ __attribute__((noinline)) bool audio_code_block(C& coder, audio_block* b, int ch
 const int AUDIO_CHUNK = 1 << AUDIO_MAX_PART_LOG;
 struct audio_state {
   int32_t x[AUDIO_MAX_CHANNELS][AUDIO_HISTORY + AUDIO_CHUNK];
-  uint8_t out[AUDIO_CHUNK * AUDIO_MAX_CHANNELS * 2];  // one partition's frames as bytes
+  uint16_t out[AUDIO_CHUNK * AUDIO_MAX_CHANNELS];  // one partition's frames as bytes (a 16-bit sample a store)
   audio_block block;
   uint32_t bits;  // unread bits, most significant first; the rest 0
   int16_t count;  // how many
