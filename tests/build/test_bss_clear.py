@@ -11,11 +11,11 @@ Environment: DOS_OUTPUT_DIR (the built programs)."""
 
 import os
 import random
-import subprocess
 import unittest
 
 from unicorn.x86_const import UC_X86_REG_SP
 
+from check_entry_8086 import symbols
 from test_packed import PSP_SEGMENT, emulate, header
 
 OUT = os.environ.get('DOS_OUTPUT_DIR', 'build/dos')
@@ -27,16 +27,6 @@ PROGRAMS = [
     ('HLPINST', 'HLPINST.EXE', 'HLPINST.elf'),
     ('WINPROBE', 'WINPROBE.EXE', 'WINPROBE.elf'),
 ]
-
-
-def symbols(elf):
-    out = subprocess.check_output(['nm', elf], text=True)
-    found = {}
-    for line in out.splitlines():
-        parts = line.split()
-        if len(parts) == 3:
-            found[parts[2]] = int(parts[0], 16)
-    return found
 
 
 def noise(seed, exe):

@@ -382,12 +382,18 @@ def linked_exe(image, bss=0):
 def pack(folder, exe):
     """imagepack and the link of add_dos_program PACKED; returns the packed
     program (or raises CalledProcessError with what the tools said)."""
-    env = os.environ
     linked = os.path.join(folder, 'P.unpacked.exe')
     with open(linked, 'wb') as f:
         f.write(exe)
-    steps = [[env['IMAGEPACK'], linked, folder + '/p.s'],
-             [env['AS'], '--32', '-o', folder + '/p.o', folder + '/p.s'],
+    subprocess.run([os.environ['IMAGEPACK'], linked, folder + '/p.s'], check=True, capture_output=True, text=True)
+    return link_packed(folder), stub_size(folder + '/p.elf')
+
+
+def link_packed(folder):
+    """The link of add_dos_program PACKED of the stream in folder/p.s;
+    returns the packed program."""
+    env = os.environ
+    steps = [[env['AS'], '--32', '-o', folder + '/p.o', folder + '/p.s'],
              [env['AS'], '--32', '-o', folder + '/stub.o', env['STUB']],
              [env['LD'], '-m', 'elf_i386', '-nostdlib', '--no-warn-rwx-segments', '-T', env['PACKED_LD'],
               '-o', folder + '/p.elf', folder + '/stub.o', folder + '/p.o'],
@@ -395,7 +401,7 @@ def pack(folder, exe):
     for step in steps:
         subprocess.run(step, check=True, capture_output=True, text=True)
     with open(folder + '/P.EXE', 'rb') as f:
-        return f.read(), stub_size(folder + '/p.elf')
+        return f.read()
 
 
 # A stream written by hand from the form: literals "AB" (gamma 2: 0 0 1),
@@ -411,7 +417,6 @@ def link_stream(folder, stream, image_length, calls_scan=0):
     """A packed program of a stream made elsewhere: the symbols imagepack
     would give it (entry at 0100h, the start-up stack of linked_exe), then
     the link of add_dos_program PACKED."""
-    env = os.environ
     sp = header(linked_exe(bytes(image_length)))['sp']
     lines = ['  .globl __unpacked_start, __unpacked_stack, __unpacked_end, __packed_size, __calls_scan',
              '  .set __unpacked_start, 0x100', '  .set __unpacked_stack, 0x%X' % sp,
@@ -420,15 +425,7 @@ def link_stream(folder, stream, image_length, calls_scan=0):
              '  .byte ' + ','.join(str(b) for b in stream)]
     with open(folder + '/p.s', 'w') as f:
         f.write('\n'.join(lines) + '\n')
-    steps = [[env['AS'], '--32', '-o', folder + '/p.o', folder + '/p.s'],
-             [env['AS'], '--32', '-o', folder + '/stub.o', env['STUB']],
-             [env['LD'], '-m', 'elf_i386', '-nostdlib', '--no-warn-rwx-segments', '-T', env['PACKED_LD'],
-              '-o', folder + '/p.elf', folder + '/stub.o', folder + '/p.o'],
-             [env['OBJCOPY'], '-O', 'binary', folder + '/p.elf', folder + '/P.EXE']]
-    for step in steps:
-        subprocess.run(step, check=True, capture_output=True, text=True)
-    with open(folder + '/P.EXE', 'rb') as f:
-        return f.read()
+    return link_packed(folder)
 
 
 class Form(unittest.TestCase):
