@@ -257,10 +257,11 @@ inline void join(uint8_t mode, int32_t a, int32_t b, int32_t* left, int32_t* rig
   }
 }
 
-// Bytes at `from` to the sink. A sound's frames never pass through the
-// window (nothing copies from them): they gather in s.out, whose first
-// out_pos - out_done bytes are the ones not yet handed over, and go to the
-// sink every OUT_CHUNK bytes, at the file offsets of the window's flushes.
+// Bytes at `from` to the sink. A sound's bytes (the prefix, the frames, the
+// suffix) never pass through the window, as nothing copies from them: they
+// gather in s.out, whose first out_pos - out_done bytes are the ones not
+// yet handed over, and go to the sink every OUT_CHUNK bytes, at the file
+// offsets of the other methods' flushes.
 cmp_result put_run(stream& s, const uint8_t* from, uint16_t count) {
   while (count != 0) {
     uint16_t fill = (uint16_t)(s.out_pos - s.out_done);
@@ -347,7 +348,7 @@ cmp_result copy_bytes(stream& s, uint32_t n) {
     uint8_t b = (uint8_t)take_byte(s);
     if (s.failure != CMP_OK)
       return s.failure;
-    cmp_result r = put_byte(s, b);
+    cmp_result r = put_run(s, &b, 1);
     if (r != CMP_OK)
       return r;
   }
@@ -361,10 +362,6 @@ cmp_result damaged(stream& s) { return s.failure != CMP_OK ? s.failure : CMP_COR
 __attribute__((noinline)) cmp_result decode_samples(stream& s, audio_state* a, uint32_t frames, int channels, bool wide) {
   for (int i = 0; i < AUDIO_HISTORY; i++)
     a->x[0][i] = a->x[1][i] = 0;
-  // The prefix's bytes not yet handed over go from the window into s.out,
-  // ahead of the frames, and what is left there after the last frame goes
-  // back, for the suffix: fewer than OUT_CHUNK bytes each way, once a file.
-  cmpwin::read((uint16_t)s.out_done, s.out, (uint16_t)(s.out_pos - s.out_done));
   a->bits = 0;
   a->count = 0;
   bit_reader in{s, a};
@@ -405,7 +402,6 @@ __attribute__((noinline)) cmp_result decode_samples(stream& s, audio_state* a, u
   // its last refill. The last byte's unused bits are zero as the encoder
   // leaves them.
   s.in_pos = (uint16_t)(s.in_pos - (a->count >> 3));
-  cmpwin::write((uint16_t)s.out_done, s.out, (uint16_t)(s.out_pos - s.out_done));
   return (a->bits >> 1) >> (31 - (a->count & 7)) != 0 ? CMP_CORRUPT : CMP_OK;
 }
 
@@ -434,5 +430,9 @@ cmp_result cmp_decode_audio(stream& s, uint32_t length) {
     r = decode_samples(s, &s.m.audio, frames, channels, wide);
   if (r == CMP_OK)
     r = copy_bytes(s, length - prefix - frames * frame_size);
+  // The last, partial chunk is this method's to hand over: the window holds
+  // none of it.
+  if (r == CMP_OK && s.out_pos != s.out_done)
+    r = hand_over(s, (uint16_t)(s.out_pos - s.out_done));
   return r;
 }

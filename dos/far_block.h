@@ -69,7 +69,9 @@ __attribute__((noinline)) inline void far_write(uint16_t offset, const uint8_t* 
 // A run from one near buffer to another, four bytes at a move. A string
 // move here, unlike the far runs above: both ends are in the program's
 // segment (ES = DS, as g++'s own code assumes), so valgrind counts it as
-// the 386 runs it, one instruction and one per move.
+// the 386 runs it, one instruction and one per move. Not memcpy: g++ -Oz
+// makes a copy of unknown length a byte-at-a-time rep movsb in place
+// (125,000 instructions more over the disk's sounds, callgrind).
 inline void near_copy(uint8_t* to, const uint8_t* from, uint16_t count) {
 #ifdef __i386__
   uint32_t words = count >> 2;
