@@ -1,6 +1,8 @@
 # DOS programs: the project's C++ compiled by the host g++ for 16-bit real
 # mode (386 instructions), freestanding, and linked by ld into an MZ .EXE
-# with cmake/dos.ld.
+# with cmake/dos.ld. The objects hold GIMPLE (-flto): g++ drives the link,
+# so that the program is compiled as a whole there, where it inlines
+# across files (EXPLODE.EXE's image 13,043 bytes in place of 14,180).
 #
 #   add_dos_library(TARGET OBJECT|STATIC source...)
 #       a part's DOS flavour: its sources compiled with DOS_COMPILE_OPTIONS
@@ -18,8 +20,12 @@
 #       NO_ENVIRONMENT: the start-up copies no environment (for a program
 #       that never reads it).
 
+# -fno-optimize-sibling-calls, -fipa-pta and -fno-caller-saves: 73 bytes
+# less of EXPLODE.EXE packed, 3,500 instructions more over the disk's
+# decoding (bench/count_decode.sh).
 set(DOS_COMPILE_OPTIONS
-  -m16 -march=i386 -Oz -mregparm=3 -mpreferred-stack-boundary=2 -fomit-frame-pointer -falign-functions=1 -falign-jumps=1 -falign-loops=1 -falign-labels=1
+  -m16 -march=i386 -Oz -flto -fno-optimize-sibling-calls -fipa-pta -fno-caller-saves
+  -mregparm=3 -mpreferred-stack-boundary=2 -fomit-frame-pointer -falign-functions=1 -falign-jumps=1 -falign-loops=1 -falign-labels=1
   -ffreestanding -fno-exceptions -fno-rtti -fno-pic -fno-asynchronous-unwind-tables
   -fno-stack-protector -fno-threadsafe-statics -fno-builtin -nostdinc++
   -ffunction-sections -fdata-sections -fno-common
@@ -89,16 +95,21 @@ function(add_dos_program NAME)
     list(APPEND byproducts ${linked} ${base}.pack.s ${base}.pack.o ${base}.stub.o ${base}.packed.elf
          ${base}.packed.map)
   endif()
+  # The options again at the link: the link-time compilation needs -m16.
+  # The runtime goes in as objects: ld would not take an archive member for
+  # a symbol of top-level assembly (_start), which a GIMPLE object's symbol
+  # table leaves out; --gc-sections drops what the program does not use.
   add_custom_command(
     OUTPUT ${exe}
     BYPRODUCTS ${byproducts}
-    COMMAND ${DOS_LD} -m elf_i386 -nostdlib --gc-sections --no-warn-rwx-segments -u _start
-            -T ${DOS_LINKER_SCRIPT} -Map ${DOS_OUTPUT_DIR}/${NAME}.map -o ${elf}
-            ${objects} $<TARGET_FILE:dos_runtime_dos>
+    COMMAND ${CMAKE_CXX_COMPILER} ${DOS_COMPILE_OPTIONS} -static -no-pie -nostdlib
+            -Wl,-m,elf_i386,--gc-sections,--no-warn-rwx-segments,--build-id=none,-u,_start
+            -T ${DOS_LINKER_SCRIPT} -Wl,-Map,${DOS_OUTPUT_DIR}/${NAME}.map -o ${elf}
+            ${objects} $<TARGET_OBJECTS:dos_runtime_dos>
     COMMAND ${DOS_OBJCOPY} -O binary ${elf} ${linked}
     ${pack_commands}
     COMMAND ${CMAKE_COMMAND} -DNM=${DOS_NM} -DEXE=${exe} -DELF=${elf} -P ${DOS_REPORT_SIZE}
-    DEPENDS ${object_targets} dos_runtime_dos ${objects} $<TARGET_FILE:dos_runtime_dos>
+    DEPENDS ${object_targets} dos_runtime_dos ${objects} $<TARGET_OBJECTS:dos_runtime_dos>
             ${DOS_LINKER_SCRIPT} ${DOS_REPORT_SIZE} ${pack_depends}
     COMMAND_EXPAND_LISTS
     VERBATIM

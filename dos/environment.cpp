@@ -15,7 +15,9 @@ const char* environment_strings() { return env_copy; }
 uint16_t environment_length() { return env_length; }
 const char* program_path() { return path_offset != 0 ? env_copy + path_offset : ""; }
 
-int copy_environment(uint16_t segment, bool has_program_path) {
+// noinline: its one call would take it into the start-up code, and the
+// build's check of which programs copy the environment looks for it by name.
+__attribute__((noinline)) int copy_environment(uint16_t segment, bool has_program_path) {
   path_offset = 0;
   // One read takes the strings, the word count and the program path. It
   // may run past the end of the environment's block into other memory,

@@ -23,14 +23,16 @@ constexpr uint16_t PSP_FCB2 = 0x6C;
 
 // Written by code that runs with unknown DS (interrupt handlers, the return
 // from a child), so it addresses them through CS, which is our segment.
+// used: the link-time optimiser sees no reference from the assembly and
+// would drop or rename them.
 extern "C" {
-uint32_t raw_exec_saved_esp;
-uint16_t raw_exec_saved_ss;
-uint16_t raw_exec_ax;
-uint8_t raw_exec_carry;
-volatile uint8_t raw_break_flag;
-volatile uint8_t raw_critical_flag;
-volatile uint8_t raw_critical_code;
+__attribute__((used)) uint32_t raw_exec_saved_esp;
+__attribute__((used)) uint16_t raw_exec_saved_ss;
+__attribute__((used)) uint16_t raw_exec_ax;
+__attribute__((used)) uint8_t raw_exec_carry;
+__attribute__((used)) volatile uint8_t raw_break_flag;
+__attribute__((used)) volatile uint8_t raw_critical_flag;
+__attribute__((used)) volatile uint8_t raw_critical_code;
 }
 
 // INT 23h: note Ctrl-C and return with IRET, so DOS goes on with the call.

@@ -5,4 +5,5 @@
 // --gc-sections then drops the copy's code and buffer.
 #include "runtime.h"
 
-extern "C" void dos_start() { dos::keep_program_segment(); }
+// used: only the entry code's assembly calls it.
+extern "C" __attribute__((used)) void dos_start() { dos::keep_program_segment(); }

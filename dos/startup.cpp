@@ -41,6 +41,7 @@ void end_program(int status) {
 
 // Called by the entry code in start_dos.cpp. A program built NO_ENVIRONMENT
 // links the dos_start of start_without_environment.cpp, which takes the
-// place of this one.
-extern "C" __attribute__((weak)) void dos_start() { dos::start_program(); }
-extern "C" void dos_run() { dos::run_program(); }
+// place of this one. used: only the assembly calls them, which the
+// link-time optimiser does not see.
+extern "C" __attribute__((weak, used)) void dos_start() { dos::start_program(); }
+extern "C" __attribute__((used)) void dos_run() { dos::run_program(); }

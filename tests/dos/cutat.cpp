@@ -72,11 +72,11 @@ bool word(const char** tail, char* out) {
 
 // Reached by the handler through CS, our segment: the caller's DS is unknown.
 extern "C" {
-volatile uint8_t cutat_function;
-volatile uint16_t cutat_left;
-volatile uint32_t cutat_previous;  // far pointer: offset low, segment high
-uint8_t cutat_sector[512];
-char cutat_marker[MARKER_SIZE];
+__attribute__((used)) volatile uint8_t cutat_function;
+__attribute__((used)) volatile uint16_t cutat_left;
+__attribute__((used)) volatile uint32_t cutat_previous;  // far pointer: offset low, segment high
+__attribute__((used)) uint8_t cutat_sector[512];
+__attribute__((used)) char cutat_marker[MARKER_SIZE];
 extern char cutat_handler[];
 }
 

@@ -13,10 +13,10 @@ using raw::result;
 // Read by the handler, which runs with whatever DS its caller had, so it
 // reaches them through CS, our segment.
 extern "C" {
-volatile uint16_t test_mux_answer;
-volatile uint16_t test_mux_count;
-volatile uint8_t test_mux_answers;
-volatile uint32_t test_mux_previous;  // offset in the low word, segment in the high: a far pointer
+__attribute__((used)) volatile uint16_t test_mux_answer;
+__attribute__((used)) volatile uint16_t test_mux_count;
+__attribute__((used)) volatile uint8_t test_mux_answers;
+__attribute__((used)) volatile uint32_t test_mux_previous;  // offset in the low word, segment in the high: a far pointer
 extern char test_mux_handler[];
 }
 
@@ -39,8 +39,8 @@ asm(".pushsection .text.test_mux_handler,\"ax\",@progbits\n"
     ".popsection\n");
 
 extern "C" {
-volatile uint16_t test_long_min;
-volatile uint32_t test_dos_previous;
+__attribute__((used)) volatile uint16_t test_long_min;
+__attribute__((used)) volatile uint32_t test_dos_previous;
 extern char test_long_directory_handler[];
 }
 

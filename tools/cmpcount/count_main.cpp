@@ -94,7 +94,9 @@ uint16_t window_selector() {
 
 }  // namespace
 
-extern "C" [[noreturn]] void count_main(char** argv) {
+// used: only the entry's assembly calls it, which the link-time optimiser
+// does not see.
+extern "C" [[noreturn]] __attribute__((used)) void count_main(char** argv) {
   int status = EXIT_CANNOT_OPEN;
   const uint16_t selector = window_selector();
   if (selector == 0) {
