@@ -126,19 +126,17 @@ bool read_tables(stream& s, bit_reader& in, lz_state* m, tables* t) {
          t->distance_shift >= 16 - LZ_MAX_DISTANCE_BITS;
 }
 
-// Up to the next flush, byte by byte: a match may overlap itself.
+// Up to the next flush at a time, so that a run never passes the window's
+// end.
 cmp_result copy(stream& s, uint32_t d, unsigned left) {
   while (left != 0) {
     unsigned run = OUT_CHUNK - (s.out_pos & (OUT_CHUNK - 1));
     if (run > left)
       run = left;
     left -= run;
-    uint16_t to = (uint16_t)s.out_pos;
+    const uint16_t to = (uint16_t)s.out_pos;
     s.out_pos += run;
-    do {
-      cmpwin::put(to, cmpwin::get((uint16_t)(to - d)));
-      to++;
-    } while (--run != 0);
+    cmpwin::copy(to, (uint16_t)(to - d), (uint16_t)run);
     if ((s.out_pos & (OUT_CHUNK - 1)) == 0) {
       cmp_result r = flush_out(s);
       if (r != CMP_OK)

@@ -32,36 +32,68 @@ inline void far_put(uint16_t offset, uint8_t b) {
   asm volatile("movb %1, %%gs:(%0)" : : "r"(static_cast<uint32_t>(offset)), "q"(b));
 }
 
-// Runs between the block and a near buffer: four bytes at a move up to the
-// block's end (in real mode an offset of 10000h would fault rather than
-// wrap), the rest byte by byte, wrapping. Plain moves through GS, not
-// string moves: the same code is what the 32-bit counting build counts, and
-// valgrind takes no segment on a string move.
-using far_word = uint32_t __attribute__((may_alias, aligned(1)));  // any address will do on a 386
+// Runs between the block and a near buffer, and copies inside it, as
+// string moves through GS: one instruction and one per move, where a loop
+// of plain moves takes seven or more. valgrind takes no segment on a string
+// move (it stops there), so the 32-bit counting build (DOS_FLAT_COUNT,
+// tools/cmpcount) makes the same moves by the block's flat address, with
+// an address addition more. DOS_FAR_ES makes ES the block for a move into
+// it (pop %es after); DOS_FAR_GS takes a move's source from the block.
+#ifdef DOS_FLAT_COUNT
+inline uint8_t* far_flat;  // the block's address, named by the counting driver
+#define DOS_FAR_ADDRESS(offset) (far_flat + (offset))
+#define DOS_FAR_ES "push %%es\n push %%ds\n pop %%es\n"
+#define DOS_FAR_GS ""
+#else
+#define DOS_FAR_ADDRESS(offset) static_cast<uint32_t>(offset)
+#define DOS_FAR_ES "push %%es\n push %%gs\n pop %%es\n"
+#define DOS_FAR_GS "gs "
+#endif
+
+// count bytes from `from` on to `to` on, one at a time forward, so that a
+// copy may overlap its own output. The source wraps at the block's end (the
+// 16-bit SI does by itself); to + count must not pass it.
+inline void far_copy(uint16_t to, uint16_t from, uint16_t count) {
+#ifdef DOS_FLAT_COUNT
+  const uint32_t room = FAR_BLOCK_SIZE - from;
+  if (count > room) {
+    far_copy(to, from, static_cast<uint16_t>(room));
+    to = static_cast<uint16_t>(to + room);
+    from = 0;
+    count = static_cast<uint16_t>(count - room);
+  }
+#endif
+  auto d = DOS_FAR_ADDRESS(to);
+  auto s = DOS_FAR_ADDRESS(from);
+  uint32_t c = count;
+  asm volatile(DOS_FAR_ES DOS_FAR_GS "rep movsb\n pop %%es" : "+D"(d), "+S"(s), "+c"(c) : : "memory");
+}
+
+// Four bytes at a move up to the block's end (in real mode a move across
+// 10000h would fault rather than wrap), the rest byte by byte, wrapping.
 inline uint16_t far_words(uint16_t offset, uint16_t count) {
   const uint32_t room = FAR_BLOCK_SIZE - offset;
   return static_cast<uint16_t>((count < room ? count : room) >> 2);
 }
+// Into a near buffer (ES is the program's segment, as g++ keeps it).
 __attribute__((noinline)) inline void far_read(uint16_t offset, uint8_t* to, uint16_t count) {
-  uint32_t at = offset;
-  uint16_t words = far_words(offset, count);
-  count = static_cast<uint16_t>(count - words * 4);
-  for (; words != 0; words--, at += 4, to += 4) {
-    uint32_t v;
-    asm volatile("movl %%gs:(%1), %0" : "=r"(v) : "r"(at));
-    *reinterpret_cast<far_word*>(to) = v;
-  }
-  for (; count != 0; count--, at++)
-    *to++ = far_get(static_cast<uint16_t>(at));
+  const uint16_t words = far_words(offset, count);
+  auto s = DOS_FAR_ADDRESS(offset);
+  uint32_t c = words;
+  asm volatile(DOS_FAR_GS "rep movsl" : "+D"(to), "+S"(s), "+c"(c) : : "memory");
+  uint16_t at = static_cast<uint16_t>(offset + words * 4);
+  for (count = static_cast<uint16_t>(count - words * 4); count != 0; count--, at++)
+    *to++ = far_get(at);
 }
+// From a near buffer.
 __attribute__((noinline)) inline void far_write(uint16_t offset, const uint8_t* from, uint16_t count) {
-  uint32_t at = offset;
-  uint16_t words = far_words(offset, count);
-  count = static_cast<uint16_t>(count - words * 4);
-  for (; words != 0; words--, at += 4, from += 4)
-    asm volatile("movl %0, %%gs:(%1)" : : "r"(*reinterpret_cast<const far_word*>(from)), "r"(at));
-  for (; count != 0; count--, at++)
-    far_put(static_cast<uint16_t>(at), *from++);
+  const uint16_t words = far_words(offset, count);
+  auto d = DOS_FAR_ADDRESS(offset);
+  uint32_t c = words;
+  asm volatile(DOS_FAR_ES "rep movsl\n pop %%es" : "+D"(d), "+S"(from), "+c"(c) : : "memory");
+  uint16_t at = static_cast<uint16_t>(offset + words * 4);
+  for (count = static_cast<uint16_t>(count - words * 4); count != 0; count--, at++)
+    far_put(at, *from++);
 }
 
 #endif
@@ -101,6 +133,10 @@ inline void far_read(uint16_t offset, uint8_t* to, uint16_t count) {
 inline void far_write(uint16_t offset, const uint8_t* from, uint16_t count) {
   for (uint16_t i = 0; i < count; i++)
     far_storage[static_cast<uint16_t>(offset + i)] = from[i];
+}
+inline void far_copy(uint16_t to, uint16_t from, uint16_t count) {
+  for (; count != 0; count--)
+    far_storage[to++] = far_storage[from++];
 }
 
 #endif

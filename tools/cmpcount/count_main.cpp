@@ -103,6 +103,7 @@ extern "C" [[noreturn]] __attribute__((used)) void count_main(char** argv) {
     status = EXIT_NO_WINDOW;
   } else if (argv[1] != nullptr) {
     cmp_place_window(selector);
+    dos::far_flat = window;
     long handle = linux_call(SYS_OPEN, long(argv[1]), 0, 0);
     if (handle >= 0) {
       const cmp_source in = {&handle, read_file};
