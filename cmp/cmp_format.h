@@ -13,7 +13,7 @@ enum cmp_result : uint8_t {
   CMP_TRUNCATED,
   CMP_CORRUPT,
   CMP_BAD_LENGTH,
-  CMP_BAD_CRC,
+  CMP_BAD_CHECK,
   CMP_READ_FAILED,
   CMP_WRITE_FAILED
 };
@@ -23,7 +23,7 @@ constexpr uint16_t CMP_SIGNATURE_SIZE = 2;
 // The version shares its byte with the method, high nibble: the files of
 // versions 1 and 2 began "CMP" ^Z, so their third byte 'P' reads as
 // version 5 and they are refused as another version, never misread.
-constexpr uint8_t CMP_VERSION = 3;
+constexpr uint8_t CMP_VERSION = 4;  // 4: Fletcher-32 in place of version 3's CRC-32
 constexpr uint16_t CMP_HEADER_SIZE = 14;
 // The length field's 3 bytes: a file of 16 MB or more does not fit (a
 // floppy holds 1.44 MB).
@@ -42,7 +42,7 @@ struct cmp_header {
   uint8_t version;
   uint8_t method;
   uint32_t length;    // bytes of the original file, at most CMP_MAX_LENGTH
-  uint32_t crc32;     // CRC-32 (IEEE, reflected) of the original bytes
+  uint32_t check;     // Fletcher-32 (cmp/fletcher32.h) of the original bytes
   uint16_t dos_time;  // FAT time word: hour<<11 | minute<<5 | second/2
   uint16_t dos_date;  // FAT date word: (year-1980)<<9 | month<<5 | day
 };

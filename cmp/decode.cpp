@@ -4,7 +4,7 @@
 // unpacker has one 64 KB segment and no heap.
 #include "cmp/decode.h"
 
-#include "cmp/crc32.h"
+#include "cmp/fletcher32.h"
 #include "cmp/decode_stream.h"
 
 namespace cmpdec {
@@ -41,7 +41,7 @@ bool refill(stream& s) {
 }
 
 cmp_result hand_over(stream& s, uint16_t n) {
-  s.crc = crc32_update(s.crc, s.out, n);
+  fletcher32_update(&s.check, s.out, n);
   s.out_done += n;
   const int failed = s.sink->write(s.sink->ctx, s.out, n);
   cmpwin::attach();
@@ -88,8 +88,7 @@ cmp_result cmp_decode(stream& s, const cmp_source& in, const cmp_sink& out, cmp_
   s.at_end = false;
   s.failure = CMP_OK;
   s.out_pos = s.out_done = 0;
-  s.crc = CRC32_INIT;
-  crc32_init();
+  s.check = FLETCHER32_INIT;
   cmpwin::attach();
 
   uint8_t raw[CMP_HEADER_SIZE];
@@ -126,8 +125,8 @@ cmp_result cmp_decode(stream& s, const cmp_source& in, const cmp_sink& out, cmp_
     r = cmpdec::flush_out(s);
   if (r != CMP_OK)
     return r;
-  if ((s.crc ^ 0xFFFFFFFFu) != h.crc32)
-    return CMP_BAD_CRC;
+  if (fletcher32_value(s.check) != h.check)
+    return CMP_BAD_CHECK;
   // Bytes beyond what the header's length accounts for.
   if (more_input(s))
     return CMP_BAD_LENGTH;

@@ -1,6 +1,6 @@
 // The .CMP decoder: streams a .CMP from a source to a sink through fixed
-// buffers, checking length and CRC-32. Built into the DOS unpacker
-// EXPLODE.EXE (freestanding) and into the host tools.
+// buffers, checking the length and the Fletcher-32 of what it wrote. Built
+// into the DOS unpacker EXPLODE.EXE (freestanding) and into the host tools.
 #pragma once
 #include <stdint.h>
 

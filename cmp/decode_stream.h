@@ -1,6 +1,6 @@
 // The decoder's shared machinery, for the method decoders only (not a public
 // interface): the stream every decoder function is handed, with its input
-// buffer, the output ring with its CRC-32 and the one block of per-method
+// buffer, the output ring with its check and the one block of per-method
 // state, and the primitives that read and write it. The per-byte ones are
 // inline, so that a method's inner loop costs no call. Built into
 // EXPLODE.EXE and the host tools.
@@ -8,6 +8,7 @@
 #include <stdint.h>
 
 #include "cmp/decode.h"
+#include "cmp/fletcher32.h"
 #include "cmp/lz_codes.h"
 #include "cmp/model_audio.h"
 #include "cmp/window.h"
@@ -18,7 +19,7 @@ constexpr uint16_t IN_BUFFER_SIZE = 256;  // one source read per 256 bytes is ch
 // The methods write into the 64 KB window (cmp/window.h), which the LZ
 // method also copies its matches from; every OUT_CHUNK bytes the new part
 // is copied into a near buffer for the sink, which a far window cannot
-// reach, and its CRC-32 taken on the way.
+// reach, and its check (Fletcher-32) taken on the way.
 constexpr uint16_t OUT_CHUNK = 1024;
 
 // State of one method at a time: a method's decoder uses its own member.
@@ -37,7 +38,7 @@ struct stream {
   uint8_t out[OUT_CHUNK];
   uint32_t out_pos;   // bytes produced
   uint32_t out_done;  // bytes handed to the sink
-  uint32_t crc;
+  fletcher32 check;
   method_state m;
 };
 

@@ -74,7 +74,7 @@ if ! { cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDISK_ONL
 fi
 
 # What was built: each row with its sizes and the method cmppack reports
-# ("FILE: ok, N bytes, METHOD, CRC ..." from cmppack test).
+# ("FILE: ok, N bytes, METHOD, check ..." from cmppack test).
 disk=$build/dist/disk
 printf '%-13s %-9s %9s %9s  %s\n' file installer bytes packed method
 python3 "$root/disk/package_list.py" programs "$folder" | while read -r program; do

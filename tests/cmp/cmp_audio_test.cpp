@@ -339,8 +339,7 @@ std::vector<uint8_t> hand_wav(const hand_case& c) {
 
 std::vector<uint8_t> hand_stream(const hand_case& c) {
   std::vector<uint8_t> wav = hand_wav(c);
-  uint32_t crc = crc32_update(CRC32_INIT, wav.data(), (uint16_t)wav.size()) ^ 0xFFFFFFFFu;
-  cmp_header h{CMP_VERSION, CMP_METHOD_AUDIO, (uint32_t)wav.size(), crc, 0, 0};
+  cmp_header h{CMP_VERSION, CMP_METHOD_AUDIO, (uint32_t)wav.size(), cmptest::check_of(wav), 0, 0};
   std::vector<uint8_t> out(CMP_HEADER_SIZE + AUDIO_PARAMS_SIZE);
   cmp_write_header(h, out.data());
   cmp_put32(out.data() + CMP_HEADER_SIZE, 44);

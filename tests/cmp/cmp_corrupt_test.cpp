@@ -79,19 +79,21 @@ TEST(cmp_corrupt, header_errors) {
       {"version_2_stored_file", [&] { return old_format(2, CMP_METHOD_STORED, good); }, CMP_BAD_VERSION},
       {"version_1_file", [&] { return old_format(1, CMP_METHOD_GENERAL, good); }, CMP_BAD_VERSION},
       {"version_2", [&] { return with_version_method(good, 2, CMP_METHOD_GENERAL); }, CMP_BAD_VERSION},
-      {"version_4", [&] { return with_version_method(good, 4, CMP_METHOD_GENERAL); }, CMP_BAD_VERSION},
+      // Version 3: this header with a CRC-32 where the check is now.
+      {"version_3", [&] { return with_version_method(good, 3, CMP_METHOD_GENERAL); }, CMP_BAD_VERSION},
+      {"version_5", [&] { return with_version_method(good, 5, CMP_METHOD_GENERAL); }, CMP_BAD_VERSION},
       {"version_0", [&] { return with_version_method(good, 0, CMP_METHOD_GENERAL); }, CMP_BAD_VERSION},
       {"version_15", [&] { return with_version_method(good, 15, CMP_METHOD_GENERAL); }, CMP_BAD_VERSION},
       {"method_one_past_the_table", [&] { return with_version_method(good, CMP_VERSION, CMP_METHOD_COUNT); },
        CMP_BAD_METHOD},
       {"method_15", [&] { return with_version_method(good, CMP_VERSION, 15); }, CMP_BAD_METHOD},
-      {"crc_field_wrong",
+      {"check_field_wrong",
        [&] {
          auto v = good;
          v[6] ^= 1;
          return v;
        },
-       CMP_BAD_CRC},
+       CMP_BAD_CHECK},
       {"trailing_byte",
        [&] {
          auto v = good;
@@ -119,7 +121,7 @@ TEST(cmp_corrupt, header_errors) {
          v[3] = 2;
          return v;
        },
-       CMP_BAD_CRC},
+       CMP_BAD_CHECK},
       {"stored_length_field_larger",
        [] {
          auto v = pack({1, 2, 3}, CMP_METHOD_STORED);
@@ -186,10 +188,10 @@ TEST(cmp_corrupt, parse_header_fields) {
                                            uint8_t(r.h.length),
                                            uint8_t(r.h.length >> 8),
                                            uint8_t(r.h.length >> 16),
-                                           uint8_t(r.h.crc32),
-                                           uint8_t(r.h.crc32 >> 8),
-                                           uint8_t(r.h.crc32 >> 16),
-                                           uint8_t(r.h.crc32 >> 24),
+                                           uint8_t(r.h.check),
+                                           uint8_t(r.h.check >> 8),
+                                           uint8_t(r.h.check >> 16),
+                                           uint8_t(r.h.check >> 24),
                                            uint8_t(r.h.dos_time),
                                            uint8_t(r.h.dos_time >> 8),
                                            uint8_t(r.h.dos_date),
@@ -200,7 +202,7 @@ TEST(cmp_corrupt, parse_header_fields) {
     EXPECT_EQ(back.version, CMP_VERSION);
     EXPECT_EQ(back.method, r.h.method);
     EXPECT_EQ(back.length, r.h.length);
-    EXPECT_EQ(back.crc32, r.h.crc32);
+    EXPECT_EQ(back.check, r.h.check);
     EXPECT_EQ(back.dos_time, r.h.dos_time);
     EXPECT_EQ(back.dos_date, r.h.dos_date);
   }

@@ -260,13 +260,13 @@ TEST(cmp_lz, damaged_streams) {
        },
        CMP_TRUNCATED},
       // The last byte's padding reads as symbols (here 'a' for the missing
-      // 'b'): only the CRC-32 tells.
+      // 'b'): only the check tells.
       {"padding_read_as_the_last_symbol", ab,
        [&](lz_bit_writer& w) {
          lz_put_tables(w, two.data(), (unsigned)two.size(), nullptr, 0);
          put_code(w, two, 'a');
        },
-       CMP_BAD_CRC},
+       CMP_BAD_CHECK},
       {"ends_before_the_last_symbols", std::vector<uint8_t>(40, 'b'),
        [&](lz_bit_writer& w) {
          lz_put_tables(w, two.data(), (unsigned)two.size(), nullptr, 0);

@@ -85,12 +85,6 @@ const input_case INPUTS[] = {
 const uint16_t DATE = (13 << 9) | (3 << 5) | 10;   // 1993-03-10
 const uint16_t TIME = (14 << 11) | (5 << 5) | 21;  // 14:05:42
 
-uint32_t crc_of(const std::vector<uint8_t>& v) {
-  uint32_t c = CRC32_INIT;
-  for (size_t i = 0; i < v.size(); i += 1000)
-    c = crc32_update(c, v.data() + i, (uint16_t)std::min<size_t>(1000, v.size() - i));
-  return c ^ 0xFFFFFFFFu;
-}
 
 // Every method that takes INPUT gives it back whole with its header fields,
 // and cmp_encode_best keeps the one of least modelled time on the 386 (the
@@ -123,7 +117,7 @@ void round_trip_every_method(const std::vector<uint8_t>& input, bool audio) {
     ASSERT_EQ(out, input);
     EXPECT_EQ(h.method, method);
     EXPECT_EQ(h.length, input.size());
-    EXPECT_EQ(h.crc32, crc_of(input));
+    EXPECT_EQ(h.check, cmptest::check_of(input));
     EXPECT_EQ(h.dos_date, DATE);
     EXPECT_EQ(h.dos_time, TIME);
   }

@@ -2,6 +2,7 @@
 #include "tests/cmp/cmp_test_util.h"
 
 #include "cmp/crc32.h"
+#include "cmp/fletcher32.h"
 #include "cmp/decode_stream.h"
 
 #include <algorithm>
@@ -60,9 +61,16 @@ uint32_t crc_of(const std::vector<uint8_t>& data) {
   return crc ^ 0xFFFFFFFFu;
 }
 
+uint32_t check_of(const std::vector<uint8_t>& data) {
+  fletcher32 f = FLETCHER32_INIT;
+  for (size_t i = 0; i < data.size(); i += 0x4000)
+    fletcher32_update(&f, data.data() + i, static_cast<uint16_t>(std::min<size_t>(0x4000, data.size() - i)));
+  return fletcher32_value(f);
+}
+
 std::vector<uint8_t> header_for(const std::vector<uint8_t>& data, uint8_t method, uint16_t dos_date,
                                 uint16_t dos_time) {
-  cmp_header h{CMP_VERSION, method, static_cast<uint32_t>(data.size()), crc_of(data), dos_time, dos_date};
+  cmp_header h{CMP_VERSION, method, static_cast<uint32_t>(data.size()), check_of(data), dos_time, dos_date};
   std::vector<uint8_t> out(CMP_HEADER_SIZE);
   cmp_write_header(h, out.data());
   return out;

@@ -30,8 +30,11 @@ struct memory_sink {
 
 // The one decoder state the tests decode with, as EXPLODE has one.
 cmpdec::stream& test_stream();
-// The CRC-32 of data, as the header holds it (final XOR done).
+// The CRC-32 of data (final XOR done): the known-answer files' record of
+// their expansion.
 uint32_t crc_of(const std::vector<uint8_t>& data);
+// The header's check of data (Fletcher-32), as the encoder takes it.
+uint32_t check_of(const std::vector<uint8_t>& data);
 // The header of a .CMP of data with the given method, date and time.
 std::vector<uint8_t> header_for(const std::vector<uint8_t>& data, uint8_t method, uint16_t dos_date = 0,
                                 uint16_t dos_time = 0);

@@ -175,7 +175,7 @@ TEST_F(cmppack_cli, pack_and_test_show_the_method) {
   };
   const row rows[] = {
       {"picked_general", "pack " + path("help.hlp") + " " + path("a.cmp"), 0, "(general, estimate "},
-      {"test_says_general", "test " + path("a.cmp"), 0, ": ok, 26193 bytes, general, CRC "},
+      {"test_says_general", "test " + path("a.cmp"), 0, ": ok, 26193 bytes, general, check "},
       {"forced_stored", "pack -m stored " + path("help.hlp") + " " + path("b.cmp"), 0,
        ": 26193 -> 26207 bytes (stored, estimate "},
       {"test_says_stored", "test " + path("b.cmp"), 0, ", stored, "},

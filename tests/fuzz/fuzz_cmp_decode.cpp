@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "cmp/crc32.h"
+#include "cmp/fletcher32.h"
 #include "cmp/decode.h"
 #include "cmp/decode_stream.h"
 
@@ -89,12 +89,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (result == CMP_OK) {
     if (out.bytes.size() != header.length || in.position != size)
       abort();
-    uint32_t crc = CRC32_INIT;
+    fletcher32 check = FLETCHER32_INIT;
     for (size_t at = 0; at < out.bytes.size(); at += 0x8000) {
       const size_t n = out.bytes.size() - at < 0x8000 ? out.bytes.size() - at : 0x8000;
-      crc = crc32_update(crc, out.bytes.data() + at, uint16_t(n));
+      fletcher32_update(&check, out.bytes.data() + at, uint16_t(n));
     }
-    if ((crc ^ 0xFFFFFFFFu) != header.crc32)
+    if (fletcher32_value(check) != header.check)
       abort();
   }
   return 0;

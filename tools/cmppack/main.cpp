@@ -44,8 +44,8 @@ const char* result_text(cmp_result r) {
       return "corrupt data";
     case CMP_BAD_LENGTH:
       return "length does not match the header";
-    case CMP_BAD_CRC:
-      return "CRC mismatch";
+    case CMP_BAD_CHECK:
+      return "check mismatch (Fletcher-32)";
     case CMP_READ_FAILED:
       return "read error";
     case CMP_WRITE_FAILED:
@@ -200,8 +200,8 @@ int do_unpack(const std::string& in, const std::string* out) {
     times.actime = times.modtime = unix_from_dos_time(h.dos_date, h.dos_time);
     utime(out->c_str(), &times);
   } else {
-    std::printf("%s: ok, %u bytes, %s, CRC %08X\n", in.c_str(), (unsigned)h.length, method_name(h.method),
-                (unsigned)h.crc32);
+    std::printf("%s: ok, %u bytes, %s, check %08X\n", in.c_str(), (unsigned)h.length, method_name(h.method),
+                (unsigned)h.check);
   }
   return 0;
 }
