@@ -23,13 +23,13 @@ namespace {
 // fit to the counts of bench/count_decode.sh (docs/cmp-format.md gives the
 // fit and its error).
 const double WORK[AUDIO_WORK_KINDS] = {
-    3651.8, 34.9,       // file, verbatim byte
-    150, 150, 77.8,     // block, channel, coefficient
-    174.0, 174.0,       // chunk, partition
-    17.7, 67.1, 0,      // Rice and raw residual over a zero one
-    7.0,                // coded byte
-    7.5, 6.4, 7.7, 3.0, // order 1, order 2, general per sample and per tap
-    12.4, 16.1, 44.5, 56.0  // frames: mono 8, mono 16, stereo 8, stereo 16
+    965.4, 84.0,        // file, verbatim byte
+    150, 150, 80.4,     // block, channel, coefficient
+    183.7, 183.7,       // chunk, partition
+    16.8, 65.6, 0,      // Rice and raw residual over a zero one
+    6.9,                // coded byte
+    8.2, 6.8, 8.1, 3.0, // order 1, order 2, general per sample and per tap
+    10.8, 12.7, 36.3, 46.8  // frames: mono 8, mono 16, stereo 8, stereo 16
 };
 const double WORK_BLOCK = WORK[AUDIO_WORK_BLOCK], WORK_BLOCK_CHANNEL = WORK[AUDIO_WORK_CHANNEL];
 const double WORK_COEF = WORK[AUDIO_WORK_COEF], WORK_CHUNK = WORK[AUDIO_WORK_CHUNK];

@@ -184,7 +184,7 @@ namespace {
 struct cost_fit {
   double setup, block, entry, length, literal, match, copied, input;
 };
-const cost_fit COST = {5347, 0, 5, 30, 25.89, 141.14, 4.69, 23.14};
+const cost_fit COST = {2772, 0, 5, 30, 23.88, 141.52, 2.84, 23.37};
 // One byte less to read from the floppy is worth CMP_BYTE_WORTH (107.4)
 // instructions of the 386 (27,000 bytes/s against 2.9 million
 // instructions/s); the packer weighs it more only where a size goal asks
