@@ -42,11 +42,11 @@ inline void far_put(uint16_t offset, uint8_t b) {
 #ifdef DOS_FLAT_COUNT
 inline uint8_t* far_flat;  // the block's address, named by the counting driver
 #define DOS_FAR_ADDRESS(offset) (far_flat + (offset))
-#define DOS_FAR_ES "push %%es\n push %%ds\n pop %%es\n"
+#define DOS_FAR_ES "pushw %%es\n pushw %%ds\n popw %%es\n"
 #define DOS_FAR_GS ""
 #else
 #define DOS_FAR_ADDRESS(offset) static_cast<uint32_t>(offset)
-#define DOS_FAR_ES "push %%es\n push %%gs\n pop %%es\n"
+#define DOS_FAR_ES "pushw %%es\n pushw %%gs\n popw %%es\n"
 #define DOS_FAR_GS "gs "
 #endif
 
@@ -66,7 +66,7 @@ inline void far_copy(uint16_t to, uint16_t from, uint16_t count) {
   auto d = DOS_FAR_ADDRESS(to);
   auto s = DOS_FAR_ADDRESS(from);
   uint32_t c = count;
-  asm volatile(DOS_FAR_ES DOS_FAR_GS "rep movsb\n pop %%es" : "+D"(d), "+S"(s), "+c"(c) : : "memory");
+  asm volatile(DOS_FAR_ES DOS_FAR_GS "rep movsb\n popw %%es" : "+D"(d), "+S"(s), "+c"(c) : : "memory");
 }
 
 // Four bytes at a move up to the block's end (in real mode a move across
@@ -90,7 +90,7 @@ __attribute__((noinline)) inline void far_write(uint16_t offset, const uint8_t* 
   const uint16_t words = far_words(offset, count);
   auto d = DOS_FAR_ADDRESS(offset);
   uint32_t c = words;
-  asm volatile(DOS_FAR_ES "rep movsl\n pop %%es" : "+D"(d), "+S"(from), "+c"(c) : : "memory");
+  asm volatile(DOS_FAR_ES "rep movsl\n popw %%es" : "+D"(d), "+S"(from), "+c"(c) : : "memory");
   uint16_t at = static_cast<uint16_t>(offset + words * 4);
   for (count = static_cast<uint16_t>(count - words * 4); count != 0; count--, at++)
     far_put(at, *from++);
