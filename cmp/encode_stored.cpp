@@ -5,13 +5,13 @@
 namespace {
 
 // Instructions EXPLODE's decoder spends on a stored file: set-up (the
-// CRC-32 table, the header), and per byte the copy into the window, the
-// copy out of it with the CRC-32 and the source reads, in hundredths. A
-// least-squares fit to bench/count_decode.sh on 0 to 120,000 bytes of
-// noise, rounded up: over the count by 1.8% for an empty file, 1.2% at
-// 1,000 bytes, under 0.2% from 5,000 on.
-constexpr uint64_t STORED_SET_UP = 3000;
-constexpr uint64_t STORED_PER_100_BYTES = 943;
+// header), and per byte the copy into the window, the copy out of it with
+// the check and the source reads, in hundredths. A least-squares fit to
+// bench/count_decode.sh on 0 to 120,000 bytes of noise, rounded up: over
+// the count by 2.9% for an empty file, 2.7% at 1,000 bytes, under 0.5%
+// from 5,000 on.
+constexpr uint64_t STORED_SET_UP = 500;
+constexpr uint64_t STORED_PER_100_BYTES = 291;
 
 }  // namespace
 

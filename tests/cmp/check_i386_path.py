@@ -5,7 +5,7 @@ host tests and the fuzzers run its C++ twin; cmpcount32 is the decoder
 built with EXPLODE's own flags for 32-bit, so it runs the 386's code. Every
 known-answer file, every .CMP of the install disk and deterministic damage
 to each (bytes changed, bytes cut off) must get the same verdict from both
-(expanded with the right length and CRC-32, or refused), and cmpcount32 must
+(expanded with the right length and check, or refused), and cmpcount32 must
 end through its exit call, never on a fault.
 
     check_i386_path.py CMPCOUNT32 CMPPACK FILE.CMP|DIR...   (a DIR: its .CMP files)

@@ -7,7 +7,7 @@
 // so that everything callgrind counts is the decoder and this driver.
 //
 // usage: cmpcount32 FILE.CMP   prints the bytes expanded; exit status: the
-// cmp_result (0: expanded, length and CRC-32 right), 100 when the file
+// cmp_result (0: expanded, length and check right), 100 when the file
 // cannot be opened, 101 when Linux refuses the window's descriptor.
 #include <stdint.h>
 #include "cmp/decode.h"
@@ -42,7 +42,7 @@ int read_file(void* ctx, uint8_t* buffer, uint16_t max, uint16_t* got) {
 }
 
 // Counts and discards what it is given: the decoder checks length and
-// CRC-32 itself.
+// Fletcher-32 itself.
 int discard(void* ctx, const uint8_t*, uint16_t count) {
   *static_cast<uint32_t*>(ctx) += count;
   return 0;

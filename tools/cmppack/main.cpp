@@ -6,7 +6,7 @@
 //                                -g: the fastest coding of at most BYTES, as
 //                                long as some coding reaches that size goal
 //                                (0: no goal)
-//   cmppack test FILE            check a .CMP: decodes it, checks length and CRC
+//   cmppack test FILE            check a .CMP: decodes it, checks length and Fletcher-32
 //   cmppack unpack FILE OUTPUT   expand, with the decoder EXPLODE.EXE uses
 // Outputs are written to a temporary file and renamed, so a failure never
 // leaves a half-written OUTPUT.
