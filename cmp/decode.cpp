@@ -4,8 +4,8 @@
 // unpacker has one 64 KB segment and no heap.
 #include "cmp/decode.h"
 
-#include "cmp/fletcher32.h"
 #include "cmp/decode_stream.h"
+#include "cmp/fletcher32.h"
 
 namespace cmpdec {
 

@@ -1,8 +1,8 @@
 // Fletcher-32 (cmp/fletcher32.h). The sums run unreduced over up to 256
-// words at a time: from below 65535, sum2 stays under 2^32 for 359 words
-// of 65535 (256 keep the count a byte). Then each is folded back below
-// 65535 by two end-around additions, which a 386 does faster than a
-// division.
+// words at a time: from below 65535, sum2 stays under 2^32 for up to 359
+// words of FFFFh (256 leave room to spare and divide the eight-word pass).
+// Then each is folded back below 65535 by two end-around additions, which
+// a 386 does faster than a division.
 #include "cmp/fletcher32.h"
 
 namespace {

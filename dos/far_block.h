@@ -95,6 +95,9 @@ __attribute__((noinline)) inline void far_write(uint16_t offset, const uint8_t* 
   for (count = static_cast<uint16_t>(count - words * 4); count != 0; count--, at++)
     far_put(at, *from++);
 }
+#undef DOS_FAR_ADDRESS
+#undef DOS_FAR_ES
+#undef DOS_FAR_GS
 
 #endif
 
