@@ -1,6 +1,7 @@
 // CRC-32 (IEEE 802.3, reflected, as zip and PNG use it), a byte at a time
-// from a 1 KB table that crc32_init builds in memory: EXPLODE.EXE's file,
-// which DOS reads from the floppy once per file installed, does not carry it.
+// from a 1 KB table that crc32_init builds in memory. Host only: the tests'
+// and tools' record of an expansion; the format's own check is Fletcher-32
+// (cmp/fletcher32.h).
 #pragma once
 #include <stdint.h>
 
@@ -8,7 +9,7 @@ constexpr uint32_t CRC32_INIT = 0xFFFFFFFFu;
 constexpr uint32_t CRC32_POLYNOMIAL = 0xEDB88320u;  // 04C11DB7h reflected
 extern uint32_t crc32_table[256];
 
-// Builds the table; the decoder calls it before its first byte.
+// Builds the table.
 void crc32_init();
 // Needs crc32_init first.
 inline uint32_t crc32_byte(uint32_t crc, uint8_t b) { return crc32_table[(crc ^ b) & 0xFF] ^ (crc >> 8); }

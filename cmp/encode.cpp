@@ -71,10 +71,7 @@ bool cmp_encode_method(const uint8_t* data, size_t size, uint8_t method, uint16_
   h.version = CMP_VERSION;
   h.method = method;
   h.length = static_cast<uint32_t>(size);
-  fletcher32 check = FLETCHER32_INIT;
-  for (size_t i = 0; i < size; i += 0x8000)
-    fletcher32_update(&check, data + i, static_cast<uint16_t>(size - i < 0x8000 ? size - i : 0x8000));
-  h.check = fletcher32_value(check);
+  h.check = fletcher32_of(data, static_cast<uint32_t>(size));
   h.dos_date = dos_date;
   h.dos_time = dos_time;
   out->assign(CMP_HEADER_SIZE, 0);

@@ -59,3 +59,11 @@ void fletcher32_update(fletcher32* f, const uint8_t* data, uint16_t count) {
   f->sum1 = s1;
   f->sum2 = s2;
 }
+
+uint32_t fletcher32_of(const uint8_t* data, uint32_t size) {
+  constexpr uint32_t PIECE = 0x8000;  // even: only the last piece may be odd
+  fletcher32 f = FLETCHER32_INIT;
+  for (uint32_t at = 0; at < size; at += PIECE)
+    fletcher32_update(&f, data + at, static_cast<uint16_t>(size - at < PIECE ? size - at : PIECE));
+  return fletcher32_value(f);
+}

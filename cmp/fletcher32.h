@@ -19,3 +19,6 @@ constexpr fletcher32 FLETCHER32_INIT = {0, 0};
 void fletcher32_update(fletcher32* f, const uint8_t* data, uint16_t count);
 // The finished check: sum2 in the high half, sum1 in the low.
 inline uint32_t fletcher32_value(const fletcher32& f) { return f.sum2 << 16 | f.sum1; }
+// The finished check of size bytes in one go (for the encoder and the
+// tests; the decoder takes its check a chunk at a time).
+uint32_t fletcher32_of(const uint8_t* data, uint32_t size);

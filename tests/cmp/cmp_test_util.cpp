@@ -61,12 +61,7 @@ uint32_t crc_of(const std::vector<uint8_t>& data) {
   return crc ^ 0xFFFFFFFFu;
 }
 
-uint32_t check_of(const std::vector<uint8_t>& data) {
-  fletcher32 f = FLETCHER32_INIT;
-  for (size_t i = 0; i < data.size(); i += 0x4000)
-    fletcher32_update(&f, data.data() + i, static_cast<uint16_t>(std::min<size_t>(0x4000, data.size() - i)));
-  return fletcher32_value(f);
-}
+uint32_t check_of(const std::vector<uint8_t>& data) { return fletcher32_of(data.data(), uint32_t(data.size())); }
 
 std::vector<uint8_t> header_for(const std::vector<uint8_t>& data, uint8_t method, uint16_t dos_date,
                                 uint16_t dos_time) {

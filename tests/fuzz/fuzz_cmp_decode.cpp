@@ -89,12 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (result == CMP_OK) {
     if (out.bytes.size() != header.length || in.position != size)
       abort();
-    fletcher32 check = FLETCHER32_INIT;
-    for (size_t at = 0; at < out.bytes.size(); at += 0x8000) {
-      const size_t n = out.bytes.size() - at < 0x8000 ? out.bytes.size() - at : 0x8000;
-      fletcher32_update(&check, out.bytes.data() + at, uint16_t(n));
-    }
-    if (fletcher32_value(check) != header.check)
+    if (fletcher32_of(out.bytes.data(), uint32_t(out.bytes.size())) != header.check)
       abort();
   }
   return 0;
