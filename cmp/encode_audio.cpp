@@ -5,7 +5,8 @@
 // Per 8192-frame stretch it chooses the block sizes (halving down to 64
 // frames), per block the stereo pairing, per coded channel the predictor
 // (fixed order 0-4 or linear of order 1-12 from the block's windowed
-// autocorrelation) and the partition size, per partition the Rice
+// autocorrelation, then fitted again by weighted least squares) and the
+// partition size, per partition the Rice
 // parameter or raw width, each the cheapest in that unit.
 #include "cmp/encode_audio.h"
 
@@ -323,6 +324,83 @@ int default_coef_bits(size_t n) {
   return n <= 192 ? 7 : n <= 384 ? 8 : n <= 576 ? 9 : n <= 1152 ? 10 : n <= 2304 ? 11 : n <= 4608 ? 12 : 13;
 }
 
+// Solves the o x o system a x = b in place (Gaussian elimination with
+// partial pivoting); false when it is singular.
+bool solve_system(double a[][AUDIO_MAX_LPC], double* b, int o) {
+  for (int c = 0; c < o; c++) {
+    int piv = c;
+    for (int r = c + 1; r < o; r++)
+      if (std::fabs(a[r][c]) > std::fabs(a[piv][c]))
+        piv = r;
+    if (!(std::fabs(a[piv][c]) > 1e-12))
+      return false;
+    for (int k = 0; k < o; k++)
+      std::swap(a[c][k], a[piv][k]);
+    std::swap(b[c], b[piv]);
+    for (int r = 0; r < o; r++) {
+      if (r == c)
+        continue;
+      double f = a[r][c] / a[c][c];
+      for (int k = c; k < o; k++)
+        a[r][k] -= f * a[c][k];
+      b[r] -= f * b[c];
+    }
+  }
+  for (int c = 0; c < o; c++)
+    b[c] /= a[c][c];
+  return true;
+}
+
+// Linear predictors fitted again to what a Rice code spends: within a
+// partition a residual's code grows with its magnitude, not its square, so
+// the fewest bits lie nearer the least sum of magnitudes than the least
+// squares that the autocorrelation solves. Least squares with each sample
+// weighted by 1 / |residual| of the best predictor so far approaches that
+// sum round by round. Every order is solved from one weighted covariance
+// of the longest, at the widths from the block's default up.
+void refine(const int32_t* s, size_t from, size_t n, int block_log, const int32_t* past, const audio_force& force,
+            bool exact, std::vector<int32_t>& r, channel_plan* lpc) {
+  const int REFINE_ROUNDS = 4;
+  auto value = [&](long i) -> double { return i >= 0 ? (double)s[from + i] : (double)past[AUDIO_HISTORY + i]; };
+  for (int round = 0; round < REFINE_ROUNDS; round++) {
+    residuals(s, from, n, lpc->pred, past, r.data());
+    double cov[AUDIO_MAX_LPC][AUDIO_MAX_LPC] = {}, cross[AUDIO_MAX_LPC] = {};
+    for (size_t i = 0; i < n; i++) {
+      const double w = 1.0 / std::fmax(std::fabs((double)r[i]), 1.0);
+      double h[AUDIO_MAX_LPC];
+      for (int j = 0; j < AUDIO_MAX_LPC; j++)
+        h[j] = value((long)i - 1 - j);
+      const double x = value((long)i);
+      for (int j = 0; j < AUDIO_MAX_LPC; j++) {
+        const double wh = w * h[j];
+        for (int k = j; k < AUDIO_MAX_LPC; k++)
+          cov[j][k] += wh * h[k];
+        cross[j] += wh * x;
+      }
+    }
+    const double before = lpc->time;
+    for (int o = 1; o <= AUDIO_MAX_LPC; o++) {
+      if (force.order >= 0 && o != force.order)
+        continue;
+      double a[AUDIO_MAX_LPC][AUDIO_MAX_LPC], coef[AUDIO_MAX_LPC];
+      for (int j = 0; j < o; j++) {
+        for (int k = 0; k < o; k++)
+          a[j][k] = j <= k ? cov[j][k] : cov[k][j];
+        coef[j] = cross[j];
+      }
+      if (!solve_system(a, coef, o))
+        continue;
+      for (int bits = default_coef_bits(n); bits <= AUDIO_MAX_COEF_BITS; bits++) {
+        audio_predictor p{};
+        if (quantize(coef, o, bits, &p))
+          try_predictor(s, from, n, block_log, past, p, exact, force, r, lpc);
+      }
+    }
+    if (!(lpc->time < before))
+      return;  // no better one: the weights would stay as they are
+  }
+}
+
 // The cheapest predictor for one coded channel over a block.
 channel_plan plan_channel(const int32_t* s, size_t from, size_t n, int block_log, const int32_t* past,
                           const audio_force& force, bool exact) {
@@ -364,6 +442,8 @@ channel_plan plan_channel(const int32_t* s, size_t from, size_t n, int block_log
           try_predictor(s, from, n, block_log, past, p, exact, force, r, &lpc);
     }
   }
+  if (lpc.pred.lpc && force.coef_bits < 0)
+    refine(s, from, n, block_log, past, force, exact, r, &lpc);
   if (lpc.time < best.time)
     best = lpc;
   if (!(best.time < HUGE_VAL)) {  // no forced predictor fits this block: a free choice
