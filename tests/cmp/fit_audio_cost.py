@@ -17,6 +17,7 @@ the real ones lack (stereo 16-bit, noise, a chirp).
 import math
 import os
 import random
+import re
 import struct
 import subprocess
 import sys
@@ -119,13 +120,30 @@ def main():
     y.update(PINNED)
     x = [0.0 if n in NONE else y[SHARED.get(n, n)] for n in names]
     print('constants: ' + ', '.join('%s %.1f' % (n, v) for n, v in zip(names, x)))
-    worst = 0
+    now = current_constants()
+    if len(now) != len(names):
+        raise SystemExit('fit_audio_cost: cmp/encode_audio.cpp has %d constants, audio_terms %d kinds'
+                         % (len(now), len(names)))
+    print('%-28s %11s %11s %7s %11s %7s' % ('file', 'count', 'in use', 'error', 'fitted', 'error'))
+    worst = worst_now = 0
     for f, r, c in zip(files, rows, counts):
         est = sum(a * b for a, b in zip(r, x))
-        err = (est - c) / c
-        worst = max(worst, abs(err))
-        print('%-28s %11d %11d %+6.2f%%' % (os.path.basename(f), c, est, 100 * err))
-    print('largest error of the fit: %.2f%%' % (100 * worst))
+        est_now = sum(a * b for a, b in zip(r, now))
+        err, err_now = (est - c) / c, (est_now - c) / c
+        worst, worst_now = max(worst, abs(err)), max(worst_now, abs(err_now))
+        print('%-28s %11d %11d %+6.2f%% %11d %+6.2f%%' % (os.path.basename(f), c, est_now, 100 * err_now, est,
+                                                        100 * err))
+    print('largest error: %.2f%% with the constants in use, %.2f%% with the fitted ones'
+          % (100 * worst_now, 100 * worst))
+
+
+def current_constants():
+    """The WORK table of cmp/encode_audio.cpp, in the order of audio_work."""
+    with open(os.path.join(ROOT, 'cmp', 'encode_audio.cpp')) as f:
+        text = f.read()
+    body = re.search(r'const double WORK\[AUDIO_WORK_KINDS\] = \{(.*?)\};', text, re.S).group(1)
+    body = re.sub(r'//[^\n]*', '', body)
+    return [float(v) for v in re.findall(r'-?\d+(?:\.\d+)?', body)]
 
 
 if __name__ == '__main__':
