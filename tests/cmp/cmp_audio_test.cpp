@@ -1,8 +1,8 @@
 // The audio method on sounds of every kind it takes (8/16-bit, mono/stereo,
-// 8-44 kHz, silence, noise, the sample range's ends, odd and cut data,
-// chunks around the samples), WAVs it must leave to the general method,
-// every field one past its limit, the known-answer files, and what stereo
-// decorrelation buys.
+// 8-44 kHz, silence, noise, a chime that a predictor can nearly follow,
+// the sample range's ends, odd and cut data, chunks around the samples),
+// WAVs it must leave to the general method, every field one past its
+// limit, the known-answer files, and what stereo decorrelation buys.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -50,6 +50,21 @@ int voice(size_t i, int bits, int rate, uint32_t* s) {
                     0.1 * std::sin(2 * M_PI * 2400 * t));
   x += ((int)(noise(s) % 1000) - 500) / 250000.0;
   return bits == 8 ? 128 + (int)std::lround(x * 110) : (int)std::lround(x * 28000);
+}
+
+// Struck-metal-like: three inharmonic partials, each decaying at its own
+// rate. Each partial obeys a two-term recursion, so the whole obeys one of
+// order 6 up to the rounding to 16 bits: a predictor fitted to the bits it
+// costs nearly reaches it, a least-squares one falls short.
+std::vector<uint8_t> chime_wav(size_t frames) {
+  const int rate = 22050;
+  return make_wav(1, 16, rate, pcm_of(16, 1, frames, [&](size_t i, int) {
+                    double t = (double)i / rate;
+                    double x = 0.5 * std::exp(-3 * t) * std::sin(2 * M_PI * 523.3 * t) +
+                               0.3 * std::exp(-5 * t) * std::sin(2 * M_PI * 1307.1 * t + 1) +
+                               0.2 * std::exp(-8 * t) * std::sin(2 * M_PI * 2211.7 * t + 2);
+                    return (int)std::lround(x * 30000);
+                  }));
 }
 
 std::vector<uint8_t> voice_wav(int bits, int channels, int rate, size_t frames) {
@@ -195,6 +210,8 @@ TEST(cmp_audio, sound_packs_small) {
       {"mono8", voice_wav(8, 1, 11025, 20000), 0.65},
       {"stereo16", voice_wav(16, 2, 22050, 10000), 0.65},
       {"silence16", make_wav(1, 16, 22050, std::vector<uint8_t>(40000, 0)), 0.01},
+      // 17% with the reweighted fit, 25% with the autocorrelation's alone
+      {"chime16", chime_wav(10000), 0.21},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
