@@ -357,7 +357,8 @@ bool solve_system(double a[][AUDIO_MAX_LPC], double* b, int o) {
 // squares that the autocorrelation solves. Least squares with each sample
 // weighted by 1 / |residual| of the best predictor so far approaches that
 // sum round by round. Every order is solved from one weighted covariance
-// of the longest, at the widths from the block's default up.
+// of the longest, at the widths from the block's default up (every other
+// one while blocks are planned: as small, in two thirds of the time).
 void refine(const int32_t* s, size_t from, size_t n, int block_log, const int32_t* past, const audio_force& force,
             bool exact, std::vector<int32_t>& r, channel_plan* lpc) {
   const int REFINE_ROUNDS = 4;
@@ -390,7 +391,7 @@ void refine(const int32_t* s, size_t from, size_t n, int block_log, const int32_
       }
       if (!solve_system(a, coef, o))
         continue;
-      for (int bits = default_coef_bits(n); bits <= AUDIO_MAX_COEF_BITS; bits++) {
+      for (int bits = default_coef_bits(n); bits <= AUDIO_MAX_COEF_BITS; bits += exact ? 1 : 2) {
         audio_predictor p{};
         if (quantize(coef, o, bits, &p))
           try_predictor(s, from, n, block_log, past, p, exact, force, r, lpc);
