@@ -6,8 +6,8 @@
 // frames), per block the stereo pairing, per coded channel the predictor
 // (fixed order 0-4 or linear of order 1-12 from the block's windowed
 // autocorrelation, then fitted again by weighted least squares) and the
-// partition size, per partition the Rice
-// parameter or raw width, each the cheapest in that unit.
+// partition size, per partition the Rice parameter or raw width, each the
+// cheapest in that unit.
 #include "cmp/encode_audio.h"
 
 #include <algorithm>
