@@ -356,7 +356,10 @@ bool solve_system(double a[][AUDIO_MAX_LPC], double* b, int o) {
 // the fewest bits lie nearer the least sum of magnitudes than the least
 // squares that the autocorrelation solves. Least squares with each sample
 // weighted by 1 / |residual| of the best predictor so far approaches that
-// sum round by round. Every order is solved from one weighted covariance
+// sum round by round. Below 2^k, k its partition's Rice parameter, a
+// residual's code is about as long whatever its size, so such a residual
+// weighs as one of 2^k; in a raw partition the size costs nothing, and a
+// residual there weighs next to nothing. Every order is solved from one weighted covariance
 // of the longest, at the widths from the block's default up (every other
 // one while blocks are planned: as small, in two thirds of the time).
 void refine(const int32_t* s, size_t from, size_t n, int block_log, const int32_t* past, const audio_force& force,
@@ -367,7 +370,9 @@ void refine(const int32_t* s, size_t from, size_t n, int block_log, const int32_
     residuals(s, from, n, lpc->pred, past, r.data());
     double cov[AUDIO_MAX_LPC][AUDIO_MAX_LPC] = {}, cross[AUDIO_MAX_LPC] = {};
     for (size_t i = 0; i < n; i++) {
-      const double w = 1.0 / std::fmax(std::fabs((double)r[i]), 1.0);
+      const int param = lpc->parts.params[i >> lpc->parts.part_log];
+      const double floor = param >= RAW ? 1e9 : std::ldexp(1.0, param);
+      const double w = 1.0 / std::fmax(std::fabs((double)r[i]), floor);
       double h[AUDIO_MAX_LPC];
       for (int j = 0; j < AUDIO_MAX_LPC; j++)
         h[j] = value((long)i - 1 - j);
