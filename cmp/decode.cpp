@@ -48,6 +48,29 @@ cmp_result hand_over(stream& s, uint16_t n) {
   return failed != 0 ? CMP_WRITE_FAILED : CMP_OK;
 }
 
+cmp_result put_run(stream& s, const uint8_t* from, uint16_t count) {
+  while (count != 0) {
+    uint16_t fill = static_cast<uint16_t>(s.out_pos - s.out_done);
+    uint16_t m = static_cast<uint16_t>(OUT_CHUNK - fill);
+    if (m > count)
+      m = count;
+    dos::near_copy(s.out + fill, from, m);
+    from += m;
+    count = static_cast<uint16_t>(count - m);
+    s.out_pos += m;
+    if (fill + m == OUT_CHUNK) {
+      const cmp_result r = hand_over(s, OUT_CHUNK);
+      if (r != CMP_OK)
+        return r;
+    }
+  }
+  return CMP_OK;
+}
+
+cmp_result put_rest(stream& s) {
+  return s.out_pos != s.out_done ? hand_over(s, static_cast<uint16_t>(s.out_pos - s.out_done)) : CMP_OK;
+}
+
 cmp_result flush_out(stream& s) {
   const uint16_t n = static_cast<uint16_t>(s.out_pos - s.out_done);
   if (n == 0)

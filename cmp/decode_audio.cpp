@@ -257,30 +257,6 @@ inline void join(uint8_t mode, int32_t a, int32_t b, int32_t* left, int32_t* rig
   }
 }
 
-// Bytes at `from` to the sink. A sound's bytes (the prefix, the frames, the
-// suffix) never pass through the window, as nothing copies from them: they
-// gather in s.out, whose first out_pos - out_done bytes are the ones not
-// yet handed over, and go to the sink every OUT_CHUNK bytes, at the file
-// offsets of the other methods' flushes.
-cmp_result put_run(stream& s, const uint8_t* from, uint16_t count) {
-  while (count != 0) {
-    uint16_t fill = (uint16_t)(s.out_pos - s.out_done);
-    uint16_t m = (uint16_t)(OUT_CHUNK - fill);
-    if (m > count)
-      m = count;
-    dos::near_copy(s.out + fill, from, m);
-    from += m;
-    count = (uint16_t)(count - m);
-    s.out_pos += m;
-    if (fill + m == OUT_CHUNK) {
-      cmp_result r = hand_over(s, OUT_CHUNK);
-      if (r != CMP_OK)
-        return r;
-    }
-  }
-  return CMP_OK;
-}
-
 // Writes n frames; a sample outside its range is damage, and then none of
 // the partition's frames goes out. The range is checked once per
 // partition: the offsets from the range's bottom are ORed together, and
@@ -430,9 +406,5 @@ cmp_result cmp_decode_audio(stream& s, uint32_t length) {
     r = decode_samples(s, &s.m.audio, frames, channels, wide);
   if (r == CMP_OK)
     r = copy_bytes(s, length - prefix - frames * frame_size);
-  // The last, partial chunk is this method's to hand over: the window holds
-  // none of it.
-  if (r == CMP_OK && s.out_pos != s.out_done)
-    r = hand_over(s, (uint16_t)(s.out_pos - s.out_done));
-  return r;
+  return r == CMP_OK ? put_rest(s) : r;
 }

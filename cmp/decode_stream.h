@@ -47,10 +47,15 @@ struct stream {
 bool refill(stream& s);
 // Hands the bytes produced since the last flush to the sink.
 cmp_result flush_out(stream& s);
-// Hands the first n bytes of s.out to the sink as the next n produced, for
-// a method that lays its bytes out there itself: one that never copies from
-// what it wrote needs no window.
+// Hands the first n bytes of s.out to the sink as the next n produced.
 cmp_result hand_over(stream& s, uint16_t n);
+// For a method that never copies from what it wrote, and so needs no
+// window: its bytes gather in s.out, whose first out_pos - out_done bytes
+// are the ones not yet handed over, and go to the sink every OUT_CHUNK
+// bytes, at the file offsets of the window's flushes; put_rest hands over
+// the last, partial chunk, which flush_out would look for in the window.
+cmp_result put_run(stream& s, const uint8_t* from, uint16_t count);
+cmp_result put_rest(stream& s);
 
 // After the end of input or a failed read it returns 0 and records the
 // failure; callers look at s.failure once per output symbol.
@@ -72,8 +77,9 @@ inline cmp_result put_byte(stream& s, uint8_t b) {
 }  // namespace cmpdec
 
 // The methods' decoders, one per row of cmp/methods.h: each produces
-// exactly `length` bytes through put_byte (or the window and flush_out)
-// and returns CMP_OK, or the first failure.
+// exactly `length` bytes through put_byte (or the window and flush_out),
+// or through put_run and put_rest, and returns CMP_OK, or the first
+// failure.
 #define CMP_DECODER_DECLARATION(NAME, NUMBER, SUFFIX, TEXT) \
   cmp_result cmp_decode_##SUFFIX(cmpdec::stream& s, uint32_t length);
 CMP_METHODS(CMP_DECODER_DECLARATION)

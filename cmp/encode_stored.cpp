@@ -5,13 +5,12 @@
 namespace {
 
 // Instructions EXPLODE's decoder spends on a stored file: set-up (the
-// header), and per byte the copy into the window, the copy out of it with
-// the check and the source reads, in hundredths. A least-squares fit to
-// bench/count_decode.sh on 0 to 120,000 bytes of noise, rounded up: over
-// the count by 2.9% for an empty file, 2.7% at 1,000 bytes, under 0.5%
-// from 5,000 on.
+// header), and per byte the copy into the sink's buffer with the check
+// and the source reads, in hundredths. Fitted to bench/count_decode.sh on
+// 0 to 120,000 bytes of noise, rounded up: over the count by 2.0% for an
+// empty file, 1.3% at 1,000 bytes, under 0.5% from 5,000 on.
 constexpr uint64_t STORED_SET_UP = 500;
-constexpr uint64_t STORED_PER_100_BYTES = 291;
+constexpr uint64_t STORED_PER_100_BYTES = 262;
 
 }  // namespace
 

@@ -18,9 +18,8 @@ inline void place(uint16_t segment) { dos::far_place(segment); }
 inline void attach() { dos::far_attach(); }
 inline uint8_t get(uint16_t offset) { return dos::far_get(offset); }
 inline void put(uint16_t offset, uint8_t b) { dos::far_put(offset, b); }
-// A run between the window and a near buffer, wrapping at the window's end.
+// A run out of the window into a near buffer, wrapping at the window's end.
 inline void read(uint16_t offset, uint8_t* to, uint16_t count) { dos::far_read(offset, to, count); }
-inline void write(uint16_t offset, const uint8_t* from, uint16_t count) { dos::far_write(offset, from, count); }
 // A match: count bytes from `from` on to `to` on, forward, so that it may
 // overlap its own output; to + count stays inside the window.
 inline void copy(uint16_t to, uint16_t from, uint16_t count) { dos::far_copy(to, from, count); }

@@ -1,8 +1,8 @@
 // A 64 KB block of memory outside the program's own segment (the caller
 // gets it from DOS with allocate_block and names it with far_place), read
 // and written a byte at a time at 16-bit offsets, so that the offsets wrap
-// by themselves at the end of the block, or a run at a time between the
-// block and a near buffer.
+// by themselves at the end of the block, or a run at a time out of the
+// block into a near buffer and inside it.
 //
 // In a DOS program (DOS_PROGRAM, set by the DOS compile options) the block
 // is reached through GS, which the 16-bit code g++ makes never uses (a 386
@@ -32,7 +32,7 @@ inline void far_put(uint16_t offset, uint8_t b) {
   asm volatile("movb %1, %%gs:(%0)" : : "r"(static_cast<uint32_t>(offset)), "q"(b));
 }
 
-// Runs between the block and a near buffer, and copies inside it, as
+// Runs out of the block into a near buffer, and copies inside it, as
 // string moves through GS: one instruction and one per move, where a loop
 // of plain moves takes seven or more. valgrind takes no segment on a string
 // move (it stops there), so the 32-bit counting build (DOS_FLAT_COUNT,
@@ -85,16 +85,6 @@ __attribute__((noinline)) inline void far_read(uint16_t offset, uint8_t* to, uin
   for (count = static_cast<uint16_t>(count - words * 4); count != 0; count--, at++)
     *to++ = far_get(at);
 }
-// From a near buffer.
-__attribute__((noinline)) inline void far_write(uint16_t offset, const uint8_t* from, uint16_t count) {
-  const uint16_t words = far_words(offset, count);
-  auto d = DOS_FAR_ADDRESS(offset);
-  uint32_t c = words;
-  asm volatile(DOS_FAR_ES "rep movsl\n popw %%es" : "+D"(d), "+S"(from), "+c"(c) : : "memory");
-  uint16_t at = static_cast<uint16_t>(offset + words * 4);
-  for (count = static_cast<uint16_t>(count - words * 4); count != 0; count--, at++)
-    far_put(at, *from++);
-}
 #undef DOS_FAR_ADDRESS
 #undef DOS_FAR_ES
 #undef DOS_FAR_GS
@@ -127,15 +117,11 @@ inline void far_place(uint16_t) {}
 inline void far_attach() {}
 inline uint8_t far_get(uint16_t offset) { return far_storage[offset]; }
 inline void far_put(uint16_t offset, uint8_t b) { far_storage[offset] = b; }
-// Runs between the block and a near buffer; they wrap at the block's end as
-// the byte calls do.
+// A run into a near buffer; it wraps at the block's end as the byte calls
+// do.
 inline void far_read(uint16_t offset, uint8_t* to, uint16_t count) {
   for (uint16_t i = 0; i < count; i++)
     to[i] = far_storage[static_cast<uint16_t>(offset + i)];
-}
-inline void far_write(uint16_t offset, const uint8_t* from, uint16_t count) {
-  for (uint16_t i = 0; i < count; i++)
-    far_storage[static_cast<uint16_t>(offset + i)] = from[i];
 }
 inline void far_copy(uint16_t to, uint16_t from, uint16_t count) {
   for (; count != 0; count--)
