@@ -197,10 +197,19 @@ const double BYTE_WORTH = CMP_BYTE_WORTH;
 // for cmp_encode_lz_weighted); the encoder runs on one thread.
 double bit_worth = BYTE_WORTH / 8;
 
-unsigned distance_symbol(const lz_op& op) {
-  return op.kind == LZ_REP ? op.rep_index : LZ_REPEATS + lz_value_symbol(op.dist - 1);
+// lz_value_symbol by the top bit's index, as the encoder asks for one per
+// match it prices.
+inline unsigned value_symbol(uint32_t v) {
+  if (v < LZ_DIRECT_VALUES)
+    return v;
+  const unsigned top = 31 - (unsigned)__builtin_clz(v);
+  return top * 2 + ((v >> (top - 1)) & 1) + 8;
 }
-unsigned length_symbol(const lz_op& op) { return LZ_FIRST_LENGTH + lz_value_symbol(op.len - LZ_MIN_MATCH); }
+
+unsigned distance_symbol(const lz_op& op) {
+  return op.kind == LZ_REP ? op.rep_index : LZ_REPEATS + value_symbol(op.dist - 1);
+}
+unsigned length_symbol(const lz_op& op) { return LZ_FIRST_LENGTH + value_symbol(op.len - LZ_MIN_MATCH); }
 
 struct block_counts {
   std::vector<uint32_t> main, distance;
@@ -312,30 +321,24 @@ block_plan plan_block(const block_counts& c, unsigned main_limit = LZ_MAX_CODE_B
   return p;
 }
 
-struct coded {
-  std::vector<uint8_t> bytes;
+// Codes ops in the given blocks into w, the last block of a segment that
+// ends the file without its end symbol; adds the decoder's work to *work
+// and returns its instructions (the file's set-up not included).
+double code_blocks(const std::vector<lz_op>& ops, const std::vector<size_t>& starts, unsigned main_limit,
+                   unsigned distance_limit, bool exact, bool ends_file, lz_bit_writer& w, lz_work* work) {
   double instructions = 0;
-  lz_work work;
-};
-
-// Codes ops in the given blocks.
-coded code_blocks(const std::vector<lz_op>& ops, const std::vector<size_t>& starts, unsigned main_limit,
-                  unsigned distance_limit, bool exact) {
-  coded out;
-  lz_bit_writer w{&out.bytes};
-  out.instructions = COST.setup;
   for (size_t b = 0; b < starts.size(); b++) {
     size_t from = starts[b], to = b + 1 < starts.size() ? starts[b + 1] : ops.size();
-    bool last = b + 1 == starts.size();
+    bool last = ends_file && b + 1 == starts.size();
     block_counts c = count_block(ops, from, to, last);
     block_plan p = plan_block(c, main_limit, distance_limit, exact);
-    out.instructions += p.instructions;
-    out.work.blocks++;
-    out.work.entries += p.entries;
-    out.work.lengths += used_count(p.main_len, LZ_FIRST_LENGTH + 1) + used_count(p.distance_len, 0);
-    out.work.literals += c.literals;
-    out.work.matches += c.matches;
-    out.work.copied += c.copied;
+    instructions += p.instructions;
+    work->blocks++;
+    work->entries += p.entries;
+    work->lengths += used_count(p.main_len, LZ_FIRST_LENGTH + 1) + used_count(p.distance_len, 0);
+    work->literals += c.literals;
+    work->matches += c.matches;
+    work->copied += c.copied;
     lz_put_tables(w, p.main_len.data(), used_count(p.main_len, LZ_FIRST_LENGTH + 1), p.distance_len.data(),
                   used_count(p.distance_len, 0));
     code mc = make_code(p.main_len), dc = make_code(p.distance_len);
@@ -355,28 +358,55 @@ coded code_blocks(const std::vector<lz_op>& ops, const std::vector<size_t>& star
     if (!last)
       put_symbol(w, mc, LZ_END_OF_BLOCK);
   }
-  w.finish();
-  out.work.input = out.bytes.size();
-  return out;
+  return instructions;
 }
 
 // Blocks: halves kept apart where that saves time, down to 2 KB of output.
 const uint32_t MIN_BLOCK_BYTES = 2048;
+const int CUTS = 8;  // a block is cut at one of its eighths
+
+// The symbol counts of the ops between two of the eighths of a block
+// (counted once per eighth and summed), so that a level of the split reads
+// each op once, not once for every cut tried.
+block_counts sum_counts(const block_counts* eighth, int from, int to, bool last) {
+  block_counts c;
+  c.main.assign(LZ_MAIN_SYMBOLS, 0);
+  c.distance.assign(LZ_DISTANCE_SYMBOLS, 0);
+  for (int k = from; k < to; k++) {
+    for (unsigned s = 0; s < LZ_MAIN_SYMBOLS; s++)
+      c.main[s] += eighth[k].main[s];
+    for (unsigned s = 0; s < LZ_DISTANCE_SYMBOLS; s++)
+      c.distance[s] += eighth[k].distance[s];
+    c.literals += eighth[k].literals;
+    c.matches += eighth[k].matches;
+    c.copied += eighth[k].copied;
+    c.extra_bits += eighth[k].extra_bits;
+  }
+  c.main[LZ_END_OF_BLOCK] = last ? 0 : 1;
+  return c;
+}
 
 void split(const std::vector<lz_op>& ops, const std::vector<uint32_t>& at, size_t from, size_t to, bool last,
            std::vector<size_t>* starts, int depth) {
   uint32_t bytes = at[to] - at[from];
-  double whole = plan_block(count_block(ops, from, to, last)).time;
   size_t best_mid = 0;
-  double best = whole;
   if (bytes >= 2 * MIN_BLOCK_BYTES && depth < 12) {
-    for (int k = 1; k < 8; k++) {
-      uint32_t target = at[from] + (uint32_t)((uint64_t)bytes * k / 8);
-      size_t mid = (size_t)(std::lower_bound(at.begin() + from, at.begin() + to, target) - at.begin());
+    size_t cut[CUTS + 1];
+    cut[0] = from;
+    cut[CUTS] = to;
+    for (int k = 1; k < CUTS; k++) {
+      uint32_t target = at[from] + (uint32_t)((uint64_t)bytes * k / CUTS);
+      cut[k] = (size_t)(std::lower_bound(at.begin() + from, at.begin() + to, target) - at.begin());
+    }
+    block_counts eighth[CUTS];
+    for (int k = 0; k < CUTS; k++)
+      eighth[k] = count_block(ops, cut[k], cut[k + 1], true);
+    double best = plan_block(sum_counts(eighth, 0, CUTS, last)).time;
+    for (int k = 1; k < CUTS; k++) {
+      size_t mid = cut[k];
       if (mid <= from || mid >= to)
         continue;
-      double t = plan_block(count_block(ops, from, mid, false)).time +
-                 plan_block(count_block(ops, mid, to, last)).time;
+      double t = plan_block(sum_counts(eighth, 0, k, false)).time + plan_block(sum_counts(eighth, k, CUTS, last)).time;
       if (t < best) {
         best = t;
         best_mid = mid;
@@ -391,83 +421,191 @@ void split(const std::vector<lz_op>& ops, const std::vector<uint32_t>& at, size_
   split(ops, at, best_mid, to, last, starts, depth + 1);
 }
 
-std::vector<size_t> choose_blocks(const std::vector<lz_op>& ops) {
+// A segment's blocks; its last one ends the file or the segment.
+std::vector<size_t> choose_blocks(const std::vector<lz_op>& ops, bool ends_file) {
   std::vector<uint32_t> at(ops.size() + 1, 0);
   for (size_t i = 0; i < ops.size(); i++)
     at[i + 1] = at[i] + (ops[i].kind == LZ_LITERAL ? 1 : ops[i].len);
   std::vector<size_t> starts;
-  split(ops, at, 0, ops.size(), true, &starts, 0);
+  split(ops, at, 0, ops.size(), ends_file, &starts, 0);
   return starts;
 }
 
-// Matches: for each position, for each length reached, the nearest
-// distance that reaches it.
-const int CHAIN_DEPTH = 1024;
-const int HASH_BITS = 18;
-
-struct match {
-  uint16_t len;
-  uint32_t dist;
-};
-struct match_table {
-  std::vector<uint32_t> first;
-  std::vector<match> all;
-};
-
 unsigned common_length(const uint8_t* a, const uint8_t* b, unsigned limit) {
   unsigned n = 0;
+  for (; n + 8 <= limit; n += 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a + n, 8);
+    std::memcpy(&y, b + n, 8);
+    if (x != y)
+      return n + (unsigned)__builtin_ctzll(x ^ y) / 8;
+  }
   while (n < limit && a[n] == b[n])
     n++;
   return n;
 }
 
-void find_matches(const uint8_t* d, uint32_t n, match_table* t) {
-  std::vector<int32_t> head3(1u << HASH_BITS, -1), chain(n, -1);
-  std::vector<int32_t> head2(1u << 16, -1);
-  t->first.assign(n + 1, 0);
+// What is known of the bytes at a few distances that recur position after
+// position (a run of one byte, a pattern repeated, a long copy): from
+// position `from` up to `to` they equal the bytes `dist` before them, and
+// `ended` says that the byte at `to` differs (or the data ends there). The
+// next position's match at that distance is then known without comparing
+// it again, so a repeat of L bytes costs L compares, not L^2 / 2.
+struct repeat_memo {
+  static const int SLOTS = 4;
+  static const unsigned WORTH = 32;  // shorter matches are compared afresh
+  uint32_t dist[SLOTS] = {}, from[SLOTS] = {}, to[SLOTS] = {};
+  bool ended[SLOTS] = {};
+  int next = 0;
+};
+
+// The bytes at i that equal those dist before, at most limit; end: the data's end.
+unsigned repeat_length(repeat_memo& m, const uint8_t* d, uint32_t end, uint32_t i, uint32_t dist, unsigned limit) {
+  for (int s = 0; s < repeat_memo::SLOTS; s++) {
+    if (m.dist[s] != dist || i < m.from[s] || i >= m.to[s])
+      continue;
+    unsigned known = m.to[s] - i;
+    if (known >= limit)
+      return limit;
+    if (m.ended[s])
+      return known;
+    unsigned more = common_length(d + m.to[s], d + m.to[s] - dist, limit - known);
+    m.to[s] += more;
+    m.ended[s] = known + more < limit || m.to[s] == end;
+    return known + more;
+  }
+  unsigned len = common_length(d + i, d + i - dist, limit);
+  if (len >= repeat_memo::WORTH) {
+    int s = m.next;
+    m.next = (m.next + 1) % repeat_memo::SLOTS;
+    m.dist[s] = dist;
+    m.from[s] = i;
+    m.to[s] = i + len;
+    m.ended[s] = len < limit || i + len == end;
+  }
+  return len;
+}
+
+// Matches: for each position, for each length reached, the nearest
+// distance that reaches it. Two-byte matches from the last position with
+// the same two bytes; longer ones from a binary tree per hash of three
+// bytes (as LZMA's match finder keeps them): the window's positions with
+// that hash ordered by the bytes that follow them, each newer than the
+// positions below it. Those that share their first L bytes with the
+// present position are neighbours in that order, and the newest of them
+// lies on the path down to where it belongs, so the walk that puts it at
+// the root meets, for every length, the nearest position reaching it.
+// A match of NICE_LENGTH or more is taken whole: the walk ends there, and
+// the positions it covers are only put into the trees, with no matches of
+// their own (the parse goes past them too), so that a long repeat costs
+// a few steps a byte.
+const int TREE_DEPTH = 256;  // nodes a walk visits at most
+const int HASH_BITS = 18;
+const unsigned NICE_LENGTH = 1024;
+// A tree node's two links live in a ring of twice the window, so that the
+// present position's slot is never that of one still in reach.
+const uint32_t TREE_RING = 2 * LZ_WINDOW;
+
+struct match {
+  uint16_t len;
+  uint16_t dist;  // less 1
+};
+struct match_table {
+  std::vector<uint32_t> first;  // per position of the segment, then its end
+  std::vector<match> all;
+};
+
+// The trees over the whole file, kept from one segment to the next.
+struct match_finder {
+  std::vector<int32_t> head3, head2, links;  // links: per ring slot, the lesser then the greater subtree
+  repeat_memo memo;
+  uint32_t covered = 0;  // positions before this lie inside a match taken whole
+  match_finder() : head3(1u << HASH_BITS, -1), head2(1u << 16, -1), links(2 * TREE_RING, -1) {}
+};
+
+void find_matches(const uint8_t* d, uint32_t n, uint32_t from, uint32_t to, match_finder& f, match_table* t) {
+  t->first.assign(to - from + 1, 0);
   t->all.clear();
-  for (uint32_t i = 0; i < n; i++) {
-    t->first[i] = (uint32_t)t->all.size();
-    unsigned limit = std::min<uint32_t>(LZ_MAX_MATCH, n - i);
+  for (uint32_t i = from; i < to; i++) {
+    t->first[i - from] = (uint32_t)t->all.size();
+    const unsigned limit = std::min<uint32_t>(LZ_MAX_MATCH, to - i);
+    const bool search = i >= f.covered;
     unsigned best = 1;
     if (limit >= 2) {
       unsigned key2 = d[i] | d[i + 1] << 8;
-      int32_t c = head2[key2];
-      if (c >= 0 && i - c <= LZ_WINDOW) {
-        unsigned len = common_length(d + i, d + c, limit);
-        t->all.push_back({(uint16_t)len, i - (uint32_t)c});
+      int32_t c = f.head2[key2];
+      if (search && c >= 0 && i - c <= LZ_WINDOW) {
+        unsigned len = repeat_length(f.memo, d, n, i, i - (uint32_t)c, limit);
+        t->all.push_back({(uint16_t)len, (uint16_t)(i - (uint32_t)c - 1)});
         best = len;
       }
-      head2[key2] = (int32_t)i;
+      f.head2[key2] = (int32_t)i;
     }
     if (limit >= 3) {
       uint32_t h = ((d[i] << 16 | d[i + 1] << 8 | d[i + 2]) * 2654435761u) >> (32 - HASH_BITS);
-      int32_t c = head3[h];
-      for (int depth = 0; c >= 0 && depth < CHAIN_DEPTH && best < limit; depth++, c = chain[c]) {
-        uint32_t dist = i - (uint32_t)c;
-        if (dist > LZ_WINDOW)
+      int32_t c = f.head3[h];
+      f.head3[h] = (int32_t)i;
+      // The walk puts i at the root: the nodes below it in byte order go
+      // to its lesser side, the others to its greater.
+      int32_t* lesser = &f.links[2 * (i % TREE_RING)];
+      int32_t* greater = lesser + 1;
+      unsigned lesser_len = 0, greater_len = 0;  // bytes each side is known to share with i's
+      const unsigned enough = std::min(limit, NICE_LENGTH);
+      for (int depth = 0;; depth++) {
+        const uint32_t dist = i - (uint32_t)c;
+        if (c < 0 || dist > LZ_WINDOW || depth == TREE_DEPTH) {
+          *lesser = *greater = -1;
           break;
-        if (d[c + best] != d[i + best])
-          continue;
-        unsigned len = common_length(d + i, d + c, limit);
-        if (len > best) {
-          t->all.push_back({(uint16_t)len, dist});
+        }
+        int32_t* pair = &f.links[2 * ((uint32_t)c % TREE_RING)];
+        unsigned len = std::min(lesser_len, greater_len);
+        if (d[c + len] == d[i + len])
+          len = len + 1 >= enough ? enough : repeat_length(f.memo, d, n, i, dist, limit);
+        if (search && len > best) {
+          t->all.push_back({(uint16_t)len, (uint16_t)(dist - 1)});
           best = len;
         }
+        if (len >= enough) {
+          // As good as equal: c's subtrees become i's, c leaves the tree.
+          *lesser = pair[0];
+          *greater = pair[1];
+          break;
+        }
+        if (d[c + len] < d[i + len]) {
+          *lesser = c;
+          lesser = &pair[1];
+          c = *lesser;
+          lesser_len = len;
+        } else {
+          *greater = c;
+          greater = &pair[0];
+          c = *greater;
+          greater_len = len;
+        }
       }
-      chain[i] = head3[h];
-      head3[h] = (int32_t)i;
     }
+    if (search && best >= NICE_LENGTH)
+      f.covered = i + best;
   }
-  t->first[n] = (uint32_t)t->all.size();
+  t->first[to - from] = (uint32_t)t->all.size();
 }
 
+const unsigned FULL_LENGTHS = 48;  // beyond, only a match's longest length is tried
+
 // Prices of one block's symbols in instructions' worth: bits by the code
-// lengths (a symbol without a code as a long one), plus the decoder's work.
+// lengths (a symbol without a code as a long one), plus the decoder's work;
+// and of a match's length with its extra bits and copying, the first
+// FULL_LENGTHS of them kept at hand.
 struct prices {
   float main[LZ_MAIN_SYMBOLS];
   float distance[LZ_DISTANCE_SYMBOLS];
+  double length[FULL_LENGTHS + 1];
 };
+
+double length_price(const prices& p, unsigned len) {
+  unsigned ls = value_symbol(len - LZ_MIN_MATCH);
+  return p.main[LZ_FIRST_LENGTH + ls] + lz_extra_bits(ls) * bit_worth + COST.match + COST.copied * len;
+}
 
 void prices_from(const block_plan* p, prices* out) {
   for (unsigned s = 0; s < LZ_MAIN_SYMBOLS; s++) {
@@ -482,107 +620,125 @@ void prices_from(const block_plan* p, prices* out) {
       len = 10;
     out->distance[s] = (float)(len * bit_worth);
   }
+  for (unsigned len = LZ_MIN_MATCH; len <= FULL_LENGTHS; len++)
+    out->length[len] = length_price(*out, len);
 }
 
-const unsigned FULL_LENGTHS = 48;  // beyond, only a match's longest length is tried
-
+// The cheapest way into a position: its cost, the step that ends there and
+// the repeat distances after it (distances less 1, as they fit 16 bits).
 struct node {
   double cost;
-  uint32_t from;
-  lz_op op;
-  uint32_t rep[LZ_REPEATS];
+  uint16_t len;   // 1 for a literal
+  uint16_t dist;  // a match's distance less 1, a repeat's index
+  uint16_t rep[LZ_REPEATS];
+  uint8_t kind;
 };
 
-std::vector<lz_op> parse(const uint8_t* d, uint32_t n, const match_table& mt, const std::vector<prices>& pr,
-                         const std::vector<uint32_t>& block_of) {
-  std::vector<node> nd(n + 1);
-  for (auto& x : nd)
-    x.cost = 1e300;
+// The segment's data [from, to) parsed from the repeat distances *rep
+// (distances), which it leaves as they are after the ops it returns.
+std::vector<lz_op> parse(const uint8_t* d, uint32_t n, uint32_t from, uint32_t to, const match_table& mt,
+                         const std::vector<prices>& pr, const std::vector<uint16_t>& block_of, uint32_t* rep,
+                         std::vector<node>& nd) {
+  const uint32_t size = to - from;
+  nd.assign(size + 1, node{1e300, 0, 0, {}, 0});
   nd[0].cost = 0;
   for (unsigned k = 0; k < LZ_REPEATS; k++)
-    nd[0].rep[k] = LZ_REP_INIT[k];
-  auto relax = [&](uint32_t to, double cost, uint32_t from, const lz_op& op, const uint32_t* rep) {
-    node& t = nd[to];
+    nd[0].rep[k] = (uint16_t)(rep[k] - 1);
+  auto relax = [&](uint32_t to_at, double cost, unsigned len, lz_kind kind, unsigned dist, const uint16_t* r) {
+    node& t = nd[to_at];
     if (cost >= t.cost)
       return;
     t.cost = cost;
-    t.from = from;
-    t.op = op;
-    std::memcpy(t.rep, rep, sizeof t.rep);
+    t.len = (uint16_t)len;
+    t.kind = kind;
+    t.dist = (uint16_t)dist;
+    std::memcpy(t.rep, r, sizeof t.rep);
   };
   auto len_price = [&](const prices& p, unsigned len) {
-    unsigned ls = lz_value_symbol(len - LZ_MIN_MATCH);
-    return p.main[LZ_FIRST_LENGTH + ls] + lz_extra_bits(ls) * bit_worth + COST.match + COST.copied * len;
+    return len <= FULL_LENGTHS ? p.length[len] : length_price(p, len);
   };
-  for (uint32_t i = 0; i < n; i++) {
-    const node& cur = nd[i];
-    const prices& p = pr[block_of[i]];
-    unsigned limit = std::min<uint32_t>(LZ_MAX_MATCH, n - i);
-    lz_op op{};
-    op.kind = LZ_LITERAL;
-    op.byte = d[i];
-    relax(i + 1, cur.cost + p.main[d[i]] + COST.literal, i, op, cur.rep);
+  repeat_memo memo;
+  for (uint32_t at = 0; at < size; at++) {
+    const uint32_t i = from + at;
+    const node& cur = nd[at];
+    const prices& p = pr[block_of[at]];
+    unsigned limit = std::min<uint32_t>(LZ_MAX_MATCH, to - i);
+    relax(at + 1, cur.cost + p.main[d[i]] + COST.literal, 1, LZ_LITERAL, 0, cur.rep);
     unsigned longest_rep = 0;
     for (unsigned k = 0; k < LZ_REPEATS; k++) {
-      uint32_t dist = cur.rep[k];
+      uint32_t dist = cur.rep[k] + 1u;
       if (dist > i || limit < LZ_MIN_MATCH)
         continue;
       bool seen = false;
       for (unsigned j = 0; j < k; j++)
-        seen |= cur.rep[j] == dist;
+        seen |= cur.rep[j] == cur.rep[k];
       if (seen)
         continue;
-      unsigned len = common_length(d + i, d + i - dist, limit);
+      unsigned len = repeat_length(memo, d, n, i, dist, limit);
       if (len < LZ_MIN_MATCH)
         continue;
       longest_rep = std::max(longest_rep, len);
-      uint32_t nr[LZ_REPEATS] = {cur.rep[0], cur.rep[1], cur.rep[2]};
+      uint16_t nr[LZ_REPEATS] = {cur.rep[0], cur.rep[1], cur.rep[2]};
       if (k) {
         for (unsigned j = k; j > 0; j--)
           nr[j] = nr[j - 1];
-        nr[0] = dist;
+        nr[0] = (uint16_t)(dist - 1);
       }
-      op = lz_op{};
-      op.kind = LZ_REP;
-      op.rep_index = (uint8_t)k;
       double base = cur.cost + p.distance[k];
       for (unsigned l = LZ_MIN_MATCH; l <= len; l++) {
         if (l > FULL_LENGTHS && l < len)
-          continue;
-        op.len = (uint16_t)l;
-        relax(i + l, base + len_price(p, l), i, op, nr);
+          l = len;
+        relax(at + l, base + len_price(p, l), l, LZ_REP, k, nr);
       }
     }
-    unsigned from_len = LZ_MIN_MATCH;
-    for (uint32_t j = mt.first[i]; j < mt.first[i + 1]; j++) {
+    unsigned from_len = LZ_MIN_MATCH, longest = 0;
+    for (uint32_t j = mt.first[at]; j < mt.first[at + 1]; j++) {
       const match& mm = mt.all[j];
+      longest = mm.len;
       if (mm.len <= longest_rep && mm.len > FULL_LENGTHS) {
         from_len = mm.len + 1u;
         continue;
       }
-      uint32_t nr[LZ_REPEATS] = {mm.dist, cur.rep[0], cur.rep[1]};
-      op = lz_op{};
-      op.kind = LZ_MATCH;
-      op.dist = mm.dist;
-      unsigned ds = LZ_REPEATS + lz_value_symbol(mm.dist - 1);
+      uint16_t nr[LZ_REPEATS] = {mm.dist, cur.rep[0], cur.rep[1]};
+      unsigned ds = LZ_REPEATS + value_symbol(mm.dist);
       double base = cur.cost + p.distance[ds] + lz_extra_bits(ds - LZ_REPEATS) * bit_worth;
       for (unsigned l = from_len; l <= mm.len; l++) {
         if (l > FULL_LENGTHS && l < mm.len)
-          continue;
-        op.len = (uint16_t)l;
-        relax(i + l, base + len_price(p, l), i, op, nr);
+          l = mm.len;
+        relax(at + l, base + len_price(p, l), l, LZ_MATCH, mm.dist, nr);
       }
       from_len = std::max<unsigned>(from_len, mm.len + 1u);
     }
+    // The match finder took this one whole: so does the parse, to the end
+    // of the longest step relaxed from here.
+    if (longest >= NICE_LENGTH)
+      at += std::max(longest, longest_rep) - 1;
   }
   std::vector<lz_op> ops;
-  for (uint32_t i = n; i > 0; i = nd[i].from)
-    ops.push_back(nd[i].op);
+  for (uint32_t at = size; at > 0; at -= nd[at].len) {
+    const node& x = nd[at];
+    lz_op op{};
+    op.kind = (lz_kind)x.kind;
+    op.len = x.len;
+    if (x.kind == LZ_LITERAL)
+      op.byte = d[from + at - 1];
+    else if (x.kind == LZ_REP)
+      op.rep_index = (uint8_t)x.dist;
+    else
+      op.dist = x.dist + 1u;
+    ops.push_back(op);
+  }
   std::reverse(ops.begin(), ops.end());
+  for (unsigned k = 0; k < LZ_REPEATS; k++)
+    rep[k] = nd[size].rep[k] + 1u;
   return ops;
 }
 
 const int PARSE_PASSES = 5;
+// The file is parsed a segment at a time, so that the parse's tables stay
+// this size however large the file (larger than any file of the package or
+// the second corpus, which are parsed whole); matches reach back across.
+const uint32_t SEGMENT = 256 * 1024;
 
 }  // namespace
 
@@ -591,8 +747,10 @@ void cmp_encode_lz_ops(const uint8_t*, const std::vector<lz_op>& ops, const lz_f
   std::vector<size_t> starts = forcing.block_starts;
   if (starts.empty())
     starts.push_back(0);
-  coded c = code_blocks(ops, starts, forcing.main_bits, forcing.distance_bits, true);
-  out->insert(out->end(), c.bytes.begin(), c.bytes.end());
+  lz_bit_writer w{out};
+  lz_work work;
+  code_blocks(ops, starts, forcing.main_bits, forcing.distance_bits, true, true, w, &work);
+  w.finish();
 }
 
 bool cmp_encode_lz(const uint8_t* data, size_t size, double weight, std::vector<uint8_t>* out, uint64_t* estimate) {
@@ -612,37 +770,58 @@ uint64_t cmp_encode_lz_weighted(const uint8_t* data, size_t size, std::vector<ui
   *work = lz_work{};
   if (n == 0)
     return (uint64_t)COST.setup;
+  const size_t start = out->size();
+  lz_bit_writer w{out};
+  double instructions = COST.setup;
+  match_finder finder;
   match_table mt;
-  find_matches(data, n, &mt);
-  std::vector<prices> pr(1);
-  prices_from(nullptr, &pr[0]);
-  std::vector<uint32_t> block_of(n + 1, 0);
-  coded best;
-  double best_time = 0;
-  for (int pass = 0; pass < PARSE_PASSES; pass++) {
-    std::vector<lz_op> ops = parse(data, n, mt, pr, block_of);
-    std::vector<size_t> starts = choose_blocks(ops);
-    coded c = code_blocks(ops, starts, LZ_MAX_CODE_BITS, LZ_MAX_DISTANCE_BITS, false);
-    double t = c.instructions + (double)c.bytes.size() * 8 * bit_worth;
-    if (pass == 0 || t < best_time) {
-      best_time = t;
-      best = c;
-    }
-    // The next pass prices each position by its block's codes.
-    pr.assign(starts.size(), prices{});
-    uint32_t pos = 0;
-    for (size_t b = 0; b < starts.size(); b++) {
-      size_t from = starts[b], to = b + 1 < starts.size() ? starts[b + 1] : ops.size();
-      block_plan p = plan_block(count_block(ops, from, to, b + 1 == starts.size()));
-      prices_from(&p, &pr[b]);
-      for (size_t i = from; i < to; i++) {
-        uint32_t len = ops[i].kind == LZ_LITERAL ? 1 : ops[i].len;
-        for (uint32_t k = 0; k < len; k++)
-          block_of[pos++] = (uint32_t)b;
+  std::vector<node> nodes;
+  std::vector<uint16_t> block_of;
+  uint32_t rep[LZ_REPEATS] = {LZ_REP_INIT[0], LZ_REP_INIT[1], LZ_REP_INIT[2]};
+  for (uint32_t from = 0; from < n; from += SEGMENT) {
+    const uint32_t to = std::min(n, from + SEGMENT);
+    const bool ends_file = to == n;
+    find_matches(data, n, from, to, finder, &mt);
+    std::vector<prices> pr(1);
+    prices_from(nullptr, &pr[0]);
+    block_of.assign(to - from + 1, 0);
+    std::vector<lz_op> best_ops;
+    std::vector<size_t> best_starts;
+    uint32_t best_rep[LZ_REPEATS] = {};
+    double best_time = 0;
+    for (int pass = 0; pass < PARSE_PASSES; pass++) {
+      uint32_t r[LZ_REPEATS] = {rep[0], rep[1], rep[2]};
+      std::vector<lz_op> ops = parse(data, n, from, to, mt, pr, block_of, r, nodes);
+      std::vector<size_t> starts = choose_blocks(ops, ends_file);
+      lz_bit_writer count{nullptr};
+      lz_work ignored;
+      double t = code_blocks(ops, starts, LZ_MAX_CODE_BITS, LZ_MAX_DISTANCE_BITS, false, ends_file, count, &ignored);
+      t += (double)((count.total + 7) / 8) * 8 * bit_worth;
+      // The next pass prices each position by its block's codes.
+      pr.assign(starts.size(), prices{});
+      uint32_t pos = 0;
+      for (size_t b = 0; b < starts.size(); b++) {
+        size_t first = starts[b], last = b + 1 < starts.size() ? starts[b + 1] : ops.size();
+        block_plan p = plan_block(count_block(ops, first, last, ends_file && b + 1 == starts.size()));
+        prices_from(&p, &pr[b]);
+        for (size_t i = first; i < last; i++) {
+          uint32_t len = ops[i].kind == LZ_LITERAL ? 1 : ops[i].len;
+          for (uint32_t k = 0; k < len; k++)
+            block_of[pos++] = (uint16_t)b;
+        }
+      }
+      if (pass == 0 || t < best_time) {
+        best_time = t;
+        best_ops.swap(ops);
+        best_starts.swap(starts);
+        std::memcpy(best_rep, r, sizeof best_rep);
       }
     }
+    instructions +=
+        code_blocks(best_ops, best_starts, LZ_MAX_CODE_BITS, LZ_MAX_DISTANCE_BITS, false, ends_file, w, work);
+    std::memcpy(rep, best_rep, sizeof rep);
   }
-  out->insert(out->end(), best.bytes.begin(), best.bytes.end());
-  *work = best.work;
-  return (uint64_t)best.instructions;
+  w.finish();
+  work->input = out->size() - start;
+  return (uint64_t)instructions;
 }
