@@ -72,16 +72,9 @@ struct bit_writer {
 
 inline uint32_t zigzag(int32_t r) { return ((uint32_t)r << 1) ^ (uint32_t)(r >> 31); }
 
-// Bits of a two's-complement field that holds r (0 for 0).
-int width_of(int32_t r) {
-  if (r == 0)
-    return 0;
-  uint32_t m = r < 0 ? ~(uint32_t)r : (uint32_t)r;
-  return m == 0 ? 1 : 33 - __builtin_clz(m);
-}
-
-// The predictor's residuals over s[from, from + n), with s's values before
-// from as its past (0 before the start): the decoder's arithmetic exactly.
+// The predictor's residuals over s[from, from + n), with past as its
+// values before from: the decoder's arithmetic exactly (32 bits that
+// wrap), a tap at a time over the block so that each is one simple loop.
 void residuals(const int32_t* s, size_t from, size_t n, const audio_predictor& p, const int32_t* past,
                int32_t* r) {
   int32_t coef[AUDIO_MAX_LPC] = {};
@@ -92,16 +85,23 @@ void residuals(const int32_t* s, size_t from, size_t n, const audio_predictor& p
   else
     for (int j = 0; j < p.order; j++)
       coef[j] = p.coef[j];
+  static std::vector<uint32_t> x, acc;
+  x.resize(AUDIO_HISTORY + n);
+  acc.resize(n);
+  std::copy(past, past + AUDIO_HISTORY, x.begin());
+  std::copy(s + from, s + from + n, x.begin() + AUDIO_HISTORY);
   const uint32_t round = (uint32_t)((1ul << p.shift) >> 1);
-  for (size_t i = 0; i < n; i++) {
-    uint32_t acc = round;
-    for (int j = 0; j < p.order; j++) {
-      long at = (long)i - 1 - j;
-      int32_t h = at >= 0 ? s[from + at] : past[AUDIO_HISTORY + at];
-      acc += (uint32_t)coef[j] * (uint32_t)h;
-    }
-    r[i] = (int32_t)((uint32_t)s[from + i] - (uint32_t)((int32_t)acc >> p.shift));
+  uint32_t* a = acc.data();
+  std::fill(a, a + n, round);
+  for (int j = 0; j < p.order; j++) {
+    const uint32_t c = (uint32_t)coef[j];
+    const uint32_t* h = x.data() + AUDIO_HISTORY - 1 - j;
+    for (size_t i = 0; i < n; i++)
+      a[i] += c * h[i];
   }
+  const uint32_t* v = x.data() + AUDIO_HISTORY;
+  for (size_t i = 0; i < n; i++)
+    r[i] = (int32_t)(v[i] - (uint32_t)((int32_t)a[i] >> p.shift));
 }
 
 // The predictor's kind of work, and its instructions per sample.
@@ -139,8 +139,8 @@ struct part_plan {
   double time = HUGE_VAL;
 };
 
-// Per 16-frame piece: the Rice sums for every parameter (exact) or the sum
-// of the values only (estimate), and the widest raw field.
+// Per partition: the Rice sums for every parameter (exact) or the sum of
+// the values only (estimate), and the widest raw field.
 struct piece {
   uint64_t sum[AUDIO_MAX_RICE + 1];
   int width;
@@ -149,57 +149,90 @@ struct piece {
 
 // The cheapest partition size and parameters for n residuals of a block of
 // 2^block_log frames. exact: the Rice sums of each parameter; otherwise
-// estimated from the sum of the values, as a quick guide.
+// estimated from the sum of the values (sum >> k for parameter k), as a
+// quick guide. The sums of the 16-frame partitions are taken once, and
+// each larger size's from the pairs of the size below.
 part_plan plan_partitions(const int32_t* r, size_t n, int block_log, bool exact, const audio_force& force) {
   const size_t UNIT = 1u << AUDIO_MIN_PART_LOG;
-  std::vector<piece> pieces((n + UNIT - 1) / UNIT);
-  for (size_t p = 0; p < pieces.size(); p++) {
-    piece& pc = pieces[p];
-    std::fill(pc.sum, pc.sum + AUDIO_MAX_RICE + 1, 0);
-    pc.width = 0;
+  const int sums = exact ? AUDIO_MAX_RICE + 1 : 1;
+  static std::vector<piece> parts;
+  parts.resize((n + UNIT - 1) / UNIT);
+  for (size_t p = 0; p < parts.size(); p++) {
+    piece& pc = parts[p];
     pc.n = std::min(UNIT, n - p * UNIT);
-    for (size_t i = p * UNIT; i < p * UNIT + pc.n; i++) {
-      uint32_t u = zigzag(r[i]);
-      pc.width = std::max(pc.width, width_of(r[i]));
-      if (exact)
-        for (int k = 0; k <= AUDIO_MAX_RICE; k++)
-          pc.sum[k] += u >> k;
-      else
-        pc.sum[0] += u;
+    uint32_t u[UNIT] = {};
+    uint32_t wide = 0, any = 0;
+    for (size_t i = 0; i < pc.n; i++) {
+      const int32_t v = r[p * UNIT + i];
+      u[i] = zigzag(v);
+      wide |= v < 0 ? ~(uint32_t)v : (uint32_t)v;
+      any |= (uint32_t)v;
+    }
+    // The widest two's-complement field (width_of) is that of the value
+    // with the highest bit in its magnitude; -1 alone takes one bit.
+    pc.width = wide ? 33 - __builtin_clz(wide) : any ? 1 : 0;
+    for (int k = 0; k < sums; k++) {
+      uint64_t t = 0;
+      for (size_t i = 0; i < UNIT; i++)
+        t += u[i] >> k;
+      pc.sum[k] = t;
     }
   }
   part_plan best;
-  int most = std::min(block_log, AUDIO_MAX_PART_LOG);
+  const double bit = bit_price(force);
+  const int most = std::min(block_log, AUDIO_MAX_PART_LOG);
+  size_t count = parts.size();
   for (int pl = AUDIO_MIN_PART_LOG; pl <= most; pl++) {
+    if (pl > AUDIO_MIN_PART_LOG) {
+      size_t halves = count;
+      count = (count + 1) / 2;
+      for (size_t j = 0; j < count; j++) {
+        piece merged = parts[2 * j];
+        if (2 * j + 1 < halves) {
+          const piece& o = parts[2 * j + 1];
+          for (int k = 0; k < sums; k++)
+            merged.sum[k] += o.sum[k];
+          merged.width = std::max(merged.width, o.width);
+          merged.n += o.n;
+        }
+        parts[j] = merged;
+      }
+    }
     if (force.part_log >= 0 && pl != std::min(force.part_log, most))
       continue;
-    size_t per = (size_t)1 << (pl - AUDIO_MIN_PART_LOG);
     part_plan plan;
     plan.part_log = pl;
     plan.time = 0;
-    for (size_t p0 = 0; p0 < pieces.size(); p0 += per) {
-      uint64_t sum[AUDIO_MAX_RICE + 1] = {};
-      int width = 0;
-      size_t m = 0;
-      for (size_t p = p0; p < std::min(pieces.size(), p0 + per); p++) {
-        for (int k = 0; k <= AUDIO_MAX_RICE; k++)
-          sum[k] += pieces[p].sum[k];
-        width = std::max(width, pieces[p].width);
-        m += pieces[p].n;
-      }
+    plan.params.reserve(count);
+    for (size_t j = 0; j < count; j++) {
+      const uint64_t* sum = parts[j].sum;
+      const int width = parts[j].width;
+      const size_t m = parts[j].n;
+      // A partition's bits with parameter k, m (k + 1) + the sum of u >> k,
+      // fall and then rise with k (each u >> k halves, less one at most), so
+      // the least is found walking from the parameter of the mean.
+      auto rice_time = [&](int k) {
+        double s = (double)(exact ? sum[k] : sum[0] >> k);
+        return (AUDIO_PARAM_BITS + (double)m * (k + 1) + s) * bit + (double)m * WORK_RICE;
+      };
       double best_t = HUGE_VAL;
       int best_param = 0;
-      for (int k = 0; k <= AUDIO_MAX_RICE; k++) {
-        if (force.raw >= 0 || (force.rice >= 0 && k != force.rice))
-          continue;
-        double s = exact ? (double)sum[k] : std::floor((double)sum[0] / std::ldexp(1.0, k));
-        double t = (AUDIO_PARAM_BITS + (double)m * (k + 1) + s) * bit_price(force) + (double)m * WORK_RICE;
-        if (t < best_t)
-          best_t = t, best_param = k;
+      if (force.raw < 0 && force.rice >= 0) {
+        best_t = rice_time(force.rice), best_param = force.rice;
+      } else if (force.raw < 0) {
+        int k = 0;
+        while (k < AUDIO_MAX_RICE && (sum[0] >> (k + 1)) > m)
+          k++;
+        best_t = rice_time(k);
+        while (k > 0 && rice_time(k - 1) <= best_t)
+          best_t = rice_time(--k);
+        while (k < AUDIO_MAX_RICE && rice_time(k + 1) < best_t)
+          best_t = rice_time(++k);
+        best_param = k;
       }
       int raw_width = force.raw > width ? force.raw : width;
       if (raw_width <= AUDIO_MAX_RAW && (force.rice < 0 || force.raw >= 0)) {
-        double t = (AUDIO_PARAM_BITS + AUDIO_RAW_BITS + (double)m * raw_width) * bit_price(force) +
+        double t = (AUDIO_PARAM_BITS + AUDIO_RAW_BITS + (double)m * raw_width) * bit +
                    (double)m * (raw_width ? WORK_RAW : WORK_ZERO);
         if (t < best_t || force.raw >= 0)
           best_t = t, best_param = RAW + raw_width;
@@ -208,7 +241,7 @@ part_plan plan_partitions(const int32_t* r, size_t n, int block_log, bool exact,
       plan.time += best_t + WORK_PARTITION;
     }
     if (plan.time < best.time)
-      best = plan;
+      best = std::move(plan);
   }
   return best;
 }
@@ -238,9 +271,9 @@ void autocorrelate(const int32_t* x, size_t n, int window, int max_lag, double* 
   }
 }
 
-// Levinson-Durbin: lpc[o - 1][0..o-1] for every order o up to max_order;
-// returns the highest order it reached.
-int levinson(const double* r, int max_order, double lpc[][AUDIO_MAX_LPC]) {
+// Levinson-Durbin: lpc[o - 1][0..o-1] for every order o up to max_order
+// and error[o - 1], the energy left; returns the highest order it reached.
+int levinson(const double* r, int max_order, double lpc[][AUDIO_MAX_LPC], double* error) {
   double a[AUDIO_MAX_LPC + 1] = {}, tmp[AUDIO_MAX_LPC + 1];
   double err = r[0] * (1 + 1e-9);
   if (err <= 0)
@@ -256,6 +289,7 @@ int levinson(const double* r, int max_order, double lpc[][AUDIO_MAX_LPC]) {
       a[j] = tmp[j];
     a[i] = k;
     err *= 1 - k * k;
+    error[i] = err;
     for (int j = 0; j <= i; j++)
       lpc[i][j] = a[j];
     if (err <= 0)
@@ -315,10 +349,8 @@ void try_predictor(const int32_t* s, size_t from, size_t n, int block_log, const
   }
 }
 
-// Windows tried (Tukey, Welch, none), and the orders cheap enough to be
-// chosen often, tried at every coefficient width.
+// Windows of the autocorrelation (Tukey, Welch, none).
 const int WINDOWS = 3;
-const int ALL_WIDTHS_UP_TO = 4;
 
 int default_coef_bits(size_t n) {
   return n <= 192 ? 7 : n <= 384 ? 8 : n <= 576 ? 9 : n <= 1152 ? 10 : n <= 2304 ? 11 : n <= 4608 ? 12 : 13;
@@ -351,6 +383,19 @@ bool solve_system(double a[][AUDIO_MAX_LPC], double* b, int o) {
   return true;
 }
 
+// How far the search for a channel's predictor goes: while blocks are
+// planned (every sample is planned at each of the eight block sizes) a
+// few candidates, when the stream is written (once a sample) many more.
+struct search {
+  int windows;        // of the autocorrelation, of WINDOWS
+  int width_step;     // the best order's widths tried, from the block's default (0: none)
+  int rounds;         // of the reweighted fit
+  int reach;          // the fit's orders: the best one's, this many either side
+  int guess;          // orders tried: the one the energy left foretells, this many either side (-1: all)
+};
+const search PLANNING = {1, 0, 1, 1, 1};
+const search WRITING = {WINDOWS, 1, 4, AUDIO_MAX_LPC, -1};
+
 // Linear predictors fitted again to what a Rice code spends: within a
 // partition a residual's code grows with its magnitude, not its square, so
 // the fewest bits lie nearer the least sum of magnitudes than the least
@@ -363,10 +408,10 @@ bool solve_system(double a[][AUDIO_MAX_LPC], double* b, int o) {
 // of the longest, at the widths from the block's default up (every other
 // one while blocks are planned: as small, in two thirds of the time).
 void refine(const int32_t* s, size_t from, size_t n, int block_log, const int32_t* past, const audio_force& force,
-            bool exact, std::vector<int32_t>& r, channel_plan* lpc) {
-  const int REFINE_ROUNDS = 4;
+            bool exact, const search& how, std::vector<int32_t>& r, channel_plan* lpc) {
+  const int best_order = lpc->pred.order;
   auto value = [&](long i) -> double { return i >= 0 ? (double)s[from + i] : (double)past[AUDIO_HISTORY + i]; };
-  for (int round = 0; round < REFINE_ROUNDS; round++) {
+  for (int round = 0; round < how.rounds; round++) {
     residuals(s, from, n, lpc->pred, past, r.data());
     double cov[AUDIO_MAX_LPC][AUDIO_MAX_LPC] = {}, cross[AUDIO_MAX_LPC] = {};
     for (size_t i = 0; i < n; i++) {
@@ -385,7 +430,7 @@ void refine(const int32_t* s, size_t from, size_t n, int block_log, const int32_
       }
     }
     const double before = lpc->time;
-    for (int o = 1; o <= AUDIO_MAX_LPC; o++) {
+    for (int o = std::max(1, best_order - how.reach); o <= std::min(AUDIO_MAX_LPC, best_order + how.reach); o++) {
       if (force.order >= 0 && o != force.order)
         continue;
       double a[AUDIO_MAX_LPC][AUDIO_MAX_LPC], coef[AUDIO_MAX_LPC];
@@ -396,7 +441,7 @@ void refine(const int32_t* s, size_t from, size_t n, int block_log, const int32_
       }
       if (!solve_system(a, coef, o))
         continue;
-      for (int bits = default_coef_bits(n); bits <= AUDIO_MAX_COEF_BITS; bits += exact ? 1 : 2) {
+      for (int bits = default_coef_bits(n); bits <= AUDIO_MAX_COEF_BITS; bits += 2) {
         audio_predictor p{};
         if (quantize(coef, o, bits, &p))
           try_predictor(s, from, n, block_log, past, p, exact, force, r, lpc);
@@ -407,11 +452,15 @@ void refine(const int32_t* s, size_t from, size_t n, int block_log, const int32_
   }
 }
 
-// The cheapest predictor for one coded channel over a block.
+// The cheapest predictor for one coded channel over a block; inherited
+// (may be null): a predictor to try as well, the one chosen for the block
+// this one halves.
 channel_plan plan_channel(const int32_t* s, size_t from, size_t n, int block_log, const int32_t* past,
-                          const audio_force& force, bool exact) {
+                          const audio_force& force, bool exact, const audio_predictor* inherited = nullptr) {
+  const search& how = exact ? WRITING : PLANNING;
   channel_plan best;
-  std::vector<int32_t> r(n);
+  static std::vector<int32_t> r;
+  r.resize(n);
   if (force.lpc != 1)
     for (int o = 0; o <= AUDIO_MAX_FIXED; o++) {
       if (force.order >= 0 && force.lpc == 0 && o != force.order)
@@ -425,31 +474,53 @@ channel_plan plan_channel(const int32_t* s, size_t from, size_t n, int block_log
     }
   if (force.lpc == 0 || (force.lpc < 0 && (n < 32 || block_log < 8)))
     return best;
-  // Linear predictors: every order from two windows at a width for the
-  // block's size, then the best one at every other width.
-  std::vector<int32_t> x(s + from, s + from + n);
+  // Linear predictors: every order from the windows at a width for the
+  // block's size, then the best one at other widths.
   channel_plan lpc;
-  for (int window = 0; window < WINDOWS; window++) {
+  if (inherited && inherited->lpc && force.lpc < 0 && force.order < 0 && force.coef_bits < 0)
+    try_predictor(s, from, n, block_log, past, *inherited, exact, force, r, &lpc);
+  double best_lp[AUDIO_MAX_LPC] = {};
+  int best_lp_order = 0;
+  for (int window = 0; window < how.windows; window++) {
     double ac[AUDIO_MAX_LPC + 1];
-    autocorrelate(x.data(), n, window, AUDIO_MAX_LPC, ac);
-    double lp[AUDIO_MAX_LPC][AUDIO_MAX_LPC];
-    int reached = levinson(ac, AUDIO_MAX_LPC, lp);
+    autocorrelate(s + from, n, window, AUDIO_MAX_LPC, ac);
+    double lp[AUDIO_MAX_LPC][AUDIO_MAX_LPC], error[AUDIO_MAX_LPC];
+    int reached = levinson(ac, AUDIO_MAX_LPC, lp, error);
+    // The order whose energy left (a Rice code spends about half a bit
+    // more a sample for each doubling of it), coefficients and taps cost
+    // least, when only a few are tried.
+    int guessed = 1;
+    double guessed_time = HUGE_VAL;
+    for (int o = 1; how.guess >= 0 && o <= reached; o++) {
+      double t = (0.5 * (double)n * std::log2(std::fmax(error[o - 1], 1e-9)) + o * default_coef_bits(n)) *
+                     bit_price(force) + (double)n * o * WORK[AUDIO_WORK_TAP];
+      if (t < guessed_time)
+        guessed_time = t, guessed = o;
+    }
     for (int o = 1; o <= reached; o++) {
       if (force.order >= 0 && o != force.order)
         continue;
+      if (how.guess >= 0 && force.order < 0 && std::abs(o - guessed) > how.guess)
+        continue;
       audio_predictor p{};
       int bits = force.coef_bits >= 0 ? force.coef_bits : default_coef_bits(n);
+      const double before = lpc.time;
       if (quantize(lp[o - 1], o, bits, &p))
         try_predictor(s, from, n, block_log, past, p, exact, force, r, &lpc);
-      if (force.coef_bits >= 0)
-        continue;
-      for (int b = AUDIO_MIN_COEF_BITS + 3; b <= AUDIO_MAX_COEF_BITS; b++)
-        if ((o == lpc.pred.order || (exact && o <= ALL_WIDTHS_UP_TO)) && b != bits && quantize(lp[o - 1], o, b, &p))
-          try_predictor(s, from, n, block_log, past, p, exact, force, r, &lpc);
+      if (lpc.time < before)
+        std::copy(lp[o - 1], lp[o - 1] + o, best_lp), best_lp_order = o;
     }
   }
+  // The best order of the autocorrelation's fits at the other widths.
+  if (best_lp_order && force.coef_bits < 0 && how.width_step)
+    for (int b = default_coef_bits(n) % how.width_step + AUDIO_MIN_COEF_BITS + 3; b <= AUDIO_MAX_COEF_BITS;
+         b += how.width_step) {
+      audio_predictor p{};
+      if (b != default_coef_bits(n) && quantize(best_lp, best_lp_order, b, &p))
+        try_predictor(s, from, n, block_log, past, p, exact, force, r, &lpc);
+    }
   if (lpc.pred.lpc && force.coef_bits < 0)
-    refine(s, from, n, block_log, past, force, exact, r, &lpc);
+    refine(s, from, n, block_log, past, force, exact, how, r, &lpc);
   if (lpc.time < best.time)
     best = lpc;
   if (!(best.time < HUGE_VAL)) {  // no forced predictor fits this block: a free choice
@@ -480,17 +551,22 @@ struct encoder {
 
   // Best time of the block [from, from + 2^log) (cut at the end), its mode,
   // and whether halving it is cheaper; appends the blocks taken.
-  double plan(size_t from, int log, std::vector<std::pair<int, int>>* blocks) {
+  // parent: the predictors chosen per signal for the block this one
+  // halves, tried here too (null at the top).
+  double plan(size_t from, int log, std::vector<std::pair<int, int>>* blocks, const audio_predictor* parent = nullptr) {
     size_t n = std::min((size_t)1 << log, (size_t)lay.frames - from);
     int past_zero[AUDIO_HISTORY] = {};
     double per_signal[4];
+    audio_predictor chosen[4];
     for (int sgl = 0; sgl < signals; sgl++) {
       int32_t past[AUDIO_HISTORY];
       for (int j = 0; j < AUDIO_HISTORY; j++) {
         long at = (long)from - AUDIO_HISTORY + j;
         past[j] = at >= 0 ? sig[sgl][at] : past_zero[j];
       }
-      per_signal[sgl] = plan_channel(sig[sgl].data(), from, n, log, past, force, false).time;
+      channel_plan c = plan_channel(sig[sgl].data(), from, n, log, past, force, false, parent ? &parent[sgl] : nullptr);
+      per_signal[sgl] = c.time;
+      chosen[sgl] = c.pred;
     }
     double best = HUGE_VAL;
     int mode = 0;
@@ -507,7 +583,7 @@ struct encoder {
     bool can_split = force.block_log < 0 && log > AUDIO_MIN_BLOCK_LOG && n > ((size_t)1 << (log - 1));
     if (can_split) {
       std::vector<std::pair<int, int>> halves;
-      double t = plan(from, log - 1, &halves) + plan(from + ((size_t)1 << (log - 1)), log - 1, &halves);
+      double t = plan(from, log - 1, &halves, chosen) + plan(from + ((size_t)1 << (log - 1)), log - 1, &halves, chosen);
       if (t < best) {
         blocks->insert(blocks->end(), halves.begin(), halves.end());
         return t;
