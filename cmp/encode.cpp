@@ -83,46 +83,78 @@ bool cmp_encode_method(const uint8_t* data, size_t size, uint8_t method, uint16_
   return false;
 }
 
+namespace {
+
+// One round of cmp_encode_best at a weight: every method that takes the
+// file, the smallest coding kept in *smallest; true and the chosen coding
+// in *out where one meets the goal (0: none).
+bool encode_round(const uint8_t* data, size_t size, uint16_t dos_date, uint16_t dos_time, double weight,
+                  uint64_t size_goal, std::vector<uint8_t>* out, uint64_t* cost, std::vector<uint8_t>* smallest,
+                  uint64_t* smallest_estimate) {
+  std::vector<uint8_t> coded[CMP_METHOD_COUNT];
+  cmp_candidate candidates[CMP_METHOD_COUNT];
+  int count = 0;
+  for (uint8_t m = 0; m < CMP_METHOD_COUNT; m++) {
+    uint64_t estimate = CMP_COST_UNKNOWN;
+    if (!cmp_encode_method(data, size, m, dos_date, dos_time, &coded[count], &estimate, weight))
+      continue;
+    if (smallest->empty() || coded[count].size() < smallest->size()) {
+      *smallest = coded[count];
+      *smallest_estimate = estimate;
+    }
+    // Over the goal: not a candidate at this weight.
+    if (size_goal != 0 && coded[count].size() > size_goal)
+      continue;
+    candidates[count] = {m, coded[count].size(), estimate};
+    count++;
+  }
+  const int chosen = cmp_choose(candidates, count);
+  if (chosen < 0)
+    return false;
+  *out = std::move(coded[chosen]);
+  *cost = candidates[chosen].estimate;
+  return true;
+}
+
+}  // namespace
+
 bool cmp_encode_best(const uint8_t* data, size_t size, uint16_t dos_date, uint16_t dos_time, std::vector<uint8_t>* out,
                      uint64_t* cost, uint64_t size_goal, bool* met) {
   if (size > CMP_MAX_LENGTH)
     return false;
+  uint64_t ignored;
+  if (!cost)
+    cost = &ignored;
   std::vector<uint8_t> smallest;
   uint64_t smallest_estimate = CMP_COST_UNKNOWN;
-  for (double weight : CMP_GOAL_WEIGHTS) {
-    std::vector<uint8_t> coded[CMP_METHOD_COUNT];
-    cmp_candidate candidates[CMP_METHOD_COUNT];
-    int count = 0;
-    for (uint8_t m = 0; m < CMP_METHOD_COUNT; m++) {
+  const int weights = (int)(sizeof CMP_GOAL_WEIGHTS / sizeof CMP_GOAL_WEIGHTS[0]);
+  bool reached = encode_round(data, size, dos_date, dos_time, CMP_GOAL_WEIGHTS[0], size_goal, out, cost, &smallest,
+                              &smallest_estimate);
+  if (!reached && size_goal != 0) {
+    // The first weight that meets the goal, taking a higher weight to make
+    // a coding no larger, by halving: three more rounds at most for the
+    // six weights and "none", where trying them in turn took up to six.
+    int low = 1, high = weights;  // the answer lies in [low, high]; weights: none
+    while (low < high) {
+      const int mid = (low + high) / 2;
+      std::vector<uint8_t> coded;
       uint64_t estimate = CMP_COST_UNKNOWN;
-      if (!cmp_encode_method(data, size, m, dos_date, dos_time, &coded[count], &estimate, weight))
-        continue;
-      if (smallest.empty() || coded[count].size() < smallest.size()) {
-        smallest = coded[count];
-        smallest_estimate = estimate;
+      if (encode_round(data, size, dos_date, dos_time, CMP_GOAL_WEIGHTS[mid], size_goal, &coded, &estimate,
+                       &smallest, &smallest_estimate)) {
+        high = mid;
+        *out = std::move(coded);
+        *cost = estimate;
+        reached = true;
+      } else {
+        low = mid + 1;
       }
-      // Over the goal: not a candidate at this weight.
-      if (size_goal != 0 && coded[count].size() > size_goal)
-        continue;
-      candidates[count] = {m, coded[count].size(), estimate};
-      count++;
     }
-    const int chosen = cmp_choose(candidates, count);
-    if (chosen >= 0) {
-      *out = std::move(coded[chosen]);
-      if (cost)
-        *cost = candidates[chosen].estimate;
-      if (met)
-        *met = true;
-      return true;
-    }
-    if (size_goal == 0)
-      break;
   }
-  *out = std::move(smallest);
-  if (cost)
-    *cost = smallest_estimate;
   if (met)
-    *met = size_goal == 0;
+    *met = reached;
+  if (!reached) {
+    *out = std::move(smallest);
+    *cost = smallest_estimate;
+  }
   return !out->empty();
 }

@@ -17,9 +17,11 @@ constexpr uint32_t CMP_386_INSTRUCTIONS_PER_S = 2900000;
 // So a byte less to read is worth this many instructions of decoding.
 constexpr double CMP_BYTE_WORTH = static_cast<double>(CMP_386_INSTRUCTIONS_PER_S) / CMP_FLOPPY_BYTES_PER_S;
 // With a size goal (cmp_encode_best), the weights of a byte, as multiples
-// of CMP_BYTE_WORTH, tried in turn until a coding meets it: measured on the
-// package and the second corpus, 3 reaches every bound of the fast peers
-// that a method can reach at all but one sound's, which takes near 100.
+// of CMP_BYTE_WORTH, of which the first that makes a coding meet it is
+// taken (found by halving the list, as a higher weight packs no larger):
+// measured on the package and the second corpus, 3 reaches every bound of
+// the fast peers that a method can reach at all but one sound's, which
+// takes near 100.
 constexpr double CMP_GOAL_WEIGHTS[] = {1, 1.5, 2, 3, 5, 10, 100};
 
 // A method's estimate of the instructions for a file it could not estimate.
@@ -66,8 +68,9 @@ bool cmp_encode_method(const uint8_t* data, size_t size, uint8_t method, uint16_
                        std::vector<uint8_t>* out, uint64_t* cost = nullptr, double weight = 1);
 // Tries every method of cmp/methods.h and keeps the one cmp_choose picks.
 // With a size_goal (bytes of the whole .CMP, 0 for none), only codings no
-// larger count: while none is, every method is tried again with a byte
-// weighed more (CMP_GOAL_WEIGHTS); if none reaches the goal at all, the
+// larger count: where none is, every method is tried again with a byte
+// weighed more (CMP_GOAL_WEIGHTS, the first weight that reaches the goal
+// found in three more rounds at most); if none reaches it at all, the
 // smallest coding made is kept. false only for a file over CMP_MAX_LENGTH
 // bytes. *cost as above; *met (may be null) tells whether the goal was met.
 bool cmp_encode_best(const uint8_t* data, size_t size, uint16_t dos_date, uint16_t dos_time, std::vector<uint8_t>* out,
