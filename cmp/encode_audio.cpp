@@ -48,7 +48,9 @@ struct bit_writer {
   std::vector<uint8_t>* out;
   uint64_t acc = 0;
   int n = 0;
+  uint64_t written = 0;
   uint32_t bits(int width, uint32_t v) {
+    written += (unsigned)width;
     for (int i = width - 1; i >= 0; i--) {
       acc = acc << 1 | ((v >> i) & 1);
       if (++n == 8) {
@@ -212,8 +214,7 @@ part_plan plan_partitions(const int32_t* r, size_t n, int block_log, bool exact,
       // fall and then rise with k (each u >> k halves, less one at most), so
       // the least is found walking from the parameter of the mean.
       auto rice_time = [&](int k) {
-        double s = (double)(exact ? sum[k] : sum[0] >> k);
-        return (AUDIO_PARAM_BITS + (double)m * (k + 1) + s) * bit + (double)m * WORK_RICE;
+        return (double)audio_rice_bits(exact ? sum[k] : sum[0] >> k, m, k) * bit + (double)m * WORK_RICE;
       };
       double best_t = HUGE_VAL;
       int best_param = 0;
@@ -232,8 +233,7 @@ part_plan plan_partitions(const int32_t* r, size_t n, int block_log, bool exact,
       }
       int raw_width = force.raw > width ? force.raw : width;
       if (raw_width <= AUDIO_MAX_RAW && (force.rice < 0 || force.raw >= 0)) {
-        double t = (AUDIO_PARAM_BITS + AUDIO_RAW_BITS + (double)m * raw_width) * bit +
-                   (double)m * (raw_width ? WORK_RAW : WORK_ZERO);
+        double t = (double)audio_raw_bits(m, raw_width) * bit + (double)m * (raw_width ? WORK_RAW : WORK_ZERO);
         if (t < best_t || force.raw >= 0)
           best_t = t, best_param = RAW + raw_width;
       }
@@ -601,7 +601,36 @@ void write_rice(bit_writer& w, uint32_t u, int k) {
     w.bits(k, u & ((1u << k) - 1));
 }
 
+// One partition: its parameter (RAW + width for raw residuals) and its m
+// residuals.
+void put_partition(bit_writer& w, const int32_t* r, size_t m, int param) {
+  if (param >= RAW) {
+    const int width = param - RAW;
+    w.bits(AUDIO_PARAM_BITS, AUDIO_ESCAPE);
+    w.bits(AUDIO_RAW_BITS, (uint32_t)width);
+    for (size_t i = 0; width && i < m; i++)
+      w.bits(width, (uint32_t)r[i] & ((1u << width) - 1));
+  } else {
+    w.bits(AUDIO_PARAM_BITS, (uint32_t)param);
+    for (size_t i = 0; i < m; i++)
+      write_rice(w, zigzag(r[i]), param);
+  }
+}
+
 }  // namespace
+
+uint64_t audio_rice_bits(uint64_t shifted_sum, uint64_t m, int k) {
+  return AUDIO_PARAM_BITS + m * (uint64_t)(k + 1) + shifted_sum;
+}
+
+uint64_t audio_raw_bits(uint64_t m, int width) { return AUDIO_PARAM_BITS + AUDIO_RAW_BITS + m * (uint64_t)width; }
+
+uint64_t audio_partition_written_bits(const int32_t* r, size_t m, bool raw, int value) {
+  std::vector<uint8_t> scratch;
+  bit_writer w{&scratch};
+  put_partition(w, r, m, raw ? RAW + value : value);
+  return w.written;
+}
 
 const char* const AUDIO_WORK_NAMES[AUDIO_WORK_KINDS] = {
     "file",   "verbatim", "block", "channel", "coef",  "chunk",  "partition", "rice",    "raw",      "zero",
@@ -725,20 +754,11 @@ bool audio_encode(const uint8_t* data, size_t size, const audio_force& force, st
           int param = plans[c].parts.params[at / part];
           size_t m = std::min(part, c0 + chunk - at);
           work[AUDIO_WORK_PARTITION]++;
-          if (param >= RAW) {
-            int width = param - RAW;
-            w.bits(AUDIO_PARAM_BITS, AUDIO_ESCAPE);
-            w.bits(AUDIO_RAW_BITS, (uint32_t)width);
-            for (size_t i = at; i < at + m; i++)
-              if (width)
-                w.bits(width, (uint32_t)r[c][i] & ((1u << width) - 1));
-            work[width ? AUDIO_WORK_RAW : AUDIO_WORK_ZERO] += (double)m;
-          } else {
-            w.bits(AUDIO_PARAM_BITS, (uint32_t)param);
-            for (size_t i = at; i < at + m; i++)
-              write_rice(w, zigzag(r[c][i]), param);
+          put_partition(w, r[c].data() + at, m, param);
+          if (param >= RAW)
+            work[param > RAW ? AUDIO_WORK_RAW : AUDIO_WORK_ZERO] += (double)m;
+          else
             work[AUDIO_WORK_RICE] += (double)m;
-          }
         }
       }
     }

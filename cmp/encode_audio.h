@@ -67,6 +67,15 @@ struct audio_cost {
   double work[AUDIO_WORK_KINDS];
 };
 
+// The bits of one partition of m residuals as the encoder prices them: with
+// Rice parameter k (shifted_sum: the sum of each residual's zigzag value
+// u >> k), or raw residuals of a width; and the bits the encoder writes
+// for it (raw: value is the width, else the Rice parameter), which the
+// tests hold the prices to.
+uint64_t audio_rice_bits(uint64_t shifted_sum, uint64_t m, int k);
+uint64_t audio_raw_bits(uint64_t m, int width);
+uint64_t audio_partition_written_bits(const int32_t* r, size_t m, bool raw, int value);
+
 // Appends the parameter bytes and the bit stream to *out; *cost gets the
 // estimate of the decoder's instructions. false: not a WAV it takes.
 bool audio_encode(const uint8_t* data, size_t size, const audio_force& force, std::vector<uint8_t>* out,

@@ -607,21 +607,36 @@ double length_price(const prices& p, unsigned len) {
   return p.main[LZ_FIRST_LENGTH + ls] + lz_extra_bits(ls) * bit_worth + COST.match + COST.copied * len;
 }
 
+// A code's one symbol takes no bits (as make_code writes it).
+bool single_symbol(const std::vector<uint8_t>& len) {
+  unsigned used = 0;
+  for (uint8_t l : len)
+    used += l != 0;
+  return used == 1;
+}
+
 void prices_from(const block_plan* p, prices* out) {
+  const bool one_main = p && single_symbol(p->main_len), one_distance = p && single_symbol(p->distance_len);
   for (unsigned s = 0; s < LZ_MAIN_SYMBOLS; s++) {
     unsigned len = p && p->main_len[s] ? p->main_len[s] : (s < 256 ? 9 : 7);
     if (p && !p->main_len[s])
       len = 13;
-    out->main[s] = (float)(len * bit_worth);
+    out->main[s] = (float)((one_main && p->main_len[s] ? 0 : len) * bit_worth);
   }
   for (unsigned s = 0; s < LZ_DISTANCE_SYMBOLS; s++) {
     unsigned len = p && p->distance_len[s] ? p->distance_len[s] : 5;
     if (p && !p->distance_len[s])
       len = 10;
-    out->distance[s] = (float)(len * bit_worth);
+    out->distance[s] = (float)((one_distance && p->distance_len[s] ? 0 : len) * bit_worth);
   }
   for (unsigned len = LZ_MIN_MATCH; len <= FULL_LENGTHS; len++)
     out->length[len] = length_price(*out, len);
+}
+
+double literal_price(const prices& p, uint8_t byte) { return p.main[byte] + COST.literal; }
+// A distance symbol (a repeat's index or 3 + a distance's slot) and its extra bits.
+double distance_price(const prices& p, unsigned ds) {
+  return p.distance[ds] + (ds >= LZ_REPEATS ? lz_extra_bits(ds - LZ_REPEATS) * bit_worth : 0);
 }
 
 // The cheapest way into a position: its cost, the step that ends there and
@@ -663,7 +678,7 @@ std::vector<lz_op> parse(const uint8_t* d, uint32_t n, uint32_t from, uint32_t t
     const node& cur = nd[at];
     const prices& p = pr[block_of[at]];
     unsigned limit = std::min<uint32_t>(LZ_MAX_MATCH, to - i);
-    relax(at + 1, cur.cost + p.main[d[i]] + COST.literal, 1, LZ_LITERAL, 0, cur.rep);
+    relax(at + 1, cur.cost + literal_price(p, d[i]), 1, LZ_LITERAL, 0, cur.rep);
     unsigned longest_rep = 0;
     for (unsigned k = 0; k < LZ_REPEATS; k++) {
       uint32_t dist = cur.rep[k] + 1u;
@@ -684,7 +699,7 @@ std::vector<lz_op> parse(const uint8_t* d, uint32_t n, uint32_t from, uint32_t t
           nr[j] = nr[j - 1];
         nr[0] = (uint16_t)(dist - 1);
       }
-      double base = cur.cost + p.distance[k];
+      double base = cur.cost + distance_price(p, k);
       for (unsigned l = LZ_MIN_MATCH; l <= len; l++) {
         if (l > FULL_LENGTHS && l < len)
           l = len;
@@ -701,7 +716,7 @@ std::vector<lz_op> parse(const uint8_t* d, uint32_t n, uint32_t from, uint32_t t
       }
       uint16_t nr[LZ_REPEATS] = {mm.dist, cur.rep[0], cur.rep[1]};
       unsigned ds = LZ_REPEATS + value_symbol(mm.dist);
-      double base = cur.cost + p.distance[ds] + lz_extra_bits(ds - LZ_REPEATS) * bit_worth;
+      double base = cur.cost + distance_price(p, ds);
       for (unsigned l = from_len; l <= mm.len; l++) {
         if (l > FULL_LENGTHS && l < mm.len)
           l = mm.len;
@@ -741,6 +756,33 @@ const int PARSE_PASSES = 5;
 const uint32_t SEGMENT = 256 * 1024;
 
 }  // namespace
+
+lz_bits lz_bit_account(const std::vector<lz_op>& ops) {
+  bit_worth = BYTE_WORTH / 8;
+  lz_bits b;
+  block_plan plan = plan_block(count_block(ops, 0, ops.size(), true), LZ_MAX_CODE_BITS, LZ_MAX_DISTANCE_BITS, true);
+  b.estimated = plan.bits;
+  lz_bit_writer header{nullptr};
+  lz_put_tables(header, plan.main_len.data(), used_count(plan.main_len, LZ_FIRST_LENGTH + 1), plan.distance_len.data(),
+                used_count(plan.distance_len, 0));
+  b.header = header.total;
+  prices p;
+  prices_from(&plan, &p);
+  for (const lz_op& op : ops) {
+    if (op.kind == LZ_LITERAL) {
+      b.priced += (literal_price(p, op.byte) - COST.literal) / bit_worth;
+      continue;
+    }
+    const double price = (op.len <= FULL_LENGTHS ? p.length[op.len] : length_price(p, op.len)) +
+                         distance_price(p, distance_symbol(op));
+    b.priced += (price - COST.match - COST.copied * op.len) / bit_worth;
+  }
+  lz_bit_writer w{nullptr};
+  lz_work work;
+  code_blocks(ops, {0}, LZ_MAX_CODE_BITS, LZ_MAX_DISTANCE_BITS, true, true, w, &work);
+  b.written = w.total;
+  return b;
+}
 
 void cmp_encode_lz_ops(const uint8_t*, const std::vector<lz_op>& ops, const lz_forcing& forcing,
                        std::vector<uint8_t>* out) {

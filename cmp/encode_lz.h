@@ -48,6 +48,17 @@ void cmp_encode_lz_ops(const uint8_t* data, const std::vector<lz_op>& ops, const
 // The code lengths of counts, none longer than limit (as the encoder makes them).
 std::vector<uint8_t> lz_code_lengths(const std::vector<uint32_t>& counts, unsigned limit);
 
+// The bits of ops coded as one block (as cmp_encode_lz_ops codes them):
+// written, as the encoder's block plan estimates them, the block header's,
+// and the symbols' as the parse prices them (their prices less the
+// decoder's work, in bits). The tests hold each estimate to what is
+// written.
+struct lz_bits {
+  uint64_t written = 0, estimated = 0, header = 0;
+  double priced = 0;
+};
+lz_bits lz_bit_account(const std::vector<lz_op>& ops);
+
 // What the decoder does with a stream, which its cost estimate is a linear
 // model of (fitted to counts by bench/lz_fit.py).
 struct lz_work {
