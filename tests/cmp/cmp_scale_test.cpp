@@ -60,9 +60,12 @@ TEST(cmp_scale, every_method_every_shape_at_1mb) {
 
 // A block of 600 random bytes, and again `distance` later; between them
 // random bytes and, nearer the second copy, decoys: its first 3 to 40
-// bytes and then another. The one long match reaches exactly `distance`
-// back: at the window's 65,536 the encoder must take it (the block then
-// costs a few bytes), one further it must not (the stream stays sound).
+// bytes and then another, and each pair of its bytes with a third that
+// differs (so that the nearest two-byte match of every position is near,
+// and only the search of longer ones can reach the first copy). The one
+// long match reaches exactly `distance` back: at the window's 65,536 the
+// encoder must take it (the block then costs a few bytes), one further it
+// must not (the stream stays sound).
 TEST(cmp_scale, match_at_the_window_limit) {
   struct row {
     const char* name;
@@ -82,6 +85,12 @@ TEST(cmp_scale, match_at_the_window_limit) {
     for (size_t at = AT + BLOCK; at + 2 < data.size(); at++)
       if (data[at] == block[0] && data[at + 1] == block[1])
         data[at + 1] ^= 0x55;
+    for (size_t k = 0; k + 2 < BLOCK; k++) {
+      const size_t at = AT + r.distance - 58000 + 3 * k;
+      data[at] = block[k];
+      data[at + 1] = block[k + 1];
+      data[at + 2] = (uint8_t)(block[k + 2] ^ 0x80);
+    }
     for (int d = 0; d < 60; d++) {
       const size_t at = AT + r.distance - 200 - d * 900;
       const size_t keep = 3 + d % 38;
