@@ -77,7 +77,7 @@ inline uint32_t zigzag(int32_t r) { return ((uint32_t)r << 1) ^ (uint32_t)(r >> 
 // The predictor's residuals over s[from, from + n), with past as its
 // values before from: the decoder's arithmetic exactly (32 bits that
 // wrap), a tap at a time over the block so that each is one simple loop.
-void residuals(const int32_t* s, size_t from, size_t n, const audio_predictor& p, const int32_t* past,
+__attribute__((target_clones("avx2", "default"))) void residuals(const int32_t* s, size_t from, size_t n, const audio_predictor& p, const int32_t* past,
                int32_t* r) {
   int32_t coef[AUDIO_MAX_LPC] = {};
   if (!p.lpc && p.order == 1)
@@ -141,14 +141,6 @@ struct part_plan {
   double time = HUGE_VAL;
 };
 
-// Per partition: the Rice sums for every parameter (exact) or the sum of
-// the values only (estimate), and the widest raw field.
-struct piece {
-  uint64_t sum[AUDIO_MAX_RICE + 1];
-  int width;
-  size_t n;
-};
-
 // The cheapest partition size and parameters for n residuals of a block of
 // 2^block_log frames. exact: the Rice sums of each parameter; otherwise
 // estimated from the sum of the values (sum >> k for parameter k), as a
@@ -157,47 +149,52 @@ struct piece {
 part_plan plan_partitions(const int32_t* r, size_t n, int block_log, bool exact, const audio_force& force) {
   const size_t UNIT = 1u << AUDIO_MIN_PART_LOG;
   const int sums = exact ? AUDIO_MAX_RICE + 1 : 1;
-  static std::vector<piece> parts;
-  parts.resize((n + UNIT - 1) / UNIT);
-  for (size_t p = 0; p < parts.size(); p++) {
-    piece& pc = parts[p];
-    pc.n = std::min(UNIT, n - p * UNIT);
+  // Per partition: its sums (sums of them), its widest raw field, its residuals.
+  static std::vector<uint64_t> sum_of;
+  static std::vector<int> width_of;
+  static std::vector<uint32_t> count_of;
+  size_t count = (n + UNIT - 1) / UNIT;
+  sum_of.resize(count * sums);
+  width_of.resize(count);
+  count_of.resize(count);
+  for (size_t p = 0; p < count; p++) {
+    const size_t m = std::min(UNIT, n - p * UNIT);
     uint32_t u[UNIT] = {};
     uint32_t wide = 0, any = 0;
-    for (size_t i = 0; i < pc.n; i++) {
+    for (size_t i = 0; i < m; i++) {
       const int32_t v = r[p * UNIT + i];
       u[i] = zigzag(v);
       wide |= v < 0 ? ~(uint32_t)v : (uint32_t)v;
       any |= (uint32_t)v;
     }
-    // The widest two's-complement field (width_of) is that of the value
-    // with the highest bit in its magnitude; -1 alone takes one bit.
-    pc.width = wide ? 33 - __builtin_clz(wide) : any ? 1 : 0;
+    // The widest two's-complement field is that of the value with the
+    // highest bit in its magnitude; -1 alone takes one bit.
+    width_of[p] = wide ? 33 - __builtin_clz(wide) : any ? 1 : 0;
+    count_of[p] = (uint32_t)m;
     for (int k = 0; k < sums; k++) {
       uint64_t t = 0;
       for (size_t i = 0; i < UNIT; i++)
         t += u[i] >> k;
-      pc.sum[k] = t;
+      sum_of[p * sums + k] = t;
     }
   }
   part_plan best;
   const double bit = bit_price(force);
   const int most = std::min(block_log, AUDIO_MAX_PART_LOG);
-  size_t count = parts.size();
   for (int pl = AUDIO_MIN_PART_LOG; pl <= most; pl++) {
     if (pl > AUDIO_MIN_PART_LOG) {
-      size_t halves = count;
+      const size_t halves = count;
       count = (count + 1) / 2;
       for (size_t j = 0; j < count; j++) {
-        piece merged = parts[2 * j];
+        for (int k = 0; k < sums; k++)
+          sum_of[j * sums + k] = sum_of[2 * j * sums + k] + (2 * j + 1 < halves ? sum_of[(2 * j + 1) * sums + k] : 0);
         if (2 * j + 1 < halves) {
-          const piece& o = parts[2 * j + 1];
-          for (int k = 0; k < sums; k++)
-            merged.sum[k] += o.sum[k];
-          merged.width = std::max(merged.width, o.width);
-          merged.n += o.n;
+          width_of[j] = std::max(width_of[2 * j], width_of[2 * j + 1]);
+          count_of[j] = count_of[2 * j] + count_of[2 * j + 1];
+        } else {
+          width_of[j] = width_of[2 * j];
+          count_of[j] = count_of[2 * j];
         }
-        parts[j] = merged;
       }
     }
     if (force.part_log >= 0 && pl != std::min(force.part_log, most))
@@ -207,9 +204,9 @@ part_plan plan_partitions(const int32_t* r, size_t n, int block_log, bool exact,
     plan.time = 0;
     plan.params.reserve(count);
     for (size_t j = 0; j < count; j++) {
-      const uint64_t* sum = parts[j].sum;
-      const int width = parts[j].width;
-      const size_t m = parts[j].n;
+      const uint64_t* sum = &sum_of[j * sums];
+      const int width = width_of[j];
+      const size_t m = count_of[j];
       // A partition's bits with parameter k, m (k + 1) + the sum of u >> k,
       // fall and then rise with k (each u >> k halves, less one at most), so
       // the least is found walking from the parameter of the mean.
@@ -246,23 +243,44 @@ part_plan plan_partitions(const int32_t* r, size_t n, int block_log, bool exact,
   return best;
 }
 
-void autocorrelate(const int32_t* x, size_t n, int window, int max_lag, double* r) {
-  std::vector<double> w(n);
+// Windows of the autocorrelation (Tukey, Welch, none).
+const int WINDOWS = 3;
+
+// The gain of a window at each of n samples, made once per block size.
+const std::vector<double>& window_gains(size_t n, int window) {
+  static std::vector<double> gains[WINDOWS][AUDIO_MAX_BLOCK_LOG + 2];
+  static size_t made_for[WINDOWS][AUDIO_MAX_BLOCK_LOG + 2];
+  // Blocks are powers of two but the file's last; that one has the last slot.
+  const int slot = (n & (n - 1)) == 0 && n <= ((size_t)1 << AUDIO_MAX_BLOCK_LOG) ? __builtin_ctzll(n) : AUDIO_MAX_BLOCK_LOG + 1;
+  std::vector<double>& g = gains[window][slot];
+  if (made_for[window][slot] == n && g.size() == n)
+    return g;
+  g.resize(n);
   for (size_t i = 0; i < n; i++) {
     double t = n > 1 ? (double)i / (double)(n - 1) : 0.5;
-    double g = 1.0;
+    double v = 1.0;
     if (window == 0) {  // Tukey, half the block tapered
       const double a = 0.5;
       if (t < a / 2)
-        g = 0.5 * (1 - std::cos(2 * M_PI * t / a));
+        v = 0.5 * (1 - std::cos(2 * M_PI * t / a));
       else if (t > 1 - a / 2)
-        g = 0.5 * (1 - std::cos(2 * M_PI * (1 - t) / a));
+        v = 0.5 * (1 - std::cos(2 * M_PI * (1 - t) / a));
     } else if (window == 1) {  // Welch
       double d = 2 * t - 1;
-      g = 1 - d * d;
+      v = 1 - d * d;
     }
-    w[i] = x[i] * g;
+    g[i] = v;
   }
+  made_for[window][slot] = n;
+  return g;
+}
+
+void autocorrelate(const int32_t* x, size_t n, int window, int max_lag, double* r) {
+  static std::vector<double> w;
+  w.resize(n);
+  const std::vector<double>& g = window_gains(n, window);
+  for (size_t i = 0; i < n; i++)
+    w[i] = x[i] * g[i];
   for (int lag = 0; lag <= max_lag; lag++) {
     double s = 0;
     for (size_t i = (size_t)lag; i < n; i++)
@@ -349,8 +367,6 @@ void try_predictor(const int32_t* s, size_t from, size_t n, int block_log, const
   }
 }
 
-// Windows of the autocorrelation (Tukey, Welch, none).
-const int WINDOWS = 3;
 
 int default_coef_bits(size_t n) {
   return n <= 192 ? 7 : n <= 384 ? 8 : n <= 576 ? 9 : n <= 1152 ? 10 : n <= 2304 ? 11 : n <= 4608 ? 12 : 13;
@@ -394,7 +410,7 @@ struct search {
   int guess;          // orders tried: the one the energy left foretells, this many either side (-1: all)
 };
 const search PLANNING = {1, 0, 1, 1, 1};
-const search WRITING = {WINDOWS, 1, 4, AUDIO_MAX_LPC, -1};
+const search WRITING = {2, 2, 2, AUDIO_MAX_LPC, 2};
 
 // Linear predictors fitted again to what a Rice code spends: within a
 // partition a residual's code grows with its magnitude, not its square, so
@@ -553,12 +569,15 @@ struct encoder {
   // and whether halving it is cheaper; appends the blocks taken.
   // parent: the predictors chosen per signal for the block this one
   // halves, tried here too (null at the top).
-  double plan(size_t from, int log, std::vector<std::pair<int, int>>* blocks, const audio_predictor* parent = nullptr) {
+  double plan(size_t from, int log, std::vector<std::pair<int, int>>* blocks, const audio_predictor* parent = nullptr,
+              int parent_mode = -1) {
     size_t n = std::min((size_t)1 << log, (size_t)lay.frames - from);
     int past_zero[AUDIO_HISTORY] = {};
-    double per_signal[4];
-    audio_predictor chosen[4];
+    double per_signal[4] = {HUGE_VAL, HUGE_VAL, HUGE_VAL, HUGE_VAL};
+    audio_predictor chosen[4] = {};
     for (int sgl = 0; sgl < signals; sgl++) {
+      if (parent_mode >= 0 && sgl != PAIRS[parent_mode][0] && sgl != PAIRS[parent_mode][1])
+        continue;
       int32_t past[AUDIO_HISTORY];
       for (int j = 0; j < AUDIO_HISTORY; j++) {
         long at = (long)from - AUDIO_HISTORY + j;
@@ -583,7 +602,8 @@ struct encoder {
     bool can_split = force.block_log < 0 && log > AUDIO_MIN_BLOCK_LOG && n > ((size_t)1 << (log - 1));
     if (can_split) {
       std::vector<std::pair<int, int>> halves;
-      double t = plan(from, log - 1, &halves, chosen) + plan(from + ((size_t)1 << (log - 1)), log - 1, &halves, chosen);
+      const int pm = lay.channels == 2 ? mode : -1;
+      double t = plan(from, log - 1, &halves, chosen, pm) + plan(from + ((size_t)1 << (log - 1)), log - 1, &halves, chosen, pm);
       if (t < best) {
         blocks->insert(blocks->end(), halves.begin(), halves.end());
         return t;

@@ -75,48 +75,56 @@ std::vector<uint8_t> lz_code_lengths(const std::vector<uint32_t>& counts, unsign
   while ((1ull << limit) < used.size())
     limit++;  // no code of that many symbols fits the limit
   // Package-merge: the optimal lengths within the limit. Each level's list
-  // is the symbols merged with the pairs of the level below, by weight;
-  // the first 2n - 2 of the last list each add one to the length of every
-  // symbol under it.
-  struct item {
-    uint64_t weight;
-    int left, right;  // a pair's items, or left -1 and right the symbol
-  };
-  std::vector<item> pool;
+  // is the symbols merged with the pairs of the level below, by weight (a
+  // symbol first on a tie); the first 2n - 2 items of the last list each
+  // add one to the length of every symbol under them. The items taken from
+  // a list are always a prefix of it, and the symbols among them the
+  // lightest, so per level it is enough to count them: a prefix of m items
+  // holding k symbols adds one to the k lightest and takes the first
+  // 2 (m - k) items of the level below.
   std::sort(used.begin(), used.end(), [&](unsigned a, unsigned b) {
     return counts[a] != counts[b] ? counts[a] < counts[b] : a < b;
   });
-  std::vector<int> leaves, level;
-  for (unsigned s : used) {
-    pool.push_back({counts[s], -1, (int)s});
-    leaves.push_back((int)pool.size() - 1);
+  const size_t symbols = used.size();
+  // Per level, the merged list as weights and whether each item is a symbol.
+  static std::vector<uint64_t> weight;
+  static std::vector<uint8_t> is_symbol;
+  static std::vector<size_t> level_start, level_size;
+  weight.clear();
+  is_symbol.clear();
+  level_start.assign(limit, 0);
+  level_size.assign(limit, 0);
+  for (size_t i = 0; i < symbols; i++) {
+    weight.push_back(counts[used[i]]);
+    is_symbol.push_back(1);
   }
-  level = leaves;
+  level_size[0] = symbols;
   for (unsigned depth = 1; depth < limit; depth++) {
-    std::vector<int> pairs;
-    for (size_t i = 0; i + 1 < level.size(); i += 2) {
-      pool.push_back({pool[level[i]].weight + pool[level[i + 1]].weight, level[i], level[i + 1]});
-      pairs.push_back((int)pool.size() - 1);
-    }
-    std::vector<int> merged;
+    const size_t below = level_start[depth - 1], below_size = level_size[depth - 1];
+    level_start[depth] = weight.size();
     size_t i = 0, j = 0;
-    while (i < leaves.size() || j < pairs.size())
-      if (j == pairs.size() || (i < leaves.size() && pool[leaves[i]].weight <= pool[pairs[j]].weight))
-        merged.push_back(leaves[i++]);
-      else
-        merged.push_back(pairs[j++]);
-    level.swap(merged);
-  }
-  std::vector<int> stack(level.begin(), level.begin() + (long)(2 * used.size() - 2));
-  while (!stack.empty()) {
-    const item& it = pool[stack.back()];
-    stack.pop_back();
-    if (it.left < 0) {
-      len[it.right]++;
-    } else {
-      stack.push_back(it.left);
-      stack.push_back(it.right);
+    const size_t pairs = below_size / 2;
+    while (i < symbols || j < pairs) {
+      const uint64_t pair = j < pairs ? weight[below + 2 * j] + weight[below + 2 * j + 1] : 0;
+      if (j == pairs || (i < symbols && counts[used[i]] <= pair)) {
+        weight.push_back(counts[used[i++]]);
+        is_symbol.push_back(1);
+      } else {
+        weight.push_back(pair);
+        is_symbol.push_back(0);
+        j++;
+      }
     }
+    level_size[depth] = weight.size() - level_start[depth];
+  }
+  size_t take = 2 * symbols - 2;
+  for (unsigned depth = limit; depth-- > 0;) {
+    size_t taken_symbols = 0;
+    for (size_t i = 0; i < take; i++)
+      taken_symbols += is_symbol[level_start[depth] + i];
+    for (size_t i = 0; i < taken_symbols; i++)
+      len[used[i]]++;
+    take = 2 * (take - taken_symbols);
   }
   return len;
 }
@@ -157,8 +165,8 @@ void lz_put_tables(lz_bit_writer& w, const uint8_t* main_lengths, unsigned main_
   std::vector<uint32_t> counts(LZ_CL_SYMBOLS, 0);
   for (auto& it : items)
     counts[it.sym]++;
-  code cl = make_code(lz_code_lengths(counts, LZ_CL_MAX_BITS));
   std::vector<uint8_t> cl_len = lz_code_lengths(counts, LZ_CL_MAX_BITS);
+  code cl = make_code(cl_len);
   unsigned cl_count = LZ_CL_SYMBOLS;
   while (cl_count > 1 && cl_len[LZ_CL_ORDER[cl_count - 1]] == 0)
     cl_count--;
