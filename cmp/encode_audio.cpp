@@ -481,6 +481,10 @@ channel_plan plan_channel(const int32_t* s, size_t from, size_t n, int block_log
     for (int o = 0; o <= AUDIO_MAX_FIXED; o++) {
       if (force.order >= 0 && force.lpc == 0 && o != force.order)
         continue;
+      // Where linear ones are planned too, fixed orders 3 and 4 are seldom
+      // the best: left to the written search.
+      if (!exact && force.lpc < 0 && n >= 32 && block_log >= 8 && o > 2)
+        continue;
       audio_predictor p{};
       p.order = (uint8_t)o;
       if (o >= 3)
