@@ -8,7 +8,8 @@
 # the size goal) and CMP over it, the method cmppack chose (cmppack test),
 # and the instructions EXPLODE's decoder executes per output byte
 # (count_decode.sh: callgrind on the decoder built with EXPLODE's flags for
-# 32-bit, start-up and set-up included); then the whole package's count and
+# 32-bit, start-up and set-up included); then the whole package's count,
+# the packing times of both sets beside zstd and flac (pack_times.py) and
 # the install-time model of the disk (install_time.py).
 #
 # usage: bench/bench.sh [--check] [--readme] BUILD_DIR
@@ -121,6 +122,16 @@ printf 'corpus: %d bytes in %d of .CMP; %d instructions to expand all (%d per by
   "$t_orig" "$t_cmp" "$t_ins" $((t_ins / t_orig))
 echo "(fast: the smallest of gzip, zstd and flac, the size goal; ins/byte: instructions per output"
 echo " byte of EXPLODE's decoder, callgrind)"
+
+# Packing times of the same files, cmppack beside zstd and flac.
+echo
+echo "packing time (processor seconds of one run each, bench/pack_times.py)"
+pack_files=()
+for name in $(printf '%s\n' $names | LC_ALL=C sort); do pack_files+=("$src/package/$name"); done
+echo "package:"
+python3 "$here/pack_times.py" --totals "$cmppack" "${pack_files[@]}"
+echo "second corpus:"
+python3 "$here/pack_times.py" --totals "$cmppack" "$build"/corpus/files/*
 
 if [ ${#problems[@]} = 0 ]; then
   echo "size goal (no .CMP larger than its smallest fast peer): met"

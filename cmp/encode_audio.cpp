@@ -7,7 +7,8 @@
 // (fixed order 0-4 or linear of order 1-12 from the block's windowed
 // autocorrelation, then fitted again by weighted least squares) and the
 // partition size, per partition the Rice parameter or raw width, each the
-// cheapest in that unit.
+// cheapest in that unit. The predictors tried are a bounded set per sample
+// (struct search), a few while blocks are planned, more when written.
 #include "cmp/encode_audio.h"
 
 #include <algorithm>

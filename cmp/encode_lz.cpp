@@ -1,7 +1,9 @@
 // Host-only encoder of the general method (LZ77 + canonical Huffman codes in
-// blocks). Files are small (a few hundred KB at most) and packing happens
-// once, so it spends its time on the user's wait: a hash chain sees every
-// match at every position; an optimal parse by dynamic programming prices
+// blocks). Packing happens once, so it spends its time on the user's wait,
+// but a bounded amount of it per byte, so that a file of any shape and size
+// packs in time and memory linear in it: a binary tree finds the nearest
+// match of every length at every position; an optimal parse by dynamic
+// programming, a segment of the file at a time, prices
 // each step by its bits (from the code lengths of the previous pass, block
 // by block) and by the decoder's instructions, bytes weighed against
 // instructions as below; the blocks are split where new tables save more
