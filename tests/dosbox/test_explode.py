@@ -26,8 +26,9 @@ def old_format(cmp, version):
     CRC-32, time, date."""
     method = cmp[2] & 15
     length = int.from_bytes(cmp[3:6], 'little')
-    return (b'CMP\x1a' + bytes([version, method, 0, 0]) + length.to_bytes(4, 'little') + cmp[6:14]
-            + cmp[14:])
+    time_date, sum1 = cmp[6:10], cmp[10:14]  # sum1 where their CRC-32 stood
+    return (b'CMP\x1a' + bytes([version, method, 0, 0]) + length.to_bytes(4, 'little') + sum1 + time_date
+            + cmp[18:])
 
 
 def leftovers(r, drive):
