@@ -49,7 +49,8 @@ void flush_output();
 int read_line(char* line);
 
 // One key from standard input, not echoed: 0 to 255, 0 for a key without a
-// character code.
+// character code. At the end of a redirected file there is no key: NO_KEY.
+constexpr int NO_KEY = 0;
 int read_key();
 
 // The value of the first environment entry whose name is exactly `name`
@@ -57,10 +58,16 @@ int read_key();
 const char* lookup_env(const char* name);
 
 // Runs command through the command interpreter that COMSPEC names and waits
-// for it. 0 when the interpreter ran (whatever it returned), -1 when COMSPEC
-// is unset, the command is longer than MAX_COMMAND, memory runs short or DOS
-// cannot start the interpreter.
+// for it. 0 when the interpreter ran (whatever it returned); RUN_NO_MEMORY
+// when memory ran short for it (its environment, or 4B00h's error 8: the
+// interpreter is there but does not fit); -1 when COMSPEC is unset, the
+// command is longer than MAX_COMMAND or DOS cannot start the interpreter.
+constexpr int RUN_NO_MEMORY = -2;
 int run_command(const char* command);
+
+// Whether DOS has a free block of at least that many paragraphs (48h), or
+// cannot say.
+bool memory_free(uint16_t paragraphs);
 
 // A block of paragraphs * 16 bytes outside the program's segment (DOS
 // memory, INT 21h AH=48h): 0 with its segment, -1 when DOS has not that
