@@ -1,4 +1,5 @@
-// run_command: one command through the command interpreter.
+// run_command: one command through the command interpreter; run_program_file:
+// one program started directly.
 #include "raw.h"
 #include "runtime.h"
 #include "services.h"
@@ -73,6 +74,20 @@ int run_command(const char* command) {
   if (error != 0)
     return -1;
   raw::child_status();
+  return 0;
+}
+
+int run_program_file(const char* path, uint16_t* ended) {
+  *ended = 0;
+  static const uint8_t NO_ARGUMENTS[2] = {0, '\r'};
+  flush_output();
+  // Environment segment 0: DOS gives the child a copy of ours.
+  const uint16_t error = raw::exec(path, 0, NO_ARGUMENTS);
+  if (error == raw::ERROR_NO_MEMORY)
+    return RUN_NO_MEMORY;
+  if (error != 0)
+    return -1;
+  *ended = raw::child_status();
   return 0;
 }
 

@@ -504,14 +504,19 @@ uint16_t exec(const char* program, uint16_t environment, const uint8_t* tail) {
   if (m.critical_catches != 0)
     throw std::logic_error("a child started with the program's critical-error handler in place");
   auto b = m.blocks.find(environment);
-  if (b == m.blocks.end())
+  if (environment == 0)  // DOS copies the program's own
+    record.environment = m.environment;
+  else if (b == m.blocks.end())
     throw std::logic_error("exec with an environment that is no allocated block");
-  record.environment = b->second;
+  else
+    record.environment = b->second;
   m.execs.push_back(record);
   if (fails(call::exec))
     return m.fault_error;
   if (m.exec_error != 0)
     return m.exec_error;
+  if (m.exec_refuses && m.exec_refuses(record.program) != 0)
+    return m.exec_refuses(record.program);
   if (m.child)
     m.child(m, record);
   return 0;
@@ -519,7 +524,7 @@ uint16_t exec(const char* program, uint16_t environment, const uint8_t* tail) {
 
 uint16_t child_status() {
   fails(call::child_status);
-  return 0;
+  return sim::dos().child_ended;
 }
 
 uint16_t input_status(uint16_t handle, bool* ready) {

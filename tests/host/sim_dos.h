@@ -141,6 +141,8 @@ struct machine {
   // Children.
   std::vector<exec_record> execs;
   uint16_t exec_error = 0;                                  // DOS error 4B00h gives (0: the child runs)
+  std::function<uint16_t(const std::string& program)> exec_refuses;  // the same, program by program
+  uint16_t child_ended = 0;                                 // what 4Dh gives: AH how the child ended, AL its code
   std::function<void(machine&, const exec_record&)> child;  // what the child does
 
   // Faults: fail the n-th raw call (counting from 1) or every call of one kind.

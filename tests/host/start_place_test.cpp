@@ -237,9 +237,9 @@ TEST(StartPlace, ProgramDirectoryIsThePathUpToItsLastBackslash) {
                       {"empty", "", ""}};
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
-    char dir[PROGRAM_DIR_SIZE];
-    std::fill(dir, dir + PROGRAM_DIR_SIZE, '#');
-    take_program_dir(r.path, dir);
+    char dir[dos::PROGRAM_DIR_SIZE];
+    std::fill(dir, dir + dos::PROGRAM_DIR_SIZE, '#');
+    dos::take_program_dir(r.path, dir);
     EXPECT_EQ(std::string(dir), r.dir);
   }
 }
