@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <random>
 
 #include "tests/cmp/cmp_test_util.h"
 
@@ -16,10 +17,13 @@ const int SHAPE_COUNT = sizeof SHAPES / sizeof SHAPES[0];
 
 namespace {
 
-uint32_t next(uint32_t* s) {
-  *s = *s * 1664525u + 1013904223u;
-  return *s >> 8;
-}
+// One generator for all the shapes (the tests' random_bytes repeats
+// itself every 64 KB, which would make noise a match of the window).
+struct generator {
+  std::mt19937 g;
+  explicit generator(uint32_t seed) : g(seed) {}
+  uint32_t operator()() { return (uint32_t)g(); }
+};
 
 // Words of a vocabulary of 4,000, drawn with the frequencies of a natural
 // language (the n-th word about 1/n as often as the first), in lines of
@@ -28,18 +32,18 @@ uint32_t next(uint32_t* s) {
 std::vector<uint8_t> text(size_t size) {
   const int WORDS = 4000;
   std::vector<std::vector<uint8_t>> words(WORDS);
-  uint32_t seed = 11;
+  generator next(11);
   for (auto& w : words) {
-    size_t len = 1 + next(&seed) % 9;
+    size_t len = 1 + next() % 9;
     for (size_t i = 0; i < len; i++)
-      w.push_back((uint8_t)("etaoinshrdlucmfwypvbgkqjxz"[next(&seed) % 26]));
+      w.push_back((uint8_t)("etaoinshrdlucmfwypvbgkqjxz"[next() % 26]));
   }
   std::vector<uint8_t> v;
   v.reserve(size + 16);
   size_t line = 0;
   while (v.size() < size) {
     // 1/n frequencies: n = WORDS^u for u uniform in [0, 1).
-    double u = (next(&seed) & 0xFFFFFF) / 16777216.0;
+    double u = (next() & 0xFFFFFF) / 16777216.0;
     const std::vector<uint8_t>& w = words[(size_t)std::pow((double)WORDS, u) - 1];
     v.insert(v.end(), w.begin(), w.end());
     line += w.size() + 1;
@@ -48,7 +52,7 @@ std::vector<uint8_t> text(size_t size) {
       v.push_back('\n');
       line = 0;
     } else {
-      v.push_back(next(&seed) % 12 == 0 ? ',' : ' ');
+      v.push_back(next() % 12 == 0 ? ',' : ' ');
     }
   }
   v.resize(size);
@@ -64,7 +68,7 @@ std::vector<uint8_t> sound(int channels, int bits, size_t size) {
   const size_t frames = size > header ? (size - header + frame - 1) / frame : 0;
   std::vector<uint8_t> pcm;
   pcm.reserve(frames * frame);
-  uint32_t seed = 5;
+  generator next(5);
   double phase = 0;
   for (size_t i = 0; i < frames; i++) {
     const double t = (double)i / RATE;
@@ -76,7 +80,7 @@ std::vector<uint8_t> sound(int channels, int bits, size_t size) {
     for (int h = 1; h <= 6; h++)
       x += std::sin(h * phase + h) / (h * h);
     for (int c = 0; c < channels; c++) {
-      double y = envelope * (0.5 + 0.1 * c) * x + ((int)(next(&seed) % 200) - 100) / 40000.0;
+      double y = envelope * (0.5 + 0.1 * c) * x + ((int)(next() % 200) - 100) / 40000.0;
       y = std::fmax(-1, std::fmin(1, y));
       if (bits == 8) {
         pcm.push_back((uint8_t)(128 + (int)std::lround(y * 120)));
@@ -107,7 +111,11 @@ std::vector<uint8_t> make_shape(const shape& s, size_t size) {
   }
   if (std::strcmp(s.name, "text") == 0)
     return text(size);
-  return random_bytes(size, 17);
+  std::vector<uint8_t> v(size);
+  generator next(17);
+  for (auto& b : v)
+    b = (uint8_t)(next() >> 24);
+  return v;
 }
 
 }  // namespace cmptest
