@@ -424,10 +424,17 @@ const search WRITING = {2, 2, 2, AUDIO_MAX_LPC, 2};
 // residual there weighs next to nothing. Every order is solved from one weighted covariance
 // of the longest, at the widths from the block's default up (every other
 // one while blocks are planned: as small, in two thirds of the time).
-void refine(const int32_t* s, size_t from, size_t n, int block_log, const int32_t* past, const audio_force& force,
+__attribute__((target_clones("avx2", "default"))) void refine(const int32_t* s, size_t from, size_t n, int block_log,
+                                                               const int32_t* past, const audio_force& force,
             bool exact, const search& how, std::vector<int32_t>& r, channel_plan* lpc) {
   const int best_order = lpc->pred.order;
-  auto value = [&](long i) -> double { return i >= 0 ? (double)s[from + i] : (double)past[AUDIO_HISTORY + i]; };
+  // The past values and the block's, as one run.
+  static std::vector<double> xs;
+  xs.resize(AUDIO_HISTORY + n);
+  for (int j = 0; j < AUDIO_HISTORY; j++)
+    xs[j] = (double)past[j];
+  for (size_t i = 0; i < n; i++)
+    xs[AUDIO_HISTORY + i] = (double)s[from + i];
   for (int round = 0; round < how.rounds; round++) {
     residuals(s, from, n, lpc->pred, past, r.data());
     double cov[AUDIO_MAX_LPC][AUDIO_MAX_LPC] = {}, cross[AUDIO_MAX_LPC] = {};
@@ -437,8 +444,8 @@ void refine(const int32_t* s, size_t from, size_t n, int block_log, const int32_
       const double w = 1.0 / std::fmax(std::fabs((double)r[i]), floor);
       double h[AUDIO_MAX_LPC];
       for (int j = 0; j < AUDIO_MAX_LPC; j++)
-        h[j] = value((long)i - 1 - j);
-      const double x = value((long)i);
+        h[j] = xs[AUDIO_HISTORY + i - 1 - j];
+      const double x = xs[AUDIO_HISTORY + i];
       for (int j = 0; j < AUDIO_MAX_LPC; j++) {
         const double wh = w * h[j];
         for (int k = j; k < AUDIO_MAX_LPC; k++)

@@ -469,8 +469,10 @@ struct repeat_memo {
   int next = 0;
 };
 
-// The bytes at i that equal those dist before, at most limit; end: the data's end.
-unsigned repeat_length(repeat_memo& m, const uint8_t* d, uint32_t end, uint32_t i, uint32_t dist, unsigned limit) {
+// The bytes at i that equal those dist before, at most limit, the first
+// `known` of them known to; end: the data's end.
+unsigned repeat_length(repeat_memo& m, const uint8_t* d, uint32_t end, uint32_t i, uint32_t dist, unsigned limit,
+                       unsigned known_equal = 0) {
   for (int s = 0; s < repeat_memo::SLOTS; s++) {
     if (m.dist[s] != dist || i < m.from[s] || i >= m.to[s])
       continue;
@@ -484,7 +486,7 @@ unsigned repeat_length(repeat_memo& m, const uint8_t* d, uint32_t end, uint32_t 
     m.ended[s] = known + more < limit || m.to[s] == end;
     return known + more;
   }
-  unsigned len = common_length(d + i, d + i - dist, limit);
+  unsigned len = known_equal + common_length(d + i + known_equal, d + i + known_equal - dist, limit - known_equal);
   if (len >= repeat_memo::WORTH) {
     int s = m.next;
     m.next = (m.next + 1) % repeat_memo::SLOTS;
@@ -570,7 +572,7 @@ void find_matches(const uint8_t* d, uint32_t n, uint32_t from, uint32_t to, matc
         int32_t* pair = &f.links[2 * ((uint32_t)c % TREE_RING)];
         unsigned len = std::min(lesser_len, greater_len);
         if (d[c + len] == d[i + len])
-          len = len + 1 >= enough ? enough : repeat_length(f.memo, d, n, i, dist, limit);
+          len = len + 1 >= enough ? enough : repeat_length(f.memo, d, n, i, dist, limit, len + 1);
         if (search && len > best) {
           t->all.push_back({(uint16_t)len, (uint16_t)(dist - 1)});
           best = len;
@@ -649,31 +651,39 @@ double distance_price(const prices& p, unsigned ds) {
   return p.distance[ds] + (ds >= LZ_REPEATS ? lz_extra_bits(ds - LZ_REPEATS) * bit_worth : 0);
 }
 
-// The cheapest way into a position: its cost, the step that ends there and
-// the repeat distances after it (distances less 1, as they fit 16 bits).
+// The cheapest way into a position: the step that ends there and the
+// repeat distances after it (distances less 1, as they fit 16 bits); its
+// cost in an array of its own, as the parse compares many of those for
+// each step it writes.
 struct node {
-  double cost;
   uint16_t len;   // 1 for a literal
   uint16_t dist;  // a match's distance less 1, a repeat's index
   uint16_t rep[LZ_REPEATS];
   uint8_t kind;
+};
+struct parse_nodes {
+  std::vector<double> cost;
+  std::vector<node> step;
 };
 
 // The segment's data [from, to) parsed from the repeat distances *rep
 // (distances), which it leaves as they are after the ops it returns.
 std::vector<lz_op> parse(const uint8_t* d, uint32_t n, uint32_t from, uint32_t to, const match_table& mt,
                          const std::vector<prices>& pr, const std::vector<uint16_t>& block_of, uint32_t* rep,
-                         std::vector<node>& nd) {
+                         parse_nodes& nodes) {
   const uint32_t size = to - from;
-  nd.assign(size + 1, node{1e300, 0, 0, {}, 0});
-  nd[0].cost = 0;
+  nodes.cost.assign(size + 1, 1e300);
+  nodes.step.resize(size + 1);  // read only where a cost is set
+  double* costs = nodes.cost.data();
+  node* nd = nodes.step.data();
+  costs[0] = 0;
   for (unsigned k = 0; k < LZ_REPEATS; k++)
     nd[0].rep[k] = (uint16_t)(rep[k] - 1);
   auto relax = [&](uint32_t to_at, double cost, unsigned len, lz_kind kind, unsigned dist, const uint16_t* r) {
-    node& t = nd[to_at];
-    if (cost >= t.cost)
+    if (cost >= costs[to_at])
       return;
-    t.cost = cost;
+    costs[to_at] = cost;
+    node& t = nd[to_at];
     t.len = (uint16_t)len;
     t.kind = kind;
     t.dist = (uint16_t)dist;
@@ -686,9 +696,10 @@ std::vector<lz_op> parse(const uint8_t* d, uint32_t n, uint32_t from, uint32_t t
   for (uint32_t at = 0; at < size; at++) {
     const uint32_t i = from + at;
     const node& cur = nd[at];
+    const double cur_cost = costs[at];
     const prices& p = pr[block_of[at]];
     unsigned limit = std::min<uint32_t>(LZ_MAX_MATCH, to - i);
-    relax(at + 1, cur.cost + literal_price(p, d[i]), 1, LZ_LITERAL, 0, cur.rep);
+    relax(at + 1, cur_cost + literal_price(p, d[i]), 1, LZ_LITERAL, 0, cur.rep);
     unsigned longest_rep = 0;
     for (unsigned k = 0; k < LZ_REPEATS; k++) {
       uint32_t dist = cur.rep[k] + 1u;
@@ -709,7 +720,7 @@ std::vector<lz_op> parse(const uint8_t* d, uint32_t n, uint32_t from, uint32_t t
           nr[j] = nr[j - 1];
         nr[0] = (uint16_t)(dist - 1);
       }
-      double base = cur.cost + distance_price(p, k);
+      double base = cur_cost + distance_price(p, k);
       for (unsigned l = LZ_MIN_MATCH; l <= len; l++) {
         if (l > FULL_LENGTHS && l < len)
           l = len;
@@ -726,7 +737,7 @@ std::vector<lz_op> parse(const uint8_t* d, uint32_t n, uint32_t from, uint32_t t
       }
       uint16_t nr[LZ_REPEATS] = {mm.dist, cur.rep[0], cur.rep[1]};
       unsigned ds = LZ_REPEATS + value_symbol(mm.dist);
-      double base = cur.cost + distance_price(p, ds);
+      double base = cur_cost + distance_price(p, ds);
       for (unsigned l = from_len; l <= mm.len; l++) {
         if (l > FULL_LENGTHS && l < mm.len)
           l = mm.len;
@@ -827,7 +838,7 @@ uint64_t cmp_encode_lz_weighted(const uint8_t* data, size_t size, std::vector<ui
   double instructions = COST.setup;
   match_finder finder;
   match_table mt;
-  std::vector<node> nodes;
+  parse_nodes nodes;
   std::vector<uint16_t> block_of;
   uint32_t rep[LZ_REPEATS] = {LZ_REP_INIT[0], LZ_REP_INIT[1], LZ_REP_INIT[2]};
   for (uint32_t from = 0; from < n; from += SEGMENT) {

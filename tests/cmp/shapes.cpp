@@ -65,7 +65,9 @@ std::vector<uint8_t> sound(int channels, int bits, size_t size) {
   const int RATE = 22050;
   const size_t header = make_wav(channels, bits, RATE, {}).size();
   const size_t frame = (size_t)channels * bits / 8;
-  const size_t frames = size > header ? (size - header + frame - 1) / frame : 0;
+  // Whole frames (a peer such as flac refuses a part of one); the bytes
+  // left over follow the data chunk as zeros.
+  const size_t frames = size > header ? (size - header) / frame : 0;
   std::vector<uint8_t> pcm;
   pcm.reserve(frames * frame);
   generator next(5);

@@ -16,8 +16,8 @@ struct shape {
 extern const shape SHAPES[];
 extern const int SHAPE_COUNT;
 
-// size bytes of the shape (a sound: a RIFF WAVE file of that size, its
-// last frame cut where the size ends within one).
+// size bytes of the shape (a sound: a RIFF WAVE file of that size, as
+// many whole frames as fit and zeros after its data chunk).
 std::vector<uint8_t> make_shape(const shape& s, size_t size);
 
 }  // namespace cmptest
