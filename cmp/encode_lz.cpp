@@ -541,6 +541,11 @@ void find_matches(const uint8_t* d, uint32_t n, uint32_t from, uint32_t to, matc
   for (uint32_t i = from; i < to; i++) {
     t->first[i - from] = (uint32_t)t->all.size();
     const unsigned limit = std::min<uint32_t>(LZ_MAX_MATCH, to - i);
+    // The tree sees to the file's end: were its walk cut where a segment
+    // ends, the nodes it took for equal would stay out of order for the
+    // segments after, whose walks trust the bytes each side is known to
+    // share. Matches are cut at the segment's end as they are recorded.
+    const unsigned reach = std::min<uint32_t>(LZ_MAX_MATCH, n - i);
     const bool search = i >= f.covered;
     unsigned best = 1;
     if (limit >= 2) {
@@ -553,7 +558,7 @@ void find_matches(const uint8_t* d, uint32_t n, uint32_t from, uint32_t to, matc
       }
       f.head2[key2] = (int32_t)i;
     }
-    if (limit >= 3) {
+    if (reach >= 3) {
       uint32_t h = ((d[i] << 16 | d[i + 1] << 8 | d[i + 2]) * 2654435761u) >> (32 - HASH_BITS);
       int32_t c = f.head3[h];
       f.head3[h] = (int32_t)i;
@@ -562,7 +567,7 @@ void find_matches(const uint8_t* d, uint32_t n, uint32_t from, uint32_t to, matc
       int32_t* lesser = &f.links[2 * (i % TREE_RING)];
       int32_t* greater = lesser + 1;
       unsigned lesser_len = 0, greater_len = 0;  // bytes each side is known to share with i's
-      const unsigned enough = std::min(limit, NICE_LENGTH);
+      const unsigned enough = std::min(reach, NICE_LENGTH);
       for (int depth = 0;; depth++) {
         const uint32_t dist = i - (uint32_t)c;
         if (c < 0 || dist > LZ_WINDOW || depth == TREE_DEPTH) {
@@ -572,10 +577,10 @@ void find_matches(const uint8_t* d, uint32_t n, uint32_t from, uint32_t to, matc
         int32_t* pair = &f.links[2 * ((uint32_t)c % TREE_RING)];
         unsigned len = std::min(lesser_len, greater_len);
         if (d[c + len] == d[i + len])
-          len = len + 1 >= enough ? enough : repeat_length(f.memo, d, n, i, dist, limit, len + 1);
-        if (search && len > best) {
-          t->all.push_back({(uint16_t)len, (uint16_t)(dist - 1)});
-          best = len;
+          len = len + 1 >= enough ? enough : repeat_length(f.memo, d, n, i, dist, reach, len + 1);
+        if (search && std::min(len, limit) > best) {
+          best = std::min(len, limit);
+          t->all.push_back({(uint16_t)best, (uint16_t)(dist - 1)});
         }
         if (len >= enough) {
           // As good as equal: c's subtrees become i's, c leaves the tree.
@@ -828,6 +833,11 @@ uint64_t cmp_encode_lz_work(const uint8_t* data, size_t size, std::vector<uint8_
 
 uint64_t cmp_encode_lz_weighted(const uint8_t* data, size_t size, std::vector<uint8_t>* out, lz_work* work,
                                 double byte_worth) {
+  return cmp_encode_lz_segmented(data, size, out, work, byte_worth, SEGMENT);
+}
+
+uint64_t cmp_encode_lz_segmented(const uint8_t* data, size_t size, std::vector<uint8_t>* out, lz_work* work,
+                                 double byte_worth, uint32_t segment) {
   bit_worth = byte_worth / 8;
   uint32_t n = (uint32_t)size;
   *work = lz_work{};
@@ -841,8 +851,8 @@ uint64_t cmp_encode_lz_weighted(const uint8_t* data, size_t size, std::vector<ui
   parse_nodes nodes;
   std::vector<uint16_t> block_of;
   uint32_t rep[LZ_REPEATS] = {LZ_REP_INIT[0], LZ_REP_INIT[1], LZ_REP_INIT[2]};
-  for (uint32_t from = 0; from < n; from += SEGMENT) {
-    const uint32_t to = std::min(n, from + SEGMENT);
+  for (uint32_t from = 0; from < n; from += segment) {
+    const uint32_t to = std::min(n, from + segment);
     const bool ends_file = to == n;
     find_matches(data, n, from, to, finder, &mt);
     std::vector<prices> pr(1);

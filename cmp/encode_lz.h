@@ -71,3 +71,7 @@ uint64_t cmp_encode_lz_work(const uint8_t* data, size_t size, std::vector<uint8_
 // at more decoding work.
 uint64_t cmp_encode_lz_weighted(const uint8_t* data, size_t size, std::vector<uint8_t>* out, lz_work* work,
                                 double byte_worth);
+// The same with the file parsed `segment` bytes at a time, where the
+// encoder's own segments are 256 KB: the tests make segment ends many.
+uint64_t cmp_encode_lz_segmented(const uint8_t* data, size_t size, std::vector<uint8_t>* out, lz_work* work,
+                                 double byte_worth, uint32_t segment);

@@ -58,6 +58,27 @@ TEST(cmp_scale, every_method_every_shape_at_1mb) {
   }
 }
 
+// Matches reach back across the segments the file is parsed in, but never
+// past the one they start in; a segment's end must leave the match finder
+// as sound as the file's would (it once took the few bytes left there for
+// a match as good as equal, and later segments trusted its order): every
+// shape through many short segments of odd sizes, expanded whole.
+TEST(cmp_scale, segment_ends_leave_the_matches_sound) {
+  for (int i = 0; i < SHAPE_COUNT; i++) {
+    const shape& sh = SHAPES[i];
+    const std::vector<uint8_t> input = make_shape(sh, 300000);
+    for (uint32_t segment : {4096u, 1000u, 77777u}) {
+      SCOPED_TRACE(std::string(sh.name) + " in segments of " + std::to_string(segment));
+      std::vector<uint8_t> packed = header_for(input, CMP_METHOD_GENERAL);
+      lz_work work;
+      cmp_encode_lz_segmented(input.data(), input.size(), &packed, &work, CMP_BYTE_WORTH, segment);
+      std::vector<uint8_t> out;
+      ASSERT_EQ(decode(packed, &out), CMP_OK);
+      ASSERT_TRUE(out == input);
+    }
+  }
+}
+
 // A block of 600 random bytes, and again `distance` later; between them
 // random bytes and, nearer the second copy, decoys: its first 3 to 40
 // bytes and then another, and each pair of its bytes with a third that
