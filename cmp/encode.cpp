@@ -2,6 +2,7 @@
 // (cmp/methods.h, cmp/encode_methods.h) and the choice by modelled time.
 #include "cmp/encode.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "cmp/encode_methods.h"
@@ -84,26 +85,33 @@ bool cmp_encode_method(const uint8_t* data, size_t size, uint8_t method, uint16_
 
 namespace {
 
-// One round of cmp_encode_best at a weight: every method that takes the
-// file, the smallest coding kept in *smallest; true and the chosen coding
-// in *out where one meets the goal (0: none).
-bool encode_round(const uint8_t* data, size_t size, uint16_t dos_date, uint16_t dos_time, double weight,
+// One round of cmp_encode_best at CMP_GOAL_WEIGHTS[round]: every method
+// that takes the file, the smallest coding kept in *smallest; true and the
+// chosen coding in *out where one meets the goal (0: none). over[m]: the
+// highest round at which method m made a coding over the goal (-1: none);
+// as a lower weight packs no smaller, m is not tried at that round or a
+// lower one.
+bool encode_round(const uint8_t* data, size_t size, uint16_t dos_date, uint16_t dos_time, int round,
                   uint64_t size_goal, std::vector<uint8_t>* out, uint64_t* cost, std::vector<uint8_t>* smallest,
-                  uint64_t* smallest_estimate) {
+                  uint64_t* smallest_estimate, int* over) {
   std::vector<uint8_t> coded[CMP_METHOD_COUNT];
   cmp_candidate candidates[CMP_METHOD_COUNT];
   int count = 0;
   for (uint8_t m = 0; m < CMP_METHOD_COUNT; m++) {
+    if (round <= over[m])
+      continue;
     uint64_t estimate = CMP_COST_UNKNOWN;
-    if (!cmp_encode_method(data, size, m, dos_date, dos_time, &coded[count], &estimate, weight))
+    if (!cmp_encode_method(data, size, m, dos_date, dos_time, &coded[count], &estimate, CMP_GOAL_WEIGHTS[round]))
       continue;
     if (smallest->empty() || coded[count].size() < smallest->size()) {
       *smallest = coded[count];
       *smallest_estimate = estimate;
     }
     // Over the goal: not a candidate at this weight.
-    if (size_goal != 0 && coded[count].size() > size_goal)
+    if (size_goal != 0 && coded[count].size() > size_goal) {
+      over[m] = std::max(over[m], round);
       continue;
+    }
     candidates[count] = {m, coded[count].size(), estimate};
     count++;
   }
@@ -127,8 +135,10 @@ bool cmp_encode_best(const uint8_t* data, size_t size, uint16_t dos_date, uint16
   std::vector<uint8_t> smallest;
   uint64_t smallest_estimate = CMP_COST_UNKNOWN;
   const int weights = (int)(sizeof CMP_GOAL_WEIGHTS / sizeof CMP_GOAL_WEIGHTS[0]);
-  bool reached = encode_round(data, size, dos_date, dos_time, CMP_GOAL_WEIGHTS[0], size_goal, out, cost, &smallest,
-                              &smallest_estimate);
+  int over[CMP_METHOD_COUNT];
+  std::fill(over, over + CMP_METHOD_COUNT, -1);
+  bool reached =
+      encode_round(data, size, dos_date, dos_time, 0, size_goal, out, cost, &smallest, &smallest_estimate, over);
   if (!reached && size_goal != 0) {
     // The first weight that meets the goal, taking a higher weight to make
     // a coding no larger, by halving: three more rounds at most for the
@@ -138,8 +148,8 @@ bool cmp_encode_best(const uint8_t* data, size_t size, uint16_t dos_date, uint16
       const int mid = (low + high) / 2;
       std::vector<uint8_t> coded;
       uint64_t estimate = CMP_COST_UNKNOWN;
-      if (encode_round(data, size, dos_date, dos_time, CMP_GOAL_WEIGHTS[mid], size_goal, &coded, &estimate,
-                       &smallest, &smallest_estimate)) {
+      if (encode_round(data, size, dos_date, dos_time, mid, size_goal, &coded, &estimate, &smallest,
+                       &smallest_estimate, over)) {
         high = mid;
         *out = std::move(coded);
         *cost = estimate;
