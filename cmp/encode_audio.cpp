@@ -476,12 +476,12 @@ __attribute__((target_clones("avx2", "default"))) void refine(const int32_t* s, 
   }
 }
 
-// The cheapest predictor for one coded channel over a block; inherited
-// (may be null): a predictor to try as well, the one chosen for the block
-// this one halves.
-channel_plan plan_channel(const int32_t* s, size_t from, size_t n, int block_log, const int32_t* past,
-                          const audio_force& force, bool exact, const audio_predictor* inherited = nullptr) {
-  const search& how = exact ? WRITING : PLANNING;
+// The cheapest predictor for one coded channel over a block, the Rice
+// codes priced from the sums of the residuals; inherited (may be null): a
+// predictor to try as well, the one chosen for the block this one halves.
+channel_plan search_channel(const int32_t* s, size_t from, size_t n, int block_log, const int32_t* past,
+                            const audio_force& force, const search& how, const audio_predictor* inherited) {
+  const bool exact = false;  // the exact Rice sums are plan_channel's, for the one chosen
   channel_plan best;
   static std::vector<int32_t> r;
   r.resize(n);
@@ -554,9 +554,25 @@ channel_plan plan_channel(const int32_t* s, size_t from, size_t n, int block_log
   if (!(best.time < HUGE_VAL)) {  // no forced predictor fits this block: a free choice
     audio_force free = force;
     free.lpc = free.order = free.coef_bits = -1;
-    return plan_channel(s, from, n, block_log, past, free, exact);
+    return search_channel(s, from, n, block_log, past, free, how, nullptr);
   }
   return best;
+}
+
+// The predictor for one coded channel over a block: while blocks are
+// planned, searched a little with the Rice codes priced from the sums of
+// the residuals; when the stream is written, searched further alike, and
+// the one chosen given its partitions by the exact Rice sums.
+channel_plan plan_channel(const int32_t* s, size_t from, size_t n, int block_log, const int32_t* past,
+                          const audio_force& force, bool exact, const audio_predictor* inherited = nullptr) {
+  channel_plan best = search_channel(s, from, n, block_log, past, force, exact ? WRITING : PLANNING, inherited);
+  if (!exact)
+    return best;
+  static std::vector<int32_t> r;
+  r.resize(n);
+  channel_plan chosen;
+  try_predictor(s, from, n, block_log, past, best.pred, true, force, r, &chosen);
+  return chosen;
 }
 
 // The coded channels of a stereo pairing, as indices into the signals L, R,
