@@ -715,9 +715,10 @@ std::vector<lz_op> parse(const uint8_t* d, uint32_t n, uint32_t from, uint32_t t
         seen |= cur.rep[j] == cur.rep[k];
       if (seen)
         continue;
-      unsigned len = repeat_length(memo, d, n, i, dist, limit);
-      if (len < LZ_MIN_MATCH)
+      // Most repeats fail at once: a look at two bytes before the count.
+      if (d[i] != d[i - dist] || d[i + 1] != d[i + 1 - dist])
         continue;
+      unsigned len = repeat_length(memo, d, n, i, dist, limit, 2);
       longest_rep = std::max(longest_rep, len);
       uint16_t nr[LZ_REPEATS] = {cur.rep[0], cur.rep[1], cur.rep[2]};
       if (k) {
