@@ -4,7 +4,8 @@
 # (16,777,215 unless given: the largest file the format holds): seconds,
 # MB/s and peak resident memory per input byte of `cmppack pack` alone and
 # with the size goal as the build packs (-g, disk/size_goal.py), one run
-# each on one core (GNU time's elapsed seconds and maximum resident set).
+# each on one core (GNU time's processor seconds, user and system, which
+# the machine's other work does not change, and its maximum resident set).
 #
 # usage: bench/pack_speed.sh BUILD_DIR [BYTES]
 set -euo pipefail
@@ -17,13 +18,13 @@ make_shape=$build/tests/cmp/make_shape
 for need in "$cmppack" "$make_shape" /usr/bin/time; do
   [ -x "$need" ] || { echo "pack_speed: $need is missing" >&2; exit 2; }
 done
-tmp=$(mktemp -d)
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/pack_speed.XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
 
-# measure OUTPUT ARGS...: "seconds peak_kilobytes" of one cmppack run.
+# measure ARGS...: "seconds peak_kilobytes" of one cmppack pack run.
 measure() {
-  /usr/bin/time -f '%e %M' -o "$tmp/time" "$cmppack" pack "$@" >"$tmp/log"
-  cat "$tmp/time"
+  /usr/bin/time -f '%U %S %M' -o "$tmp/time" "$cmppack" pack "$@" >"$tmp/log"
+  awk '{printf "%.2f %d\n", $1 + $2, $3}' "$tmp/time"
 }
 
 printf '%-15s %9s %9s %7s %7s %9s %7s %7s %s\n' shape bytes .CMP s MB/s 'RSS B/B' '-g s' ratio method
@@ -39,5 +40,5 @@ for shape in $("$make_shape" --list); do
     printf "%-15s %9d %9d %7.2f %7.2f %9.1f %7.2f %7.2f %s\n", sh, n, c, s, n / 1e6 / (s > 0 ? s : 0.01),
       kb * 1024 / n, g, g / (s > 0 ? s : 0.01), m }'
 done
-echo "(s: cmppack pack; -g s: with the size goal of disk/size_goal.py; ratio: the two;"
+echo "(s: processor seconds of cmppack pack; -g s: with the size goal of disk/size_goal.py; ratio: the two;"
 echo " RSS B/B: peak resident memory of cmppack pack per input byte)"
