@@ -1,7 +1,8 @@
 // The encoders at scale and at their limits: every method on every shape of
 // tests/cmp/shapes.h at 1 MB, a match at exactly the window's reach behind
 // nearer decoys, and each encoder's price of a symbol held to the bits it
-// writes for it.
+// writes for it (the audio and general methods', and imagepack's for the
+// packed programs).
 #include <gtest/gtest.h>
 
 #include <random>
@@ -14,6 +15,7 @@
 #include "tests/cmp/cmp_test_util.h"
 #include "tests/cmp/lz_streams.h"
 #include "tests/cmp/shapes.h"
+#include "tools/imagepack/image_lz.h"
 
 using namespace cmptest;
 
@@ -175,6 +177,15 @@ TEST(cmp_scale, audio_partition_price_is_what_is_written) {
     }
     EXPECT_EQ(price, audio_partition_written_bits(r.residuals.data(), m, r.raw, r.value));
   }
+}
+
+// The packed programs' image coder prices a new distance by the bits of
+// its high byte's gamma and its low byte: every distance it can write.
+TEST(cmp_scale, image_distance_price_is_what_is_written) {
+  for (unsigned d = 1; d <= imagelz::DISTANCE_MAX; d++)
+    if (imagelz::distance_priced_bits(d) != imagelz::distance_written_bits(d))
+      FAIL() << "distance " << d << ": priced " << imagelz::distance_priced_bits(d) << " bits, written "
+             << imagelz::distance_written_bits(d);
 }
 
 // The general encoder's estimate of a block's bits (what it chooses

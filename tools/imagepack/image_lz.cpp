@@ -36,9 +36,12 @@ unsigned top_bit(unsigned v) {
 // floppy and of a refill, and the stub's add and jnz.
 constexpr double BIT = INSTRUCTIONS_PER_BYTE / 8 + COST_BIT + double(COST_REFILL) / BITS_PER_WORD;
 
+// The bits of a gamma code of v.
+unsigned gamma_bits(unsigned v) { return 2 * top_bit(v) + 1; }
+
 double gamma_cost(unsigned v) {
   const unsigned k = top_bit(v);
-  return COST_GAMMA + k * COST_GAMMA_BIT + (2 * k + 1) * BIT;
+  return COST_GAMMA + k * COST_GAMMA_BIT + gamma_bits(v) * BIT;
 }
 
 constexpr double FLAG = BIT + COST_FLAG;
@@ -160,7 +163,9 @@ struct ways {
 
 class bit_writer {
  public:
+  uint64_t bits = 0;  // written, a byte as 8
   void bit(unsigned b) {
+    ++bits;
     if (left_ == 0) {
       word_ = out.size();
       out.push_back(0);
@@ -178,13 +183,23 @@ class bit_writer {
     }
     bit(1);
   }
-  void byte(uint8_t b) { out.push_back(b); }
+  void byte(uint8_t b) {
+    bits += 8;
+    out.push_back(b);
+  }
   std::vector<uint8_t> out;
 
  private:
   size_t word_ = 0;
   unsigned left_ = 0;
 };
+
+// A new distance: the gamma of the high byte of 65536 - d, then its low byte.
+void put_distance(bit_writer& w, unsigned distance) {
+  const unsigned negative = 65536 - distance;
+  w.gamma(256 - (negative >> 8));
+  w.byte(uint8_t(negative & 0xFF));
+}
 
 // The stub's scan, step by step; converts each operand it takes by
 // direction (+1: to the target, -1: back to rel32).
@@ -374,9 +389,7 @@ packed pack(const std::vector<uint8_t>& original) {
     } else if (k.what == REPEAT) {
       w.gamma(k.length);
     } else {
-      const unsigned negative = 65536 - k.distance;
-      w.gamma(256 - (negative >> 8));
-      w.byte(uint8_t(negative & 0xFF));
+      put_distance(w, k.distance);
       w.gamma(k.length - 1);
     }
   }
@@ -480,6 +493,14 @@ bool unpack(const std::vector<uint8_t>& stream, size_t length, unsigned calls, s
     literals = !bit();
     count += COST_FLAG;
   }
+}
+
+unsigned distance_priced_bits(unsigned distance) { return gamma_bits(distance_gamma(distance)) + 8; }
+
+unsigned distance_written_bits(unsigned distance) {
+  bit_writer w;
+  put_distance(w, distance);
+  return unsigned(w.bits);
 }
 
 }  // namespace imagelz

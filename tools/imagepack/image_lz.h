@@ -86,6 +86,12 @@ unsigned calls_scan(const std::vector<uint8_t>& image);
 void calls_to_targets(std::vector<uint8_t>* image, unsigned scan);
 uint64_t calls_to_relative(std::vector<uint8_t>* image, unsigned scan);
 
+// The bits of a new distance (1..DISTANCE_MAX) as the parse prices it (the
+// gamma of its high byte and the low byte) and as the stream writes it:
+// the tests hold one to the other.
+unsigned distance_priced_bits(unsigned distance);
+unsigned distance_written_bits(unsigned distance);
+
 // Expands stream into out (exactly length bytes); false for a stream that
 // runs short, reaches back before the start or past length, repeats a
 // distance before the first, has a gamma past 16 bits, or does not end
