@@ -4,6 +4,7 @@
 #include <stdint.h>
 
 #include "raw.h"
+#include "services.h"
 
 namespace dos {
 
@@ -16,11 +17,12 @@ constexpr uint16_t PSP_TAIL = 0x80;              // PSP: count byte, command tai
 
 // The loader gave the program the largest free block; keep one 64 KB
 // segment so that children can be loaded. A block too small to grow to
-// that size is the "memory short" case. Inline: start_program and the
-// start-up of a program that copies no environment each hold it.
+// that size is the "memory short" case, which the program's own
+// program_memory_short reports. Inline: start_program and the start-up of
+// a program that copies no environment each hold it.
 inline void keep_program_segment() {
   if (raw::resize(raw::own_segment(), PROGRAM_PARAGRAPHS) != 0)
-    abnormal_termination();
+    program_memory_short(PROGRAM_PARAGRAPHS);
 }
 
 // Gives DOS back the memory beyond the program's segment, copies the

@@ -83,3 +83,9 @@ uint16_t query_windows_mode();
 // Each program defines its entry; returning from it ends the program as
 // end_program does.
 int program_entry();
+
+// Runs in place of program_entry when DOS cannot give the program its 64 KB
+// segment at start (paragraphs of it); it must end the program. A program
+// that does not define its own ends with "Abnormal program termination"
+// on standard error and status 3.
+[[noreturn]] void program_memory_short(uint16_t paragraphs);

@@ -53,15 +53,100 @@ TEST(Explode, RelativeDestinationGoesIntoTheCurrentDirectory) {
   EXPECT_TRUE(temporary_files().empty());
 }
 
-// The window takes exactly CMP_WINDOW_PARAGRAPHS of DOS memory, and it is
+// A RIFF WAVE file of 8-bit mono samples: what the audio method takes.
+std::vector<uint8_t> wave(size_t samples) {
+  std::vector<uint8_t> v;
+  auto text = [&](const char* t) { v.insert(v.end(), t, t + 4); };
+  auto word = [&](uint32_t x, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+      v.push_back(uint8_t(x >> (8 * i)));
+  };
+  text("RIFF");
+  word(uint32_t(36 + samples), 4);
+  text("WAVE");
+  text("fmt ");
+  word(16, 4);
+  word(1, 2);      // PCM
+  word(1, 2);      // mono
+  word(11025, 4);  // samples a second
+  word(11025, 4);  // bytes a second
+  word(1, 2);      // bytes a frame
+  word(8, 2);      // bits a sample
+  text("data");
+  word(uint32_t(samples), 4);
+  for (size_t i = 0; i < samples; ++i)
+    v.push_back(uint8_t(128 + ((i * 13) % 64) - 32));
+  return v;
+}
+
+std::vector<uint8_t> pattern(size_t n) {
+  std::vector<uint8_t> data;
+  for (size_t i = 0; i < n; ++i)
+    data.push_back(uint8_t((i * 7) ^ (i >> 3)));
+  return data;
+}
+
+// The window a file needs, and nothing more, is all EXPLODE asks DOS for
+// besides its segment: a general file its length up to 64 KB, a stored or
+// audio one none. With one paragraph less it says how much it needs, in
+// whole KB, names the source, and leaves the old destination. The block is
 // given back before EXPLODE ends.
-TEST(Explode, ExpandsInExactlyTheMemoryItAsksFor) {
+TEST(Explode, AsksForTheWindowItsFileNeedsAndNoMore) {
+  struct row {
+    const char* name;
+    uint8_t method;
+    std::vector<uint8_t> data;
+    long paragraphs;  // the window
+    const char* kb;   // as the message says it
+  };
+  const row rows[] = {
+      {"general_5000_bytes", CMP_METHOD_GENERAL, pattern(5000), 313, "5"},
+      {"general_1025_bytes", CMP_METHOD_GENERAL, pattern(1025), 65, "2"},
+      {"general_70000_bytes", CMP_METHOD_GENERAL, pattern(70000), 4096, "64"},
+      {"stored", CMP_METHOD_STORED, pattern(70000), 0, ""},
+      {"audio", CMP_METHOD_AUDIO, wave(30000), 0, ""},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    std::vector<uint8_t> cmp;
+    ASSERT_TRUE(cmp_encode_method(r.data.data(), r.data.size(), r.method, DATE, TIME, &cmp));
+    for (long less : {0L, 1L}) {
+      if (r.paragraphs == 0 && less != 0)
+        continue;
+      SCOPED_TRACE(less ? "a paragraph short" : "exactly the window");
+      set_up(cmp, true);
+      sim::dos().free_paragraphs = r.paragraphs - less;
+      const int status = sim::run_program();
+      if (less == 0) {
+        EXPECT_EQ(status, 0) << sim::dos().output;
+        EXPECT_EQ(sim::dos().files[DESTINATION].data, r.data);
+      } else {
+        EXPECT_EQ(status, 12);
+        EXPECT_EQ(sim::dos().output,
+                  "EXPLODE: " + SOURCE + ": not enough memory (it needs " + r.kb + " KB more)\r\n");
+        EXPECT_EQ(sim::dos().files[DESTINATION].data, OLD);
+        EXPECT_TRUE(temporary_files().empty());
+      }
+      EXPECT_TRUE(sim::dos().blocks.empty());
+      EXPECT_EQ(sim::dos().free_paragraphs, r.paragraphs - less);
+    }
+  }
+}
+
+// DOS cannot grow the block it loaded EXPLODE into to the 64 KB segment:
+// EXPLODE's own line and its memory status, not the start-up's "Abnormal
+// program termination" and 3; no file is looked at.
+TEST(Explode, NoSegmentAtStartIsSaidAsMemory) {
   set_up(packed(original()), true);
-  sim::dos().free_paragraphs = CMP_WINDOW_PARAGRAPHS;
-  EXPECT_EQ(sim::run_program(), 0) << sim::dos().output;
-  EXPECT_EQ(sim::dos().files[DESTINATION].data, original());
-  EXPECT_TRUE(sim::dos().blocks.empty());
-  EXPECT_EQ(sim::dos().free_paragraphs, CMP_WINDOW_PARAGRAPHS);
+  sim::dos().memory_short = true;
+  const std::map<std::string, sim::file> before = sim::dos().files;
+  EXPECT_EQ(sim::run_program(), 12);
+  EXPECT_EQ(sim::dos().output, "EXPLODE: not enough memory to start (it needs 64 KB)\r\n");
+  EXPECT_EQ(sim::dos().error_output, "");
+  EXPECT_EQ(sim::dos().files.size(), before.size());
+  for (sim::call made : sim::dos().made)
+    EXPECT_TRUE(made == sim::call::resize || made == sim::call::write || made == sim::call::device_info)
+        << sim::name_of(made);
 }
 
 // DOS hands the tail over as typed: blanks and tabs both separate words.
@@ -138,10 +223,10 @@ INSTANTIATE_TEST_SUITE_P(
         failure_case{"unknown_method",
                      [](sim::machine& m) { m.files[SOURCE].data[2] = uint8_t(CMP_VERSION << 4 | CMP_METHOD_COUNT); }, 4,
                      SOURCE, "not a .CMP file this program can expand"},
-        failure_case{"no_memory_for_the_window", [](sim::machine& m) { m.free_paragraphs = CMP_WINDOW_PARAGRAPHS - 1; },
-                     12, SOURCE, "not enough memory (it needs 64 KB more)"},
+        failure_case{"no_memory_for_the_window", [](sim::machine& m) { m.free_paragraphs = 312; }, 12, SOURCE,
+                     "not enough memory (it needs 5 KB more)"},
         failure_case{"window_request_refused", [](sim::machine& m) { m.failing.insert(sim::call::allocate); }, 12,
-                     SOURCE, "not enough memory (it needs 64 KB more)"},
+                     SOURCE, "not enough memory (it needs 5 KB more)"},
         failure_case{"empty_source", [](sim::machine& m) { m.files[SOURCE].data.clear(); }, 4, SOURCE,
                      "not a .CMP file this program can expand"},
         failure_case{"truncated", [](sim::machine& m) { m.files[SOURCE].data.resize(m.files[SOURCE].data.size() / 2); },
