@@ -114,13 +114,16 @@ dos::file_result write_note(const char* note, const char* destination) {
   dos::file_result result = dos::create_new_file(note, &handle);
   if (result != dos::FILE_OK)
     return result;
+  // One write: the note's cluster then reaches the disk's FAT only with
+  // its directory entry, at the close, and a power cut loses none.
   const char* name = destination + directory_length(destination);
+  char text[EXPLODE_PATH_SIZE + 2];
   uint16_t length = 0;
-  while (name[length] != 0)
-    ++length;
-  result = dos::write_file(handle, name, length);
-  if (result == dos::FILE_OK)
-    result = dos::write_file(handle, "\r\n", 2);
+  for (; name[length] != 0; ++length)
+    text[length] = name[length];
+  text[length++] = '\r';
+  text[length++] = '\n';
+  result = dos::write_file(handle, text, length);
   const dos::file_result closed = dos::close_file(handle);
   return result != dos::FILE_OK ? result : closed;
 }

@@ -188,7 +188,7 @@ TEST_P(ExplodeFails, LeavesTheOldDestinationAndNoTemporaryFile) {
     EXPECT_EQ(sim::dos().files.size(), before.size());
     for (sim::call made : sim::dos().made)
       EXPECT_TRUE(made == sim::call::write || made == sim::call::device_info || made == sim::call::get_version ||
-                  made == sim::call::resize)
+                  made == sim::call::resize || made == sim::call::truename)
           << sim::name_of(made);
   }
 }
@@ -288,7 +288,59 @@ INSTANTIATE_TEST_SUITE_P(
                        m.wildcards_match = true;
                        m.command_tail = " A:\\*.CMP " + DESTINATION;
                      },
-                     1, "A:\\*.CMP", "no wildcards"}),
+                     1, "A:\\*.CMP", "no wildcards"},
+        // The source named again as the destination, however DOS resolves
+        // it (60h): expanding would replace the .CMP by its expansion.
+        failure_case{"destination_is_the_source",
+                     [](sim::machine& m) { m.command_tail = " " + SOURCE + " " + SOURCE; }, 1, SOURCE,
+                     "the source and the destination are one file"},
+        failure_case{"destination_is_the_source_in_lower_case",
+                     [](sim::machine& m) { m.command_tail = " " + SOURCE + " a:\\now_what.cmp"; }, 1,
+                     "a:\\now_what.cmp", "the source and the destination are one file"},
+        failure_case{"destination_is_the_source_by_the_current_directory",
+                     [](sim::machine& m) {
+                       m.current_drive = 'A';
+                       m.command_tail = " NOW_WHAT.CMP A:\\.\\NOW_WHAT.CMP";
+                     },
+                     1, "A:\\.\\NOW_WHAT.CMP", "the source and the destination are one file"},
+        failure_case{"destination_is_the_source_through_another_drive",
+                     [](sim::machine& m) {
+                       m.directories.insert("B:\\");
+                       m.truename_of["B:\\NOW_WHAT.CMP"] = SOURCE;
+                       m.command_tail = " " + SOURCE + " B:\\NOW_WHAT.CMP";
+                     },
+                     1, "B:\\NOW_WHAT.CMP", "the source and the destination are one file"},
+        // Without 60h (DOS 2, or the call failing) the names as typed, in
+        // upper case.
+        failure_case{"destination_is_the_source_before_dos_3",
+                     [](sim::machine& m) {
+                       m.version = 0x0002;
+                       m.command_tail = " " + SOURCE + " a:\\now_what.cmp";
+                     },
+                     1, "a:\\now_what.cmp", "the source and the destination are one file"},
+        failure_case{"destination_is_the_source_when_60h_fails",
+                     [](sim::machine& m) {
+                       m.failing.insert(sim::call::truename);
+                       m.command_tail = " " + SOURCE + " a:\\now_what.cmp";
+                     },
+                     1, "a:\\now_what.cmp", "the source and the destination are one file"},
+        // What is wrong, named: a root directory without room for the new
+        // file's name, and a drive that DOS does not have (either name).
+        failure_case{"full_root_directory",
+                     [](sim::machine& m) {
+                       m.root_entries['C'] = 1;  // C:\WINDOWS
+                       m.command_tail = " " + SOURCE + " C:\\NEW.WAV";
+                     },
+                     13, "C:\\NEW.WAV", "the directory is full"},
+        failure_case{"no_destination_drive",
+                     [](sim::machine& m) { m.command_tail = " " + SOURCE + " Q:\\NOW_WHAT.WAV"; }, 14,
+                     "Q:\\NOW_WHAT.WAV", "there is no drive Q:"},
+        failure_case{"no_destination_drive_typed_in_lower_case",
+                     [](sim::machine& m) { m.command_tail = " " + SOURCE + " q:now_what.wav"; }, 14, "q:now_what.wav",
+                     "there is no drive Q:"},
+        failure_case{"no_source_drive",
+                     [](sim::machine& m) { m.command_tail = " Q:\\NOW_WHAT.CMP " + DESTINATION; }, 14,
+                     "Q:\\NOW_WHAT.CMP", "there is no drive Q:"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Fail each DOS call in turn: whatever the call, the destination holds the
@@ -413,13 +465,18 @@ TEST(Explode, TakenNamesAreSkippedAndLeftAlone) {
   struct row {
     const char* name;
     std::map<std::string, uint16_t> taken;  // name in C:\WINDOWS, attributes
+    std::vector<std::string> directories;   // names in C:\WINDOWS that are directories
   };
   const row rows[] = {
-      {"new_name_read_only", {{"EXPL0000.$$$", 1}}},
-      {"two_new_names", {{"EXPL0000.$$$", 1}, {"EXPL0001.$$$", 2}}},
-      {"note_name_read_only", {{"EXPL0000.$$N", 1}}},
-      {"old_name_without_a_note", {{"EXPL0000.$$O", 0}}},
-      {"first_three_sets", {{"EXPL0000.$$$", 1}, {"EXPL0001.$$N", 4}, {"EXPL0002.$$O", 0}}},
+      {"new_name_read_only", {{"EXPL0000.$$$", 1}}, {}},
+      {"two_new_names", {{"EXPL0000.$$$", 1}, {"EXPL0001.$$$", 2}}, {}},
+      {"note_name_read_only", {{"EXPL0000.$$N", 1}}, {}},
+      {"old_name_without_a_note", {{"EXPL0000.$$O", 0}}, {}},
+      {"first_three_sets", {{"EXPL0000.$$$", 1}, {"EXPL0001.$$N", 4}, {"EXPL0002.$$O", 0}}, {}},
+      // DOS refuses to create a file over a directory as access denied.
+      {"new_name_a_directory", {}, {"EXPL0000.$$$"}},
+      {"every_name_of_two_sets_a_directory", {},
+       {"EXPL0000.$$$", "EXPL0000.$$N", "EXPL0000.$$O", "EXPL0001.$$$", "EXPL0001.$$N", "EXPL0001.$$O"}},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -429,13 +486,40 @@ TEST(Explode, TakenNamesAreSkippedAndLeftAlone) {
       f.data = {'x'};
       f.attributes = t.second;
     }
+    for (const std::string& d : r.directories)
+      sim::dos().directories.insert("C:\\WINDOWS\\" + d);
     EXPECT_EQ(sim::run_program(), 0) << sim::dos().output;
     EXPECT_EQ(sim::dos().files[DESTINATION].data, original());
     for (const auto& t : r.taken) {
       ASSERT_TRUE(sim::dos().files.count("C:\\WINDOWS\\" + t.first)) << t.first;
       EXPECT_EQ(sim::dos().files["C:\\WINDOWS\\" + t.first].data, std::vector<uint8_t>{'x'});
     }
+    for (const std::string& d : r.directories)
+      EXPECT_TRUE(sim::dos().directories.count("C:\\WINDOWS\\" + d)) << d;
     EXPECT_EQ(temporary_files().size(), r.taken.size());
+  }
+}
+
+// A replaced file keeps its hidden and system bits: the new one gets them
+// (and the archive bit, as a file just written has) once it has the
+// destination's name. A plain old file leaves the new one as DOS made it.
+TEST(Explode, ReplacedFileKeepsItsHiddenAndSystemBits) {
+  struct row {
+    const char* name;
+    uint16_t old_attributes, new_attributes;
+  };
+  const row rows[] = {
+      {"plain", 0x00, 0x00},        {"archive", 0x20, 0x00},          {"hidden", 0x02, 0x22},
+      {"system", 0x04, 0x24},       {"hidden_and_system", 0x06, 0x26}, {"hidden_archive", 0x22, 0x22},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    set_up(packed(original()), true);
+    sim::dos().files[DESTINATION].attributes = r.old_attributes;
+    EXPECT_EQ(sim::run_program(), 0) << sim::dos().output;
+    EXPECT_EQ(sim::dos().files[DESTINATION].data, original());
+    EXPECT_EQ(sim::dos().files[DESTINATION].attributes, r.new_attributes);
+    EXPECT_TRUE(temporary_files().empty()) << temporary_files().front();
   }
 }
 
