@@ -14,9 +14,10 @@
 #       are that link. The build prints the file's size and the headroom
 #       left in the program's 64 KB segment.
 #       PACKED: NAME.EXE holds the image packed behind the expanding stub
-#       (dos/packed_stub.S, cmake/dos_packed.ld); NAME.unpacked.exe is the
-#       program as linked, NAME.packed.elf and NAME.packed.map the stub's
-#       link.
+#       (dos/packed_stub.S, cmake/dos_packed.ld), which checks it first and
+#       says "NAME.EXE is damaged" when it does not pass; NAME.unpacked.exe
+#       is the program as linked, NAME.packed.elf and NAME.packed.map the
+#       stub's link. The build prints the check's bytes and instructions.
 #       NO_ENVIRONMENT: the start-up copies no environment (for a program
 #       that never reads it).
 
@@ -85,12 +86,13 @@ function(add_dos_program NAME)
     set(linked ${DOS_OUTPUT_DIR}/${NAME}.unpacked.exe)
     set(base ${DOS_OUTPUT_DIR}/${NAME})
     set(pack_commands
-      COMMAND $<TARGET_FILE:imagepack> ${linked} ${base}.pack.s
+      COMMAND $<TARGET_FILE:imagepack> ${linked} ${base}.pack.s ${NAME}.EXE
       COMMAND ${DOS_AS} --32 -o ${base}.pack.o ${base}.pack.s
       COMMAND ${DOS_AS} --32 -o ${base}.stub.o ${DOS_PACKED_STUB}
       COMMAND ${DOS_LD} -m elf_i386 -nostdlib --no-warn-rwx-segments -T ${DOS_PACKED_LINKER_SCRIPT}
               -Map ${base}.packed.map -o ${base}.packed.elf ${base}.stub.o ${base}.pack.o
-      COMMAND ${DOS_OBJCOPY} -O binary ${base}.packed.elf ${exe})
+      COMMAND ${DOS_OBJCOPY} -O binary ${base}.packed.elf ${exe}
+      COMMAND $<TARGET_FILE:imagepack> --seal ${exe})
     set(pack_depends imagepack ${DOS_PACKED_STUB} ${DOS_PACKED_LINKER_SCRIPT})
     list(APPEND byproducts ${linked} ${base}.pack.s ${base}.pack.o ${base}.stub.o ${base}.packed.elf
          ${base}.packed.map)
@@ -108,7 +110,7 @@ function(add_dos_program NAME)
             ${objects} $<TARGET_OBJECTS:dos_runtime_dos>
     COMMAND ${DOS_OBJCOPY} -O binary ${elf} ${linked}
     ${pack_commands}
-    COMMAND ${CMAKE_COMMAND} -DNM=${DOS_NM} -DEXE=${exe} -DELF=${elf} -P ${DOS_REPORT_SIZE}
+    COMMAND ${CMAKE_COMMAND} -DNM=${DOS_NM} -DEXE=${exe} -DELF=${elf} -DPACKED=${arg_PACKED} -P ${DOS_REPORT_SIZE}
     DEPENDS ${object_targets} dos_runtime_dos ${objects} $<TARGET_OBJECTS:dos_runtime_dos>
             ${DOS_LINKER_SCRIPT} ${DOS_REPORT_SIZE} ${pack_depends}
     COMMAND_EXPAND_LISTS

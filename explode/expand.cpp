@@ -87,7 +87,7 @@ dos::file_result create_temp(const char* destination, set_names* names, uint16_t
     result = dos::create_new_file(names->new_file, handle);
     // DOS refuses a name that a directory has as access denied, not as a
     // name taken; the set is blocked all the same.
-    if (result == dos::FILE_DENIED && taken(names->new_file))
+    if ((result == dos::FILE_DENIED || result == dos::FILE_NOT_FOUND) && taken(names->new_file))
       result = dos::FILE_EXISTS;
     if (result != dos::FILE_EXISTS)
       return result;
@@ -201,7 +201,11 @@ explode_status expand_into(transfer& in, const cmp_header& header, const char* d
     dos::close_file(in.handle);
     if (result == dos::FILE_PATH_NOT_FOUND)
       return missing(destination, EXPLODE_NO_DIRECTORY, failure);
-    return result == dos::FILE_DENIED ? EXPLODE_DIRECTORY_FULL : status_of(result, EXPLODE_ACCESS_DENIED);
+    // A new name that the directory cannot take: MS-DOS says access
+    // denied, DOSBox "file not found" (the name is free: not a directory).
+    if (result == dos::FILE_DENIED || result == dos::FILE_NOT_FOUND)
+      return EXPLODE_DIRECTORY_FULL;
+    return status_of(result, EXPLODE_ACCESS_DENIED);
   }
 
   const cmp_sink writer = {&out, write_temp};
