@@ -62,7 +62,7 @@ int write_temp(void* ctx, const uint8_t* buffer, uint16_t count) {
   // that begins a new EXPLODE_COMMIT_INTERVAL. A failed commit (DOS before
   // 3.3 lacks it) leaves the file as it was: the writes say whether the
   // disk takes the bytes.
-  if ((uint16_t(t->written) & (EXPLODE_COMMIT_INTERVAL - 1)) == 0)
+  if ((uint16_t(t->written) & uint16_t(EXPLODE_COMMIT_INTERVAL - 1)) == 0)
     dos::commit_file(t->handle);
   t->written += count;
   return 0;

@@ -31,9 +31,10 @@ constexpr uint16_t EXPLODE_PATH_SIZE = 128;
 // AH=68h) after its first write and then every this many bytes, so that a
 // power cut leaves clusters that the next run's removal of the file frees
 // (bench/install_time.py prices the commits and reads this figure). A power
-// of two up to 32 KB: the writes look at the low 16 bits of their offset.
-constexpr uint16_t EXPLODE_COMMIT_INTERVAL = 32768;
-static_assert((EXPLODE_COMMIT_INTERVAL & (EXPLODE_COMMIT_INTERVAL - 1)) == 0, "a power of two");
+// of two up to 64 KB: the writes look at the low 16 bits of their offset.
+constexpr uint32_t EXPLODE_COMMIT_INTERVAL = 65536;
+static_assert((EXPLODE_COMMIT_INTERVAL & (EXPLODE_COMMIT_INTERVAL - 1)) == 0 && EXPLODE_COMMIT_INTERVAL <= 0x10000,
+              "a power of two up to 64 KB");
 
 // What a failure says beside its status: the file at fault (the source for
 // what lies with it and for memory, else the destination), and the figure
