@@ -2,7 +2,8 @@
 # build is given another folder): one file a line, the installer build that
 # installs it and its name ("WAVINST NOW_WHAT.WAV"); '#' starts a comment
 # line. disk/package_list.py checks it when the build is configured (names,
-# programs, files, table sizes), and a list it refuses stops the
+# programs, files, table sizes, the root directory of the DISK_FORMAT
+# floppy), and a list it refuses stops the
 # configuration with its line; changing the list configures the build again.
 #
 #   payload_files(VAR [PROGRAM name])   the names, in list order: all of
@@ -16,7 +17,7 @@ set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPEN
 find_program(PAYLOAD_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)
 find_program(PAYLOAD_PYTHON NAMES python3 REQUIRED)
 
-execute_process(COMMAND ${PAYLOAD_PYTHON} ${PAYLOAD_CHECKER} check ${PACKAGE_DIR}
+execute_process(COMMAND ${PAYLOAD_PYTHON} ${PAYLOAD_CHECKER} check --disk ${DISK_FORMAT} ${PACKAGE_DIR}
   RESULT_VARIABLE payload_status ERROR_VARIABLE payload_error)
 if(NOT payload_status EQUAL 0)
   string(STRIP "${payload_error}" payload_error)
@@ -25,7 +26,7 @@ endif()
 
 # file(STRINGS) drops the CR of a line saved on DOS.
 function(payload_rows var)
-  file(STRINGS ${PAYLOAD_LIST} lines)
+  file(STRINGS "${PAYLOAD_LIST}" lines)
   set(out)
   foreach(line IN LISTS lines)
     if(line MATCHES "^[ \t]*([A-Z]+)[ \t]+([A-Z0-9_.-]+)[ \t]*$")

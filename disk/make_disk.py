@@ -3,10 +3,11 @@
 
     make_disk.py install-bat TEMPLATE FOLDER OUT   INSTALL.BAT for the list's installers
     make_disk.py readme TEMPLATE FOLDER OUT        FOLDER/README.TXT, or one made from the list
-    make_disk.py disk FOLDER DISK_DIR IMAGE FILE...
+    make_disk.py disk SIZE FOLDER DISK_DIR IMAGE FILE...
         DISK_DIR made afresh with exactly FILE... (the programs, the texts and
-        the packed rows), and IMAGE, a 1.44 MB floppy of them; a row that does
-        not fit is refused at its line of files.txt before either is touched
+        the packed rows), and IMAGE, a floppy of SIZE KB (360, 720, 1200,
+        1440 or 2880) of them; a row that does not fit is refused at its line
+        of files.txt before either is touched
 
 Every text is written with CR LF line ends, whatever the checkout did.
 
@@ -23,6 +24,7 @@ that the names of any installers read as the text around them.
 import os
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -169,21 +171,58 @@ def write_atomically(path, data):
     os.replace(tmp, path)
 
 
-def make_disk(folder, disk_dir, image, files):
-    rows = package_list.parse(folder)
+def mformat_args(form):
+    """mformat's options for the boot sector of FORM, every parameter given
+    rather than left to the defaults of an mtools version."""
+    return ['-t', str(form.tracks), '-h', str(form.heads), '-s', str(form.sectors),
+            '-c', str(form.cluster_sectors), '-r', str(form.root_sectors), '-L', str(form.fat_sectors),
+            '-m', '0x%02X' % form.media, '-d', '2', '-R', '1']
+
+
+BOOT_SECTOR = struct.Struct('<11xHBHBHHBHHH')
+
+
+def boot_sector_parameters(image):
+    """The BIOS parameter block of IMAGE as the fields of a DiskFormat
+    (sector size, then the DiskFormat fields the block holds), for the check
+    that mformat made what was asked."""
+    with open(image, 'rb') as f:
+        head = f.read(BOOT_SECTOR.size)
+    (sector, per_cluster, reserved, fats, root, total, media, per_fat, per_track,
+     heads) = BOOT_SECTOR.unpack(head)
+    return {'sector': sector, 'cluster_sectors': per_cluster, 'reserved': reserved, 'fats': fats,
+            'root_entries': root, 'total_sectors': total, 'media': media, 'fat_sectors': per_fat,
+            'sectors': per_track, 'heads': heads}
+
+
+def format_image(image, form):
+    subprocess.run(['mformat', '-C'] + mformat_args(form) + ['-v', 'INSTALL', '-i', image, '::'],
+                   check=True, env=dict(os.environ, MTOOLS_SKIP_CHECK='1'))
+    made = boot_sector_parameters(image)
+    want = {'sector': package_list.SECTOR, 'cluster_sectors': form.cluster_sectors, 'reserved': 1,
+            'fats': 2, 'root_entries': form.root_entries, 'total_sectors': form.total_sectors,
+            'media': form.media, 'fat_sectors': form.fat_sectors, 'sectors': form.sectors,
+            'heads': form.heads}
+    if made != want or os.path.getsize(image) != form.total_sectors * package_list.SECTOR:
+        raise SystemExit('make_disk: mformat made %s for the %s floppy %s' % (made, form.name, want))
+
+
+def make_disk(size, folder, disk_dir, image, files):
+    form = package_list.disk_format(size)
+    rows = package_list.parse(folder, size)
     packed = {os.path.basename(f): os.path.getsize(f) for f in files if f.upper().endswith('.CMP')}
     others = [os.path.getsize(f) for f in files if not f.upper().endswith('.CMP')]
     wanted = set(row.packed for row in rows)
     if set(packed) != wanted:
         raise SystemExit('make_disk: the packed files %s are not those of the list %s'
                          % (sorted(packed), sorted(wanted)))
-    package_list.check_fit(package_list.list_path(folder), rows, others, packed)
+    package_list.check_fit(package_list.list_path(folder), rows, others, packed, size)
     # The image is made beside its place and renamed, and the folder made
     # afresh, so that neither keeps a file of an earlier list.
     work = tempfile.mkdtemp(prefix='disk.', dir=os.path.dirname(os.path.abspath(image)))
     try:
         tmp_image = os.path.join(work, 'install.img')
-        subprocess.run(['mformat', '-C', '-f', '1440', '-v', 'INSTALL', '-i', tmp_image, '::'], check=True)
+        format_image(tmp_image, form)
         subprocess.run(['mcopy', '-m', '-i', tmp_image] + list(files) + ['::'], check=True)
         tmp_disk = os.path.join(work, 'disk')
         os.mkdir(tmp_disk)
@@ -200,7 +239,7 @@ def make_disk(folder, disk_dir, image, files):
 def main(argv):
     try:
         if len(argv) == 5 and argv[1] == 'install-bat':
-            rows = package_list.parse(argv[3])
+            rows = package_list.parse(argv[3], None)
             write_atomically(argv[4], install_bat(argv[2], package_list.programs(rows)))
         elif len(argv) == 5 and argv[1] == 'readme':
             own = os.path.join(argv[3], 'README.TXT')
@@ -208,16 +247,19 @@ def main(argv):
                 with open(own, 'rb') as f:
                     text = f.read().replace(b'\r\n', b'\n').replace(b'\n', b'\r\n')
             else:
-                text = readme(argv[2], package_list.parse(argv[3]))
+                text = readme(argv[2], package_list.parse(argv[3], None))
             write_atomically(argv[4], text)
-        elif len(argv) > 5 and argv[1] == 'disk':
-            make_disk(argv[2], argv[3], argv[4], argv[5:])
+        elif len(argv) > 6 and argv[1] == 'disk':
+            make_disk(argv[2], argv[3], argv[4], argv[5], argv[6:])
         else:
             print(__doc__.split('\n\n')[1], file=sys.stderr)
             return 2
     except package_list.ListError as e:
         print(e, file=sys.stderr)
         return 1
+    except ValueError as e:
+        print('make_disk: %s' % e, file=sys.stderr)
+        return 2
     return 0
 
 
