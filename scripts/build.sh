@@ -2,6 +2,25 @@
 # Configures and builds everything into build/ (or $BUILD_DIR).
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
+me=build.sh
+case ${1:-} in
+  --help | -h)
+    cat <<'USAGE'
+usage: scripts/build.sh
+       scripts/build.sh --help
+
+Configures and builds the programs, the install disk (build/dist/), the
+host tools and the tests into build/, or into $BUILD_DIR when it is set.
+It installs nothing: scripts/install-deps.sh does (scripts/test.sh and
+scripts/demo.sh run both).
+USAGE
+    exit 0 ;;
+  -?*) echo "$me: unknown option $1 (see $me --help)" >&2; exit 2 ;;
+esac
+if [ $# -ne 0 ]; then
+  echo "$me: takes no arguments (see $me --help)" >&2
+  exit 2
+fi
 build=${BUILD_DIR:-$root/build}
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j"$(nproc)"

@@ -4,7 +4,40 @@
 # (Xvfb, xdotool, ImageMagick) and builds the install disk first.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
+me=screenshot.sh
+wrong() {
+  echo "$me: $* (see $me --help)" >&2
+  exit 2
+}
+out=
+left=$#
+while [ "$left" -gt 0 ]; do
+  arg=$1
+  shift
+  left=$((left - 1))
+  case $arg in
+    --help | -h)
+      cat <<'USAGE'
+usage: scripts/screenshot.sh [--out PNG]
+       scripts/screenshot.sh --help
+
+Installs what is missing (scripts/install-deps.sh with Xvfb, xdotool and
+ImageMagick), builds into build/ (or $BUILD_DIR), then runs the window demo
+on a virtual X display, types A:\INSTALL and C:\WIN31, and photographs the
+DOSBox window into PNG (docs/installer-screen.png unless given).
+USAGE
+      exit 0 ;;
+    --out)
+      [ "$left" -gt 0 ] || wrong "--out needs a file"
+      out=$1
+      shift
+      left=$((left - 1)) ;;
+    --out=?*) out=${arg#--out=} ;;
+    -*) wrong "unknown option $arg" ;;
+    *) wrong "takes no operand: $arg" ;;
+  esac
+done
 build=${BUILD_DIR:-$root/build}
 "$root/scripts/install-deps.sh" xvfb xdotool imagemagick
 BUILD_DIR=$build "$root/scripts/build.sh"
-exec python3 "$root/scripts/screenshot.py" --build "$build" "$@"
+exec python3 "$root/scripts/screenshot.py" --build "$build" ${out:+"--out=$out"}

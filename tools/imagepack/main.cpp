@@ -34,11 +34,23 @@ bool read_file(const char* name, std::vector<uint8_t>* out) {
   return ok;
 }
 
+const char USAGE[] = "usage: imagepack LINKED.EXE OUT.s\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; i++) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::fputs(USAGE, stdout);
+      return 0;
+    }
+    if (argv[i][0] == '-' && argv[i][1] != 0) {
+      std::fprintf(stderr, "imagepack: unknown option %s\n%s", argv[i], USAGE);
+      return 2;
+    }
+  }
   if (argc != 3) {
-    std::fprintf(stderr, "usage: imagepack LINKED.EXE OUT.s\n");
+    std::fputs(USAGE, stderr);
     return 2;
   }
   std::vector<uint8_t> exe;
