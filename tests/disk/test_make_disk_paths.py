@@ -116,8 +116,11 @@ class Paths(unittest.TestCase):
                 base = os.path.join(TMP, 'paths', kind, name)
                 folder = write_folder(os.path.join(base, name + 'F'))
                 out = os.path.join(base, name + 'O')
-                result = make(folder, out)
-                self.assertEqual(result.returncode, 0, result.stderr.decode('utf-8', 'replace'))
+                # The second run replaces the first one's disk, which it
+                # reads first (mtools, which hands a name to sh).
+                for _ in range(2):
+                    result = make(folder, out)
+                    self.assertEqual(result.returncode, 0, result.stderr.decode('utf-8', 'replace'))
                 self.assertEqual(result.stderr, b'')
                 last = result.stdout.decode('utf-8').splitlines()[-1]
                 self.assertEqual(last, 'made %s and %s: 6 files, %d bytes free on the 1.44 MB disk'

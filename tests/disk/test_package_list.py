@@ -196,6 +196,33 @@ DEVICES = ('CON', 'PRN', 'AUX', 'NUL', 'COM1', 'COM4', 'LPT1', 'LPT3', 'CLOCK$',
            'EMMXXXX0', 'EMMQXXX0', 'XMSXXXX0', 'SMARTAAR', 'SETVERXX', 'MS$MOUSE', 'MSCD001')
 
 
+class BuildOfAFolder(unittest.TestCase):
+    """The build itself takes a package path only when nothing in its rules
+    would read it (make-disk.sh stages any folder under such a path)."""
+
+    def test_a_path_the_rules_would_misread_is_refused(self):
+        tmp = tempfile.mkdtemp(prefix='package_path_')
+        try:
+            build = os.path.join(tmp, 'build')
+            for name in ('a;b', '$<1:x>', '${CMAKE_COMMAND}', 'say "hi"', 'a\\b', 'a\nb', "Bob's", 'a`b`', 'a$b',
+                         'a*b', 'a#b'):
+                with self.subTest(name):
+                    folder = os.path.join(tmp, name)
+                    os.makedirs(folder)
+                    with open(os.path.join(folder, 'files.txt'), 'w') as f:
+                        f.write('ABC ONE.TXT\n')
+                    with open(os.path.join(folder, 'ONE.TXT'), 'w') as f:
+                        f.write('one\n')
+                    result = subprocess.run(['cmake', '-S', SOURCE_DIR, '-B', build, '-DDISK_ONLY=ON',
+                                             '-DPACKAGE_DIR=' + folder], stdout=subprocess.PIPE,
+                                            stderr=subprocess.PIPE, timeout=300)
+                    self.assertNotEqual(result.returncode, 0)
+                    self.assertIn('the build takes a package folder whose path is letters',
+                                  ' '.join(result.stderr.decode('latin-1').split()))
+        finally:
+            shutil.rmtree(tmp, ignore_errors=True)
+
+
 class NamesDosTakes(unittest.TestCase):
     """Each refused at its line, by what it is, not by its characters."""
 
