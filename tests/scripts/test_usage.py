@@ -50,6 +50,10 @@ class Usage(unittest.TestCase):
         shutil.rmtree(self.tmp, ignore_errors=True)
 
     def run_it(self, command, *args, **env):
+        # Each run is judged by what it alone started.
+        if os.path.exists(self.log):
+            os.remove(self.log)
+        shutil.rmtree(self.build, ignore_errors=True)
         environment = dict(os.environ, PATH=self.stubs + os.pathsep + os.environ['PATH'], BUILD_DIR=self.build)
         environment.update(env)
         for name in [n for n, v in env.items() if v is None]:
