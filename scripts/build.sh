@@ -3,9 +3,8 @@
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 me=build.sh
-case ${1:-} in
-  --help | -h)
-    cat <<'USAGE'
+usage() {
+  cat <<'USAGE'
 usage: scripts/build.sh
        scripts/build.sh --help
 
@@ -14,13 +13,9 @@ host tools and the tests into build/, or into $BUILD_DIR when it is set.
 It installs nothing: scripts/install-deps.sh does (scripts/test.sh and
 scripts/demo.sh run both).
 USAGE
-    exit 0 ;;
-  -?*) echo "$me: unknown option $1 (see $me --help)" >&2; exit 2 ;;
-esac
-if [ $# -ne 0 ]; then
-  echo "$me: takes no arguments (see $me --help)" >&2
-  exit 2
-fi
+}
+. "$root/scripts/args.sh"
+no_arguments "$@"
 build=${BUILD_DIR:-$root/build}
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j"$(nproc)"

@@ -28,10 +28,7 @@ the package. Status 0: all files identical; 1 otherwise.
 USAGE
 }
 
-wrong() {
-  echo "$me: $* (see $me --help)" >&2
-  exit 2
-}
+. "$root/scripts/args.sh"
 
 window=
 left=$#

@@ -41,10 +41,7 @@ make-disk.sh wrote it. Status 0: made; 1: refused or the build failed;
 EOF
 }
 
-wrong() {
-  echo "$me: $* (see $me --help)" >&2
-  exit 2
-}
+. "$root/scripts/args.sh"
 
 # Options anywhere before '--'; the operands are gathered behind the
 # arguments still to read, so that each keeps its bytes whatever they are.

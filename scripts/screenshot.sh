@@ -5,19 +5,8 @@
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 me=screenshot.sh
-wrong() {
-  echo "$me: $* (see $me --help)" >&2
-  exit 2
-}
-out=
-left=$#
-while [ "$left" -gt 0 ]; do
-  arg=$1
-  shift
-  left=$((left - 1))
-  case $arg in
-    --help | -h)
-      cat <<'USAGE'
+usage() {
+  cat <<'USAGE'
 usage: scripts/screenshot.sh [--out PNG]
        scripts/screenshot.sh --help
 
@@ -26,16 +15,18 @@ ImageMagick), builds into build/ (or $BUILD_DIR), then runs the window demo
 on a virtual X display, types A:\INSTALL and C:\WIN31, and photographs the
 DOSBox window into PNG (docs/installer-screen.png unless given).
 USAGE
-      exit 0 ;;
-    --out)
-      [ "$left" -gt 0 ] || wrong "--out needs a file"
-      out=$1
-      shift
-      left=$((left - 1)) ;;
-    --out=?*) out=${arg#--out=} ;;
-    -*) wrong "unknown option $arg" ;;
-    *) wrong "takes no operand: $arg" ;;
+}
+. "$root/scripts/args.sh"
+out=
+while [ $# -gt 0 ]; do
+  case $1 in
+    --help | -h) usage; exit 0 ;;
+    --out) [ $# -gt 1 ] || wrong "--out needs a file"; out=$2; shift ;;
+    --out=?*) out=${1#--out=} ;;
+    -*) wrong "unknown option $1" ;;
+    *) wrong "takes no operand: $1" ;;
   esac
+  shift
 done
 build=${BUILD_DIR:-$root/build}
 "$root/scripts/install-deps.sh" xvfb xdotool imagemagick

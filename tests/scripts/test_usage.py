@@ -28,9 +28,16 @@ def tool(name):
     return [os.path.join(TOOLS_DIR, name)]
 
 
-# (name as its usage names it, the command)
+def is_program(name):
+    # args.sh, which the others source, has no #! line of its own.
+    with open(os.path.join(SOURCE_DIR, 'scripts', name), 'rb') as f:
+        return f.read(2) == b'#!'
+
+
+# (name as its usage names it, the command): every program of scripts/ and
+# the three tools.
 COMMANDS = [(n, script(n)) for n in sorted(os.listdir(os.path.join(SOURCE_DIR, 'scripts')))
-            if n.endswith(('.sh', '.py'))] + \
+            if n.endswith(('.sh', '.py')) and is_program(n)] + \
            [(n, tool(n)) for n in ('cmppack', 'imagepack', 'cmpcount32')]
 
 
