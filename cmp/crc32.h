@@ -1,7 +1,7 @@
 // CRC-32 (IEEE 802.3, reflected, as zip and PNG use it), a byte at a time
 // from a 1 KB table that crc32_init builds in memory. Host only: the tests'
-// and tools' record of an expansion; the format's own check is Fletcher-32
-// (cmp/fletcher32.h).
+// and tools' record of an expansion; the format's own check is its word
+// sums (cmp/word_sums.h).
 #pragma once
 #include <stdint.h>
 

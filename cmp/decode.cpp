@@ -5,7 +5,6 @@
 #include "cmp/decode.h"
 
 #include "cmp/decode_stream.h"
-#include "cmp/fletcher32.h"
 
 namespace cmpdec {
 
@@ -41,7 +40,7 @@ bool refill(stream& s) {
 }
 
 cmp_result hand_over(stream& s, uint16_t n) {
-  fletcher32_update(&s.check, s.out, n);
+  word_sums_update(&s.check, s.out, n);
   s.out_done += n;
   const int failed = s.sink->write(s.sink->ctx, s.out, n);
   cmpwin::attach();
@@ -111,7 +110,6 @@ cmp_result cmp_decode(stream& s, const cmp_source& in, const cmp_sink& out, cmp_
   s.at_end = false;
   s.failure = CMP_OK;
   s.out_pos = s.out_done = 0;
-  s.check = FLETCHER32_INIT;
   cmpwin::attach();
 
   uint8_t raw[CMP_HEADER_SIZE];
@@ -139,6 +137,7 @@ cmp_result cmp_decode(stream& s, const cmp_source& in, const cmp_sink& out, cmp_
     return r;
   if (header_out)
     *header_out = h;
+  s.check = cmp_check_start(raw);
 
   r = DECODERS[h.method](s, h.length);
   // A decoder that stops short of the length is as damaged as its stream.
@@ -148,7 +147,7 @@ cmp_result cmp_decode(stream& s, const cmp_source& in, const cmp_sink& out, cmp_
     r = cmpdec::flush_out(s);
   if (r != CMP_OK)
     return r;
-  if (fletcher32_value(s.check) != h.check)
+  if (s.check != h.check)
     return CMP_BAD_CHECK;
   // Bytes beyond what the header's length accounts for.
   if (more_input(s))

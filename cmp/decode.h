@@ -1,5 +1,5 @@
 // The .CMP decoder: streams a .CMP from a source to a sink through fixed
-// buffers, checking the length and the Fletcher-32 of what it wrote. Built
+// buffers, checking the length and the check sums of what it wrote. Built
 // into the DOS unpacker EXPLODE.EXE (freestanding) and into the host tools.
 #pragma once
 #include <stdint.h>

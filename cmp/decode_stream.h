@@ -8,7 +8,7 @@
 #include <stdint.h>
 
 #include "cmp/decode.h"
-#include "cmp/fletcher32.h"
+#include "cmp/word_sums.h"
 #include "cmp/lz_codes.h"
 #include "cmp/model_audio.h"
 #include "cmp/window.h"
@@ -19,7 +19,7 @@ constexpr uint16_t IN_BUFFER_SIZE = 256;  // one source read per 256 bytes is ch
 // The methods write into the 64 KB window (cmp/window.h), which the LZ
 // method also copies its matches from; every OUT_CHUNK bytes the new part
 // is copied into a near buffer for the sink, which a far window cannot
-// reach, and its check (Fletcher-32) taken on the way.
+// reach, and its check (the word sums) taken on the way.
 constexpr uint16_t OUT_CHUNK = 1024;
 
 // State of one method at a time: a method's decoder uses its own member.
@@ -38,7 +38,7 @@ struct stream {
   uint8_t out[OUT_CHUNK];
   uint32_t out_pos;   // bytes produced
   uint32_t out_done;  // bytes handed to the sink
-  fletcher32 check;
+  word_sums check;
   method_state m;
 };
 

@@ -4,7 +4,6 @@
 
 #include <cstring>
 
-#include "cmp/fletcher32.h"
 #include "cmp/encode_methods.h"
 
 namespace {
@@ -71,9 +70,9 @@ bool cmp_encode_method(const uint8_t* data, size_t size, uint8_t method, uint16_
   h.version = CMP_VERSION;
   h.method = method;
   h.length = static_cast<uint32_t>(size);
-  h.check = fletcher32_of(data, static_cast<uint32_t>(size));
   h.dos_date = dos_date;
   h.dos_time = dos_time;
+  h.check = cmp_check_of(h, data, static_cast<uint32_t>(size));
   out->assign(CMP_HEADER_SIZE, 0);
   cmp_write_header(h, out->data());
   if (METHODS[method].encode(data, size, weight, out, cost))

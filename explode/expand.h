@@ -10,7 +10,7 @@ enum explode_status : uint8_t {
   EXPLODE_SOURCE_MISSING = 2,     // the .CMP cannot be found or opened
   EXPLODE_SOURCE_UNREADABLE = 3,  // reading it failed
   EXPLODE_NOT_CMP = 4,            // no .CMP signature, or a version or method this program lacks
-  EXPLODE_DAMAGED = 5,            // truncated or corrupt data, wrong length or CRC-32
+  EXPLODE_DAMAGED = 5,            // truncated or corrupt data, wrong length or check
   EXPLODE_NO_DIRECTORY = 6,       // the destination's directory does not exist
   EXPLODE_DISK_FULL = 7,
   EXPLODE_WRITE_PROTECTED = 8,

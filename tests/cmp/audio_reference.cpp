@@ -6,11 +6,11 @@
 
 namespace {
 
-// The CMP header's size, its version-and-method byte (version 4, method 2)
+// The CMP header's size, its version-and-method byte (version 6, method 2)
 // and its 3-byte length field's place.
-const size_t HEADER = 14;
+const size_t HEADER = 18;
 const size_t FORMAT_AT = 2;
-const uint8_t VERSION_4_AUDIO = 0x42;
+const uint8_t VERSION_6_AUDIO = 0x62;
 const size_t LENGTH_AT = 3;
 
 uint32_t get32(const std::vector<uint8_t>& d, size_t at) {
@@ -52,7 +52,7 @@ struct channel_header {
 
 bool audio_reference_decode(const std::vector<uint8_t>& file, std::vector<uint8_t>* out, audio_features* seen) {
   out->clear();
-  if (file.size() < HEADER + 9 || file[FORMAT_AT] != VERSION_4_AUDIO)
+  if (file.size() < HEADER + 9 || file[FORMAT_AT] != VERSION_6_AUDIO)
     return false;
   uint32_t length = get32(file, LENGTH_AT) & 0xFFFFFF;
   uint32_t prefix = get32(file, HEADER), frames = get32(file, HEADER + 4);

@@ -19,7 +19,7 @@ import sys
 import tempfile
 
 MUTATIONS = 24      # per file
-HEADER = 14         # damage after it: a damaged header is refused before any method runs
+HEADER = 18         # damage after it: a damaged header is refused before any method runs
 EXIT_CANNOT_OPEN, EXIT_NO_WINDOW = 100, 101
 
 

@@ -356,9 +356,8 @@ std::vector<uint8_t> hand_wav(const hand_case& c) {
 
 std::vector<uint8_t> hand_stream(const hand_case& c) {
   std::vector<uint8_t> wav = hand_wav(c);
-  cmp_header h{CMP_VERSION, CMP_METHOD_AUDIO, (uint32_t)wav.size(), cmptest::check_of(wav), 0, 0};
-  std::vector<uint8_t> out(CMP_HEADER_SIZE + AUDIO_PARAMS_SIZE);
-  cmp_write_header(h, out.data());
+  std::vector<uint8_t> out = cmptest::header_for(wav, CMP_METHOD_AUDIO);
+  out.resize(CMP_HEADER_SIZE + AUDIO_PARAMS_SIZE);
   cmp_put32(out.data() + CMP_HEADER_SIZE, 44);
   cmp_put32(out.data() + CMP_HEADER_SIZE + 4, HAND_FRAMES);
   out[CMP_HEADER_SIZE + 8] = (uint8_t)((c.channels == 2 ? AUDIO_STEREO : 0) | (c.bits == 16 ? AUDIO_WIDE : 0));

@@ -79,18 +79,41 @@ TEST(cmp_corrupt, header_errors) {
       {"version_2_stored_file", [&] { return old_format(2, CMP_METHOD_STORED, good); }, CMP_BAD_VERSION},
       {"version_1_file", [&] { return old_format(1, CMP_METHOD_GENERAL, good); }, CMP_BAD_VERSION},
       {"version_2", [&] { return with_version_method(good, 2, CMP_METHOD_GENERAL); }, CMP_BAD_VERSION},
-      // Version 3: this header with a CRC-32 where the check is now.
+      // Versions 3 and 4: a 14-byte header with a CRC-32 or a Fletcher-32.
       {"version_3", [&] { return with_version_method(good, 3, CMP_METHOD_GENERAL); }, CMP_BAD_VERSION},
+      {"version_4", [&] { return with_version_method(good, 4, CMP_METHOD_GENERAL); }, CMP_BAD_VERSION},
       {"version_5", [&] { return with_version_method(good, 5, CMP_METHOD_GENERAL); }, CMP_BAD_VERSION},
       {"version_0", [&] { return with_version_method(good, 0, CMP_METHOD_GENERAL); }, CMP_BAD_VERSION},
       {"version_15", [&] { return with_version_method(good, 15, CMP_METHOD_GENERAL); }, CMP_BAD_VERSION},
       {"method_one_past_the_table", [&] { return with_version_method(good, CMP_VERSION, CMP_METHOD_COUNT); },
        CMP_BAD_METHOD},
       {"method_15", [&] { return with_version_method(good, CMP_VERSION, 15); }, CMP_BAD_METHOD},
-      {"check_field_wrong",
+      {"sum1_wrong",
+       [&] {
+         auto v = good;
+         v[10] ^= 1;
+         return v;
+       },
+       CMP_BAD_CHECK},
+      {"sum2_wrong",
+       [&] {
+         auto v = good;
+         v[17] ^= 0x80;
+         return v;
+       },
+       CMP_BAD_CHECK},
+      // The date and time are checked too: a file stamped wrong is damaged.
+      {"time_changed",
        [&] {
          auto v = good;
          v[6] ^= 1;
+         return v;
+       },
+       CMP_BAD_CHECK},
+      {"date_changed",
+       [&] {
+         auto v = good;
+         v[9] ^= 0x80;
          return v;
        },
        CMP_BAD_CHECK},
@@ -174,9 +197,9 @@ TEST(cmp_corrupt, parse_header_fields) {
     cmp_header h;
   };
   const row rows[] = {
-      {"audio", {CMP_VERSION, CMP_METHOD_AUDIO, 0x00A1B2C3u, 0xDEADBEEFu, 0xBEEF, 0x1A2B}},
-      {"longest", {CMP_VERSION, CMP_METHOD_GENERAL, CMP_MAX_LENGTH, 0x01234567u, 0x0102, 0x0304}},
-      {"empty_stored", {CMP_VERSION, CMP_METHOD_STORED, 0, 0, 0, 0}},
+      {"audio", {CMP_VERSION, CMP_METHOD_AUDIO, 0x00A1B2C3u, 0xBEEF, 0x1A2B, {0xDEADBEEFu, 0x01020304u}}},
+      {"longest", {CMP_VERSION, CMP_METHOD_GENERAL, CMP_MAX_LENGTH, 0x0102, 0x0304, {0x01234567u, 0xFEDCBA98u}}},
+      {"empty_stored", {CMP_VERSION, CMP_METHOD_STORED, 0, 0, 0, {0, 0}}},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -188,14 +211,18 @@ TEST(cmp_corrupt, parse_header_fields) {
                                            uint8_t(r.h.length),
                                            uint8_t(r.h.length >> 8),
                                            uint8_t(r.h.length >> 16),
-                                           uint8_t(r.h.check),
-                                           uint8_t(r.h.check >> 8),
-                                           uint8_t(r.h.check >> 16),
-                                           uint8_t(r.h.check >> 24),
                                            uint8_t(r.h.dos_time),
                                            uint8_t(r.h.dos_time >> 8),
                                            uint8_t(r.h.dos_date),
-                                           uint8_t(r.h.dos_date >> 8)};
+                                           uint8_t(r.h.dos_date >> 8),
+                                           uint8_t(r.h.check.sum1),
+                                           uint8_t(r.h.check.sum1 >> 8),
+                                           uint8_t(r.h.check.sum1 >> 16),
+                                           uint8_t(r.h.check.sum1 >> 24),
+                                           uint8_t(r.h.check.sum2),
+                                           uint8_t(r.h.check.sum2 >> 8),
+                                           uint8_t(r.h.check.sum2 >> 16),
+                                           uint8_t(r.h.check.sum2 >> 24)};
     EXPECT_EQ(std::vector<uint8_t>(raw, raw + CMP_HEADER_SIZE), std::vector<uint8_t>(want, want + CMP_HEADER_SIZE));
     cmp_header back{};
     ASSERT_EQ(cmp_parse_header(raw, &back), CMP_OK);
@@ -240,7 +267,7 @@ TEST(cmp_corrupt, every_truncation_fails) {
   }
 }
 
-// A byte changed anywhere but in the date and time fields makes the
+// A byte changed anywhere, the date and time fields included, makes the
 // decode fail; it never writes more than the header's length.
 TEST(cmp_corrupt, flipped_bytes_fail) {
   for (uint8_t method = 1; method < CMP_METHOD_COUNT; method++) {
@@ -256,14 +283,8 @@ TEST(cmp_corrupt, flipped_bytes_fail) {
       std::vector<uint8_t> out;
       cmp_header h{};
       cmp_result r = decode(bad, &out, {}, &h);
-      bool harmless = pos >= 10 && pos < CMP_HEADER_SIZE;  // time and date
-      if (harmless) {
-        ASSERT_EQ(r, CMP_OK);
-        ASSERT_EQ(out, input);
-      } else {
-        ASSERT_NE(r, CMP_OK);
-        ASSERT_LE(out.size(), (size_t)h.length);
-      }
+      ASSERT_NE(r, CMP_OK);
+      ASSERT_LE(out.size(), (size_t)h.length);
     }
   }
 }

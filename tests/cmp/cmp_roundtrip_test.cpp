@@ -117,7 +117,7 @@ void round_trip_every_method(const std::vector<uint8_t>& input, bool audio) {
     ASSERT_EQ(out, input);
     EXPECT_EQ(h.method, method);
     EXPECT_EQ(h.length, input.size());
-    EXPECT_EQ(h.check, cmptest::check_of(input));
+    EXPECT_EQ(h.check, cmptest::check_of(input, method, DATE, TIME));
     EXPECT_EQ(h.dos_date, DATE);
     EXPECT_EQ(h.dos_time, TIME);
   }

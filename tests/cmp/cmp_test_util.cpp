@@ -2,7 +2,6 @@
 #include "tests/cmp/cmp_test_util.h"
 
 #include "cmp/crc32.h"
-#include "cmp/fletcher32.h"
 #include "cmp/decode_stream.h"
 
 #include <algorithm>
@@ -61,11 +60,21 @@ uint32_t crc_of(const std::vector<uint8_t>& data) {
   return crc ^ 0xFFFFFFFFu;
 }
 
-uint32_t check_of(const std::vector<uint8_t>& data) { return fletcher32_of(data.data(), uint32_t(data.size())); }
+namespace {
+cmp_header header_of(const std::vector<uint8_t>& data, uint8_t method, uint16_t dos_date, uint16_t dos_time) {
+  cmp_header h{CMP_VERSION, method, static_cast<uint32_t>(data.size()), dos_time, dos_date, WORD_SUMS_INIT};
+  h.check = cmp_check_of(h, data.data(), static_cast<uint32_t>(data.size()));
+  return h;
+}
+}  // namespace
+
+word_sums check_of(const std::vector<uint8_t>& data, uint8_t method, uint16_t dos_date, uint16_t dos_time) {
+  return header_of(data, method, dos_date, dos_time).check;
+}
 
 std::vector<uint8_t> header_for(const std::vector<uint8_t>& data, uint8_t method, uint16_t dos_date,
                                 uint16_t dos_time) {
-  cmp_header h{CMP_VERSION, method, static_cast<uint32_t>(data.size()), check_of(data), dos_time, dos_date};
+  const cmp_header h = header_of(data, method, dos_date, dos_time);
   std::vector<uint8_t> out(CMP_HEADER_SIZE);
   cmp_write_header(h, out.data());
   return out;

@@ -33,8 +33,9 @@ cmpdec::stream& test_stream();
 // The CRC-32 of data (final XOR done): the known-answer files' record of
 // their expansion.
 uint32_t crc_of(const std::vector<uint8_t>& data);
-// The header's check of data (Fletcher-32), as the encoder takes it.
-uint32_t check_of(const std::vector<uint8_t>& data);
+// The header's check of data with the given method, date and time, as the
+// encoder takes it.
+word_sums check_of(const std::vector<uint8_t>& data, uint8_t method, uint16_t dos_date = 0, uint16_t dos_time = 0);
 // The header of a .CMP of data with the given method, date and time.
 std::vector<uint8_t> header_for(const std::vector<uint8_t>& data, uint8_t method, uint16_t dos_date = 0,
                                 uint16_t dos_time = 0);

@@ -145,8 +145,8 @@ TEST_F(cmppack_cli, pack_unpack_keeps_bytes_and_date) {
     ASSERT_EQ(run("pack " + path("in.wav") + " " + path("in.cmp")).status, 0);
     auto packed = cmptest::read_file(path("in.cmp"));
     ASSERT_GE(packed.size(), CMP_HEADER_SIZE);
-    EXPECT_EQ(packed[10] | packed[11] << 8, r.want_time);
-    EXPECT_EQ(packed[12] | packed[13] << 8, r.want_date);
+    EXPECT_EQ(packed[6] | packed[7] << 8, r.want_time);
+    EXPECT_EQ(packed[8] | packed[9] << 8, r.want_date);
     ASSERT_EQ(run("unpack " + path("in.cmp") + " " + path("back.wav")).status, 0);
     EXPECT_EQ(cmptest::read_file(path("back.wav")), wav);
     if (r.year >= 1980) {
@@ -177,7 +177,7 @@ TEST_F(cmppack_cli, pack_and_test_show_the_method) {
       {"picked_general", "pack " + path("help.hlp") + " " + path("a.cmp"), 0, "(general, estimate "},
       {"test_says_general", "test " + path("a.cmp"), 0, ": ok, 26193 bytes, general, check "},
       {"forced_stored", "pack -m stored " + path("help.hlp") + " " + path("b.cmp"), 0,
-       ": 26193 -> 26207 bytes (stored, estimate "},
+       ": 26193 -> 26211 bytes (stored, estimate "},
       {"test_says_stored", "test " + path("b.cmp"), 0, ", stored, "},
       {"forced_audio_refused", "pack -m audio " + path("help.hlp") + " " + path("c.cmp"), 1, ""},
       {"unknown_method", "pack -m fastest " + path("help.hlp") + " " + path("c.cmp"), 2, ""},

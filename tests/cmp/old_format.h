@@ -18,7 +18,7 @@ inline std::vector<uint8_t> old_format(uint8_t version, uint8_t method, const st
   std::vector<uint8_t> v = {'C', 'M', 'P', 0x1A, version, method, 0, 0};
   v.resize(20);
   cmp_put32(v.data() + 8, h.length);
-  cmp_put32(v.data() + 12, h.check);  // their CRC-32 stood here; refused before it counts
+  cmp_put32(v.data() + 12, h.check.sum1);  // their CRC-32 stood here; refused before it counts
   cmp_put16(v.data() + 16, h.dos_time);
   cmp_put16(v.data() + 18, h.dos_date);
   v.insert(v.end(), current.begin() + CMP_HEADER_SIZE, current.end());

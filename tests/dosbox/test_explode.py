@@ -26,8 +26,21 @@ def old_format(cmp, version):
     CRC-32, time, date."""
     method = cmp[2] & 15
     length = int.from_bytes(cmp[3:6], 'little')
-    return (b'CMP\x1a' + bytes([version, method, 0, 0]) + length.to_bytes(4, 'little') + cmp[6:14]
-            + cmp[14:])
+    time_date, sum1 = cmp[6:10], cmp[10:14]  # sum1 where their CRC-32 stood
+    return (b'CMP\x1a' + bytes([version, method, 0, 0]) + length.to_bytes(4, 'little') + sum1 + time_date
+            + cmp[18:])
+
+
+def stored_cmp(data):
+    """data packed by the build's cmppack with the stored method."""
+    with tempfile.TemporaryDirectory() as tmp:
+        raw, cmp = os.path.join(tmp, 'raw'), os.path.join(tmp, 'raw.cmp')
+        with open(raw, 'wb') as f:
+            f.write(data)
+        subprocess.run([h.built('tools', 'cmppack'), 'pack', '-m', 'stored', raw, cmp], check=True,
+                       stdout=subprocess.DEVNULL)
+        with open(cmp, 'rb') as f:
+            return f.read()
 
 
 def leftovers(r, drive):
@@ -145,6 +158,12 @@ class Failures(unittest.TestCase):
         corrupt[len(corrupt) // 2] ^= 0x55
         version_1 = old_format(good, 1)
         version_2 = old_format(good, 2)
+        version_4 = bytearray(good)
+        version_4[2] = 0x40 | good[2] & 15
+        # A word of zeros turned FFFFh in stored data: the check of format
+        # version 4 took the two for one value.
+        zeros = bytearray(stored_cmp(bytes(4000)))
+        zeros[len(zeros) // 2 & ~1:len(zeros) // 2 + 2 & ~1] = b'\xff\xff'
         cases = [
             # name, source, destination, expected status, reason
             ('OK', 'C:\\GOOD.CMP', 'C:\\OUT\\NEW.WAV', 0, None),
@@ -153,6 +172,8 @@ class Failures(unittest.TestCase):
             ('NOTCMP', 'C:\\OUT\\OLD.WAV', 'C:\\OUT\\X.WAV', 4, b'not a .CMP file this program can expand'),
             ('OLDVER', 'C:\\OLD1.CMP', 'C:\\OUT\\OLD.WAV', 4, b'not a .CMP file this program can expand'),
             ('VER2', 'C:\\OLD2.CMP', 'C:\\OUT\\OLD.WAV', 4, b'not a .CMP file this program can expand'),
+            ('VER4', 'C:\\OLD4.CMP', 'C:\\OUT\\OLD.WAV', 4, b'not a .CMP file this program can expand'),
+            ('FFFF', 'C:\\FFFF.CMP', 'C:\\OUT\\OLD.WAV', 5, b'the compressed data is damaged'),
             ('MISSING', 'C:\\NONE.CMP', 'C:\\OUT\\OLD.WAV', 2, b'cannot open the file'),
             ('NODIR', 'C:\\GOOD.CMP', 'C:\\NODIR\\X.WAV', 6, b'the destination directory does not exist'),
             ('USAGE', 'C:\\GOOD.CMP', '', 1, b'usage: EXPLODE source destination'),
@@ -160,7 +181,8 @@ class Failures(unittest.TestCase):
         script = [h.run_line('A:\\EXPLODE %s %s' % (src, dst), name) for name, src, dst, _, _ in cases]
         r = h.run_dos(drives={'A': {'EXPLODE.EXE': h.dos_exe('EXPLODE.EXE')},
                               'C': {'GOOD.CMP': good, 'BAD.CMP': bytes(corrupt), 'CUT.CMP': good[:len(good) // 3],
-                                    'OLD1.CMP': version_1, 'OLD2.CMP': version_2,
+                                    'OLD1.CMP': version_1, 'OLD2.CMP': version_2, 'OLD4.CMP': bytes(version_4),
+                                    'FFFF.CMP': bytes(zeros),
                                     'OUT\\OLD.WAV': OLD}},
                       cwd='C:\\', script=script, timeout=120)
         for name, src, dst, status, reason in cases:

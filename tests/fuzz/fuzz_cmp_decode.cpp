@@ -7,7 +7,6 @@
 
 #include <vector>
 
-#include "cmp/fletcher32.h"
 #include "cmp/decode.h"
 #include "cmp/decode_stream.h"
 
@@ -89,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (result == CMP_OK) {
     if (out.bytes.size() != header.length || in.position != size)
       abort();
-    if (fletcher32_of(out.bytes.data(), uint32_t(out.bytes.size())) != header.check)
+    if (cmp_check_of(header, out.bytes.data(), uint32_t(out.bytes.size())) != header.check)
       abort();
   }
   return 0;

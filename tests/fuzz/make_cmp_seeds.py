@@ -17,7 +17,7 @@ import subprocess
 import sys
 import tempfile
 
-HEADER_SIZE = 14
+HEADER_SIZE = 18
 LENGTH_AT = 3  # 3 bytes, little-endian
 
 

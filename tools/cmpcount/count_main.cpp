@@ -46,7 +46,7 @@ int read_file(void* ctx, uint8_t* buffer, uint16_t max, uint16_t* got) {
 }
 
 // Counts and discards what it is given: the decoder checks length and
-// Fletcher-32 itself.
+// the check itself.
 int discard(void* ctx, const uint8_t*, uint16_t count) {
   *static_cast<uint32_t*>(ctx) += count;
   return 0;

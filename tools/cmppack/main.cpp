@@ -6,7 +6,7 @@
 //                                -g: the fastest coding of at most BYTES, as
 //                                long as some coding reaches that size goal
 //                                (0: no goal)
-//   cmppack test FILE            check a .CMP: decodes it, checks length and Fletcher-32
+//   cmppack test FILE            check a .CMP: decodes it, checks length and the check sums
 //   cmppack unpack FILE OUTPUT   expand, with the decoder EXPLODE.EXE uses
 // Outputs are written to a temporary file and renamed, so a failure never
 // leaves a half-written OUTPUT.
@@ -45,7 +45,7 @@ const char* result_text(cmp_result r) {
     case CMP_BAD_LENGTH:
       return "length does not match the header";
     case CMP_BAD_CHECK:
-      return "check mismatch (Fletcher-32)";
+      return "check mismatch";
     case CMP_READ_FAILED:
       return "read error";
     case CMP_WRITE_FAILED:
@@ -200,8 +200,8 @@ int do_unpack(const std::string& in, const std::string* out) {
     times.actime = times.modtime = unix_from_dos_time(h.dos_date, h.dos_time);
     utime(out->c_str(), &times);
   } else {
-    std::printf("%s: ok, %u bytes, %s, check %08X\n", in.c_str(), (unsigned)h.length, method_name(h.method),
-                (unsigned)h.check);
+    std::printf("%s: ok, %u bytes, %s, check %08X%08X\n", in.c_str(), (unsigned)h.length, method_name(h.method),
+                (unsigned)h.check.sum2, (unsigned)h.check.sum1);
   }
   return 0;
 }
