@@ -18,7 +18,6 @@ CMake, make or a shell would read. Messages show a path on one line
 the build failed; 2: FOLDER, OUT or BUILD cannot be used as given.
 """
 
-import filecmp
 import os
 import re
 import shutil

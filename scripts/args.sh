@@ -1,3 +1,4 @@
+# shellcheck shell=sh disable=SC2154
 # Sourced by the scripts here for what they share in reading their
 # arguments; each sets `me` and defines `usage` first.
 

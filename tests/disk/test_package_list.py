@@ -8,7 +8,6 @@ and README.TXT as made for one to many installers. What make-disk.sh builds
 test_make_disk_paths.py."""
 
 import os
-import random
 import re
 import shutil
 import subprocess
