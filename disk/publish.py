@@ -219,8 +219,9 @@ def report(rows, package, disk, cmppack):
                 packed = os.path.join(disk, row.packed)
                 print('%-13s %-9s %9d %9d  %s' % (row.name, program, os.path.getsize(os.path.join(package, row.name)),
                                                   os.path.getsize(packed), method_of(cmppack, packed)))
-    names = sorted(os.listdir(disk))
-    for name in [n for n in names if n.endswith('.EXE')] + ['INSTALL.BAT', 'README.TXT']:
+    # The programs, then the texts.
+    others = [n for n in sorted(os.listdir(disk)) if not n.endswith('.CMP')]
+    for name in [n for n in others if n.endswith('.EXE')] + [n for n in others if not n.endswith('.EXE')]:
         print('%-13s %-9s %9d' % (name, '-', os.path.getsize(os.path.join(disk, name))))
 
 
@@ -250,7 +251,12 @@ def free_bytes(image):
 
 
 def publish(size, build, folder, out):
-    form = package_list.disk_format(size)
+    try:
+        form = package_list.disk_format(size)
+    except ValueError as e:
+        raise Refused(2, '--disk: %s' % e)
+    if not folder or not out:
+        raise Refused(2, 'FOLDER and OUT must not be empty')
     check_out(folder, out)
     rows = package_list.parse(folder, size)
     build, temporary = build_folder(build, folder, out)

@@ -495,6 +495,12 @@ class Usage(unittest.TestCase):
                 result = run(*args)
                 self.assertEqual(result.returncode, 2)
                 self.assertIn(b'needs FOLDER and OUT', result.stderr)
+        for args in (['', 'out'], [os.path.join(SOURCE_DIR, 'package'), '']):
+            with self.subTest(args):
+                result = run(*args)
+                self.assertEqual(result.returncode, 2)
+                self.assertIn(b'FOLDER and OUT must not be empty', result.stderr)
+                self.assertFalse(os.path.exists('out'))
 
 
 class Texts(unittest.TestCase):
