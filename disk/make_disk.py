@@ -1,7 +1,7 @@
 """The install disk's own files and the disk itself, from a package folder
 (disk/package_list.py reads its list):
 
-    make_disk.py install-bat TEMPLATE FOLDER OUT   INSTALL.BAT for the list's installers
+    make_disk.py install-bat TEMPLATE OUT          INSTALL.BAT, which names the command to type
     make_disk.py readme TEMPLATE FOLDER OUT        FOLDER/README.TXT, or one made from the list
     make_disk.py disk SIZE FOLDER DISK_DIR IMAGE FILE...
         DISK_DIR made afresh with exactly FILE... (the programs, the texts and
@@ -12,13 +12,12 @@
 Every text is written with CR LF line ends, whatever the checkout did.
 
 The templates are the disk's texts with fields in them:
-    @NAME@              a value (see install_bat_values, readme_values)
-    @EACH@line          the line once per installer, @INSTALLER@ and its
-                        fields set, and a block of such lines repeated as one
+    @NAME@              a value (see readme_values)
+    @EACH@line          the line once per installer, its fields set, and a
+                        block of such lines repeated as one
     @FIRST@line         in such a block: only for the first installer
-A run of `rem ` lines in INSTALL.BAT's template that holds a field is one
-paragraph: it is filled at most 74 columns wide after the fields are set, so
-that the names of any installers read as the text around them.
+INSTALL.BAT's template has none: INSTALL.EXE does the installing, and the
+batch only answers its own name typed in full.
 """
 
 import os
@@ -34,15 +33,8 @@ import package_list  # noqa: E402
 
 # COMMAND.COM reads at most this many characters of a batch line.
 MAX_BATCH_LINE = 127
-REM_WIDTH = 74
 README_WIDTH = 72
 FIELD_RE = re.compile(r'@[A-Z_]+@')
-
-
-def english_list(words):
-    if len(words) == 1:
-        return words[0]
-    return ', '.join(words[:-1]) + ' and ' + words[-1]
 
 
 def read_template(path):
@@ -95,26 +87,6 @@ def wrap(words, prefix, width, between=' '):
     return lines
 
 
-def fill_rem_paragraphs(lines, fields):
-    out = []
-    i = 0
-    while i < len(lines):
-        if not lines[i].startswith('rem '):
-            out.append(set_fields(lines[i], fields))
-            i += 1
-            continue
-        paragraph = []
-        while i < len(lines) and lines[i].startswith('rem '):
-            paragraph.append(lines[i])
-            i += 1
-        if any(FIELD_RE.search(line) for line in paragraph):
-            words = set_fields(' '.join(line[4:] for line in paragraph), fields).split()
-            out += wrap(words, 'rem ', REM_WIDTH)
-        else:
-            out += paragraph
-    return out
-
-
 def finish(lines, template):
     left = [line for line in lines if FIELD_RE.search(line)]
     if left:
@@ -122,26 +94,12 @@ def finish(lines, template):
     return ''.join(line + '\r\n' for line in lines).encode('latin-1')
 
 
-def install_bat_values(installers):
-    # The check that the batch runs in the disk's own directory names WINPROBE
-    # and as many installers as one batch line holds: the first ones are on
-    # every disk, so more of them would tell nothing new.
-    exist = ''
-    head = 'if exist WINPROBE.EXE'
-    for installer in installers:
-        more = ' if exist %s.EXE' % installer
-        if len(head + exist + more + ' goto start') > MAX_BATCH_LINE:
-            break
-        exist += more
-    verb = 'is' if len(installers) == 1 else 'are'
-    return {'INSTALLERS_ARE': '%s %s' % (english_list(installers), verb),
-            'IF_EXIST_INSTALLERS': exist}
-
-
-def install_bat(template, installers):
+def install_bat(template):
     lines = read_template(template)
-    lines = expand_blocks(lines, installers, lambda name: {'INSTALLER': name})
-    return finish(fill_rem_paragraphs(lines, install_bat_values(installers)), template)
+    for line in lines:
+        if len(line) > MAX_BATCH_LINE:
+            raise SystemExit('%s: a line longer than COMMAND.COM reads' % template)
+    return finish(lines, template)
 
 
 def readme_values(rows):
@@ -238,9 +196,8 @@ def make_disk(size, folder, disk_dir, image, files):
 
 def main(argv):
     try:
-        if len(argv) == 5 and argv[1] == 'install-bat':
-            rows = package_list.parse(argv[3], None)
-            write_atomically(argv[4], install_bat(argv[2], package_list.programs(rows)))
+        if len(argv) == 4 and argv[1] == 'install-bat':
+            write_atomically(argv[3], install_bat(argv[2]))
         elif len(argv) == 5 and argv[1] == 'readme':
             own = os.path.join(argv[3], 'README.TXT')
             if os.path.isfile(own):

@@ -5,7 +5,8 @@ A line is `PROGRAM NAME.EXT` (blanks or tabs between), the installer that
 puts the file into the Windows directory and the file's name in FOLDER; a
 line whose first character that is not blank is `#` is a comment, and blank
 lines are skipped. Rows keep their order: it is the order of each install
-table, and the first row of a PROGRAM gives its place in INSTALL.BAT.
+table, and the first row of a PROGRAM gives its place in INSTALL.EXE's
+list.
 
     python3 disk/package_list.py check [--disk SIZE] FOLDER   nothing, or one line and status 1
     python3 disk/package_list.py names FOLDER [PROGRAM]    NAME.EXT a line
@@ -25,10 +26,10 @@ import sys
 LIST_NAME = 'files.txt'
 # MAX_INSTALL_FILES of installer/install_table.h: the slots of one table.
 MAX_ROWS = 64
-# The programs every disk carries besides the installers, and the batch.
+# The programs every disk carries besides the installers.
 RESERVED_PROGRAMS = ('EXPLODE', 'WINPROBE', 'INSTALL')
 # The files on every disk besides the installers and the packed rows.
-OTHER_DISK_FILES = ('WINPROBE.EXE', 'EXPLODE.EXE', 'INSTALL.BAT', 'README.TXT')
+OTHER_DISK_FILES = ('WINPROBE.EXE', 'EXPLODE.EXE', 'INSTALL.EXE', 'INSTALL.BAT', 'README.TXT')
 # The folder's own text for the disk, if it has one.
 OWN_README = 'README.TXT'
 SECTOR = 512
@@ -101,9 +102,9 @@ DEVICES = ('CON', 'PRN', 'AUX', 'NUL', 'COM1', 'COM2', 'COM3', 'COM4',
            'LPT1', 'LPT2', 'LPT3', 'CLOCK$', 'CONFIG$',
            'EMMXXXX0', 'EMMQXXX0', 'XMSXXXX0', 'SMARTAAR', 'SETVERXX', 'MS$MOUSE',
            'MSCD000', 'MSCD001', '$IDLE$', 'DBLSBIN$')
-# Commands the command interpreter runs itself: INSTALL.BAT started in the
-# disk's own directory names the installers without a path, and so does a
-# user who types one at the disk's prompt, and the built-in would win.
+# Commands the command interpreter runs itself: a user who types an
+# installer's name at the disk's prompt (README.TXT lists them) would get
+# the built-in, which wins over a program of its name.
 # MS-DOS's internal commands up to 6.22, and DOSBox's shell's (HELP /ALL:
 # ATTRIB, CHOICE, DELETE, HELP and SUBST are its own).
 BUILT_INS = ('BREAK', 'CALL', 'CD', 'CHCP', 'CHDIR', 'CLS', 'COPY', 'CTTY', 'DATE',
@@ -226,7 +227,7 @@ def parse(folder, disk=DEFAULT_DISK):
                             ' (EXPLODE, WINPROBE and INSTALL are taken)' % program)
         if program in BUILT_INS:
             raise ListError(path, number, 'PROGRAM %s is a command of the command interpreter:'
-                            ' INSTALL.BAT could not start it' % program)
+                            ' typed at the prompt, it would not start the installer' % program)
         # A device is a device whatever the extension, and a name holding
         # one of the characters our names leave out ($) says so.
         if name.split('.')[0] in DEVICES:

@@ -22,7 +22,7 @@ sys.path.insert(0, os.path.join(SOURCE_DIR, 'disk'))
 import package_list  # noqa: E402
 
 MAKE_DISK = os.path.join(SOURCE_DIR, 'scripts', 'make-disk.sh')
-DISK_FILES = ['ABC.EXE', 'EXPLODE.EXE', 'INSTALL.BAT', 'ONE.CMP', 'README.TXT', 'WINPROBE.EXE']
+DISK_FILES = ['ABC.EXE', 'EXPLODE.EXE', 'INSTALL.BAT', 'INSTALL.EXE', 'ONE.CMP', 'README.TXT', 'WINPROBE.EXE']
 # One folder for every run of this file (the runner loads the file without
 # its module fixtures): the shared build in it.
 TMP = tempfile.mkdtemp(prefix='make_disk_paths_')
@@ -123,7 +123,7 @@ class Paths(unittest.TestCase):
                     self.assertEqual(result.returncode, 0, result.stderr.decode('utf-8', 'replace'))
                 self.assertEqual(result.stderr, b'')
                 last = result.stdout.decode('utf-8').splitlines()[-1]
-                self.assertEqual(last, 'made %s and %s: 6 files, %d bytes free on the 1.44 MB disk'
+                self.assertEqual(last, 'made %s and %s: 7 files, %d bytes free on the 1.44 MB disk'
                                  % (package_list.shown_path(os.path.join(out, 'disk')),
                                     package_list.shown_path(os.path.join(out, 'install.img')),
                                     1457664 - sum(package_list.clusters(len(b)) for b in tree(out + '/disk').values())))
@@ -144,7 +144,7 @@ class Paths(unittest.TestCase):
         self.assertFalse(os.path.exists(os.path.join(cwd, '-out')))
         result = make('--', '-pkg', '-out', cwd=cwd)
         self.assertEqual(result.returncode, 0, result.stderr)
-        self.assertIn(b'made -out/disk and -out/install.img: 6 files', result.stdout)
+        self.assertIn(b'made -out/disk and -out/install.img: 7 files', result.stdout)
         self.assertEqual(sorted(os.listdir(os.path.join(cwd, '-out', 'disk'))), DISK_FILES)
 
 
@@ -186,7 +186,7 @@ class WhereOutMayBe(unittest.TestCase):
         result = make(other, out)
         self.assertEqual(result.returncode, 0, result.stderr.decode())
         self.assertEqual(sorted(os.listdir(out)), ['KEEP.TXT', 'disk', 'install.img'])
-        want = ['EXPLODE.EXE', 'INSTALL.BAT', 'README.TXT', 'THREE.CMP', 'TWO.CMP', 'WINPROBE.EXE', 'XYZ.EXE']
+        want = ['EXPLODE.EXE', 'INSTALL.BAT', 'INSTALL.EXE', 'README.TXT', 'THREE.CMP', 'TWO.CMP', 'WINPROBE.EXE', 'XYZ.EXE']
         self.assertEqual(sorted(os.listdir(os.path.join(out, 'disk'))), want)
         self.assertEqual(sorted(image_listing(os.path.join(out, 'install.img'))), want)
 

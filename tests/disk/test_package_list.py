@@ -77,10 +77,10 @@ BAD_LISTS = [
     ('no_rows', ['# nothing yet', ''], {}, 2, 'the list names no file'),
     ('row_65_of_one_installer', rows_of('HLPINST', 3) + rows_of('WAVINST', 65, 3),
      files_of(rows_of('X', 68)), 68, "F67.WAV is row 65 of WAVINST: an installer's table holds 64"),
-    # Four installers of 55 rows: 220 packed files, 4 installers and 4 more
+    # Four installers of 55 rows: 220 packed files, 4 installers and 5 more
     # files; the root directory of the floppy holds 223 besides its label.
     ('root_directory_full', rows_of('A', 55) + rows_of('B', 55, 55) + rows_of('C', 55, 110) + rows_of('D', 55, 165),
-     files_of(rows_of('X', 220)), 216, 'F215.CMP would be file 224 of the disk'),
+     files_of(rows_of('X', 220)), 215, 'F214.CMP would be file 224 of the disk'),
 ]
 
 
@@ -371,7 +371,7 @@ class Formats(unittest.TestCase):
                 2880: (36, 2, 80, 2, 240, 0xF0, 2863)}
     # The first row the root directory no longer holds, with installers of
     # 55 rows each: (its line, the file it would be).
-    ROOT_FULL = {360: (106, 112), 720: (106, 112), 1200: (216, 224), 1440: (216, 224), 2880: (231, 240)}
+    ROOT_FULL = {360: (105, 112), 720: (105, 112), 1200: (215, 224), 1440: (215, 224), 2880: (230, 240)}
 
     def test_the_formats_are_the_standard_ones(self):
         self.assertEqual(sorted(package_list.DISK_FORMATS), sorted(self.STANDARD))
@@ -504,44 +504,20 @@ class Usage(unittest.TestCase):
 
 
 class Texts(unittest.TestCase):
-    """INSTALL.BAT and README.TXT as made for one to many installers."""
+    """INSTALL.BAT, and README.TXT as made for one to many installers."""
     BAT = os.path.join(SOURCE_DIR, 'disk', 'INSTALL.BAT.in')
     README = os.path.join(SOURCE_DIR, 'disk', 'README.TXT.in')
-    INSTALLERS = [['A'], ['WAVINST', 'HLPINST'], ['SND', 'DOCUMENT', 'X'],
-                  ['ONE', 'TWO', 'THREE', 'FOUR', 'FIVE', 'SIX', 'SEVEN', 'EIGHT']]
 
-    def test_install_bat_runs_each_installer_once_in_order(self):
-        for installers in self.INSTALLERS:
-            with self.subTest(installers=installers):
-                text = make_disk.install_bat(self.BAT, installers)
-                self.assertTrue(text.endswith(b'\r\n'))
-                lines = text.split(b'\r\n')[:-1]
-                for line in lines:
-                    self.assertLessEqual(len(line), make_disk.MAX_BATCH_LINE, line)
-                    self.assertTrue(all(32 <= b < 127 for b in line), line)
-                    self.assertNotIn(b'@', line.lstrip(b'@'))
-                runs = [line[2:].decode() for line in lines if line.startswith(b'%1') and b'WINPROBE' not in line]
-                self.assertEqual(runs, installers)
-                # An empty echo ends each installer's key prompt.
-                for name in installers:
-                    at = lines.index(b'%1' + name.encode())
-                    following = [l for l in lines[at + 1:] if not l.startswith(b'rem ')]
-                    self.assertEqual(following[0], b'echo.')
-                exist = [l for l in lines if l.startswith(b'if exist WINPROBE.EXE')]
-                self.assertEqual(len(exist), 1)
-                self.assertTrue(exist[0].endswith(b' goto start'))
-                self.assertIn(b'if exist %s.EXE' % installers[0].encode(), exist[0])
-                words = b' '.join(l[4:] for l in lines if l.startswith(b'rem ')).split()
-                for name in installers:
-                    self.assertTrue(any(w.rstrip(b',') == name.encode() for w in words), name)
-
-    def test_the_comment_names_the_installers(self):
-        for installers, says in ((['SND'], b'DOS. SND is started from the disk'),
-                                 (['WAVINST', 'HLPINST'], b'DOS. WAVINST and HLPINST are started'),
-                                 (['SND', 'DOCUMENT', 'X'], b'DOS. SND, DOCUMENT and X are started')):
-            with self.subTest(installers=installers):
-                lines = make_disk.install_bat(self.BAT, installers).split(b'\r\n')
-                self.assertIn(says, b' '.join(l[4:] for l in lines if l.startswith(b'rem ')))
+    def test_install_bat_names_the_command_to_type(self):
+        text = make_disk.install_bat(self.BAT)
+        self.assertTrue(text.endswith(b'\r\n'))
+        lines = text.split(b'\r\n')[:-1]
+        for line in lines:
+            self.assertLessEqual(len(line), make_disk.MAX_BATCH_LINE, line)
+            self.assertTrue(all(32 <= b < 127 for b in line), line)
+        self.assertEqual(lines[0], b'@echo off')
+        said = [l for l in lines if not l.startswith((b'rem ', b'@'))]
+        self.assertEqual(said, [b'echo Type INSTALL, without .BAT, to install from this disk.'])
 
     def test_readme_lists_every_file_under_its_installer(self):
         rows = [package_list.Row(i + 1, p, n) for i, (p, n) in enumerate(

@@ -12,11 +12,11 @@ import os
 import unittest
 
 import dosbox_harness as h
-from install_check import END_PROMPT, HELP, SOUNDS, Landing, drive_files, expanded
+from install_check import END_PROMPT, ENDED, HELP, SOUNDS, Landing, drive_files, expanded
 
 WINDOWS_LINE = b'Windows is running. Leave Windows and run INSTALL again from plain DOS.\r\n'
 FAILED_LINE = b'WINPROBE could not run: nothing has been installed.\r\n'
-ENDED_LINES = b'INSTALL has ended.\r\nA file is installed only where EXPLODE said Expanded for it above.\r\n'
+SAY_INSTALL = b'Type INSTALL, without .BAT, to install from this disk.\r\n'
 
 INSTALLERS = h.package_list().programs(h.package_list().parse(os.path.join(h.source_dir(), 'package')))
 
@@ -47,7 +47,7 @@ def exit_com(status):
 def stand_in_disk(where, probe=None):
     # A file that lacks the MZ signature is loaded as a .COM whatever its
     # extension, so the stand-ins keep the installers' names.
-    files = {'INSTALL.EXE': h.dos_exe('INSTALL.EXE'),
+    files = {'INSTALL.EXE': h.dos_exe('INSTALL.EXE'), 'INSTALL.BAT': h.built('dist', 'disk', 'INSTALL.BAT'),
              'WINPROBE.EXE': probe if probe is not None else h.dos_exe('WINPROBE.EXE')}
     for name in INSTALLERS:
         files[name + '.EXE'] = say_drive_com('%s on %s, current drive ' % (name, where))
@@ -58,15 +58,13 @@ def installed(where, drive):
     # INSTALL ends each installer's last line (its key prompt) with a line
     # end of its own.
     return b''.join(('%s on %s, current drive %s\r\n\r\n' % (name, where, drive)).encode('latin-1')
-                    for name in INSTALLERS) + ENDED_LINES
+                    for name in INSTALLERS) + ENDED
 
 
 def real_disk():
     """The install disk's files as the build makes them."""
     folder = h.built('dist', 'disk')
-    files = dict((name, os.path.join(folder, name)) for name in os.listdir(folder) if name != 'INSTALL.BAT')
-    files['INSTALL.EXE'] = h.dos_exe('INSTALL.EXE')
-    return files
+    return dict((name, os.path.join(folder, name)) for name in os.listdir(folder))
 
 
 # (name, lines before, how INSTALL is started, lines after, expected output).
@@ -86,6 +84,10 @@ CASES = [
     # installers are named by that directory.
     ('COPYD', ['C:'], 'D:\\INSTALL', installed('D', 'D')),
     ('DISKC', ['C:', 'cd \\DISK'], 'INSTALL', installed('C\\DISK', 'C')),
+    # INSTALL.BAT typed in full: a batch cannot tell where it was started
+    # from, so it only names the command to type.
+    ('BATB', ['C:'], 'B:\\INSTALL.BAT', SAY_INSTALL),
+    ('BATONB', ['B:', 'cd \\'], 'install.bat', SAY_INSTALL),
     ('WINB', ['C:', 'set WINDIR=C:\\WINDOWS'], 'B:\\INSTALL', WINDOWS_LINE),
     ('PROBE3', ['C:', 'set WINDIR='], 'E:\\INSTALL', FAILED_LINE),
 ]
@@ -138,7 +140,7 @@ class RealInstallFromB(unittest.TestCase, Landing):
         r = h.run_dos(drives=drives, cwd='C:\\',
                       script=[h.run_line('b:\\install', 'INST', stdin=b'\r\r')], timeout=120)
         self.assertEqual(r.stdout('INST'), expanded('B:', 'C:\\WINDOWS', SOUNDS) + END_PROMPT + b'\r\n'
-                         + expanded('B:', 'C:\\WINDOWS', HELP) + END_PROMPT + b'\r\n' + ENDED_LINES,
+                         + expanded('B:', 'C:\\WINDOWS', HELP) + END_PROMPT + b'\r\n' + ENDED,
                          r.describe())
         self.assertEqual(r.status('INST'), 0)
         self.assert_landed_only(r, before, 'C:\\WINDOWS', SOUNDS + HELP)
@@ -155,7 +157,7 @@ class RealInstallFromACopy(unittest.TestCase, Landing):
         r = h.run_dos(drives=drives, cwd='C:\\DISK',
                       script=[h.run_line('INSTALL', 'INST', stdin=b'\r\r')], timeout=120)
         self.assertEqual(r.status('INST'), 0, r.describe())
-        self.assertTrue(r.stdout('INST').endswith(ENDED_LINES), r.describe())
+        self.assertTrue(r.stdout('INST').endswith(ENDED), r.describe())
         self.assert_landed_only(r, before, 'C:\\WINDOWS', SOUNDS + HELP)
 
 

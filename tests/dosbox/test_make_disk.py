@@ -16,10 +16,10 @@ import tempfile
 import unittest
 
 import dosbox_harness as h
+from install_check import ENDED
 
 reader = h.package_list()
 KEY_PROMPT = b'Press any key to continue...'
-ENDED = b'INSTALL has ended. A file is installed only where EXPLODE said Expanded for it above.\r\n'
 
 
 def corpus_file(name):
@@ -57,7 +57,7 @@ def write_folder(folder, rows, sources, readme=None):
 def expected_listing(rows):
     programs = reader.programs([reader.Row(0, p, n) for p, n in rows])
     return sorted([p + '.EXE' for p in programs] + [n.split('.')[0] + '.CMP' for _, n in rows] +
-                  ['EXPLODE.EXE', 'WINPROBE.EXE', 'INSTALL.BAT', 'README.TXT'])
+                  ['EXPLODE.EXE', 'WINPROBE.EXE', 'INSTALL.EXE', 'INSTALL.BAT', 'README.TXT'])
 
 
 class DiskFromAFolder:
