@@ -9,7 +9,7 @@
 #       (read them back from the target, $<TARGET_PROPERTY:TARGET,COMPILE_OPTIONS>,
 #       to build the same code another way)
 #   add_dos_program(NAME [PACKED] [NO_ENVIRONMENT|PATH_ONLY] [COMPACT] [FILE_NAME name]
-#                   [source...] [PARTS dos_object_library...])
+#                   [OUTPUT_DIR dir] [source...] [PARTS dos_object_library...])
 #       ${CMAKE_BINARY_DIR}/dos/NAME.EXE from the objects of the PARTS, the
 #       sources and the DOS runtime (dos_runtime_dos); NAME.elf and NAME.map
 #       are that link. The build prints the file's size and the headroom
@@ -62,7 +62,7 @@ function(add_dos_library TARGET KIND)
 endfunction()
 
 function(add_dos_program NAME)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "PACKED;NO_ENVIRONMENT;PATH_ONLY;COMPACT" "FILE_NAME" "PARTS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "PACKED;NO_ENVIRONMENT;PATH_ONLY;COMPACT" "FILE_NAME;OUTPUT_DIR" "PARTS")
   # The target is NAME; the file NAME.EXE, or FILE_NAME.EXE where NAME is
   # one CMake keeps for itself (INSTALL).
   set(file_name ${NAME})
@@ -90,17 +90,24 @@ function(add_dos_program NAME)
     list(APPEND objects $<TARGET_OBJECTS:${NAME}_dos_objects>)
     list(APPEND object_targets ${NAME}_dos_objects)
   endif()
-  set(exe ${DOS_OUTPUT_DIR}/${file_name}.EXE)
+  # OUTPUT_DIR: one of several programs of one name (the installers of each
+  # disk of a set).
+  set(output_dir ${DOS_OUTPUT_DIR})
+  if(arg_OUTPUT_DIR)
+    set(output_dir ${arg_OUTPUT_DIR})
+    file(MAKE_DIRECTORY ${output_dir})
+  endif()
+  set(exe ${output_dir}/${file_name}.EXE)
   # ld drops unused sections only for ELF output: link an ELF, then copy
   # its loaded bytes (header, code, data) out as the .EXE.
-  set(elf ${DOS_OUTPUT_DIR}/${file_name}.elf)
+  set(elf ${output_dir}/${file_name}.elf)
   set(linked ${exe})
   set(pack_commands)
   set(pack_depends)
-  set(byproducts ${elf} ${DOS_OUTPUT_DIR}/${file_name}.map)
+  set(byproducts ${elf} ${output_dir}/${file_name}.map)
   if(arg_PACKED)
-    set(linked ${DOS_OUTPUT_DIR}/${file_name}.unpacked.exe)
-    set(base ${DOS_OUTPUT_DIR}/${file_name})
+    set(linked ${output_dir}/${file_name}.unpacked.exe)
+    set(base ${output_dir}/${file_name})
     set(pack_commands
       COMMAND $<TARGET_FILE:imagepack> ${linked} ${base}.pack.s
       COMMAND ${DOS_AS} --32 -o ${base}.pack.o ${base}.pack.s
@@ -121,7 +128,7 @@ function(add_dos_program NAME)
     BYPRODUCTS ${byproducts}
     COMMAND ${CMAKE_CXX_COMPILER} ${DOS_COMPILE_OPTIONS} -static -no-pie -nostdlib
             ${link_options}
-            -T ${DOS_LINKER_SCRIPT} -Wl,-Map,${DOS_OUTPUT_DIR}/${file_name}.map -o ${elf}
+            -T ${DOS_LINKER_SCRIPT} -Wl,-Map,${output_dir}/${file_name}.map -o ${elf}
             ${objects} $<TARGET_OBJECTS:dos_runtime_dos>
     COMMAND ${DOS_OBJCOPY} -O binary ${elf} ${linked}
     ${pack_commands}

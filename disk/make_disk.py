@@ -3,6 +3,9 @@
 
     make_disk.py install-bat TEMPLATE OUT          INSTALL.BAT, which names the command to type
     make_disk.py readme TEMPLATE FOLDER OUT        FOLDER/README.TXT, or one made from the list
+    make_disk.py split SIZE FOLDER PARTS MAP       MAP: each row's disk of a set, by the sizes in PARTS
+    make_disk.py set-disk SIZE FOLDER MAP N DISK_DIR IMAGE FILE...
+        as disk, for disk N of a set and its rows
     make_disk.py disk SIZE FOLDER DISK_DIR IMAGE FILE...
         DISK_DIR made afresh with exactly FILE... (the programs, the texts and
         the packed rows), and IMAGE, a floppy of SIZE KB (360, 720, 1200,
@@ -165,9 +168,31 @@ def format_image(image, form):
         raise SystemExit('make_disk: mformat made %s for the %s floppy %s' % (made, form.name, want))
 
 
-def make_disk(size, folder, disk_dir, image, files):
+def set_map(path):
+    """{NAME.EXT: disk} of a set's map, DISK NAME.EXT a line."""
+    with open(path, encoding='latin-1') as f:
+        return dict((name, int(disk)) for disk, name in (line.split() for line in f if line.strip()))
+
+
+def split(size, folder, parts, map_path):
+    """The map of a set: each row's disk, by the sizes of the files packed
+    and the programs built for the whole list in PARTS."""
+    rows = package_list.parse(folder, None)
+    size_of = lambda name: os.path.getsize(os.path.join(parts, name))
+    # The mark is written with the set's numbers: this long at most.
+    mark = len('SET 12345678 DISK 99 OF 99\r\n')
+    first = [mark if n == package_list.SET_MARK_FILE else size_of(n) for n in package_list.SET_FIRST_FILES]
+    later = [mark if n == package_list.SET_MARK_FILE else size_of(n) for n in package_list.SET_LATER_FILES]
+    programs = dict((p, size_of(p + '.EXE')) for p in package_list.programs(rows))
+    packed = dict((row.packed, size_of(row.packed)) for row in rows)
+    disks = package_list.split_set(package_list.list_path(folder), rows, first, later, programs, packed, size)
+    write_atomically(map_path, ''.join('%d %s\n' % (d, row.name) for d, row in zip(disks, rows)).encode('latin-1'))
+
+
+def make_disk(size, folder, disk_dir, image, files, rows=None):
     form = package_list.disk_format(size)
-    rows = package_list.parse(folder, size)
+    if rows is None:
+        rows = package_list.parse(folder, size)
     packed = {os.path.basename(f): os.path.getsize(f) for f in files if f.upper().endswith('.CMP')}
     others = [os.path.getsize(f) for f in files if not f.upper().endswith('.CMP')]
     wanted = set(row.packed for row in rows)
@@ -208,6 +233,12 @@ def main(argv):
             write_atomically(argv[4], text)
         elif len(argv) > 6 and argv[1] == 'disk':
             make_disk(argv[2], argv[3], argv[4], argv[5], argv[6:])
+        elif len(argv) == 6 and argv[1] == 'split':
+            split(argv[2], argv[3], argv[4], argv[5])
+        elif len(argv) > 8 and argv[1] == 'set-disk':
+            disk_of = set_map(argv[4])
+            rows = [row for row in package_list.parse(argv[3], None) if disk_of.get(row.name) == int(argv[5])]
+            make_disk(argv[2], argv[3], argv[6], argv[7], argv[8:], rows)
         else:
             print(__doc__.split('\n\n')[1], file=sys.stderr)
             return 2

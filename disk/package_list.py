@@ -8,7 +8,7 @@ lines are skipped. Rows keep their order: it is the order of each install
 table, and the first row of a PROGRAM gives its place in INSTALL.EXE's
 list.
 
-    python3 disk/package_list.py check [--disk SIZE] FOLDER   nothing, or one line and status 1
+    python3 disk/package_list.py check [--disk SIZE] [--set] FOLDER   nothing, or one line and status 1
     python3 disk/package_list.py names FOLDER [PROGRAM]    NAME.EXT a line
     python3 disk/package_list.py programs FOLDER    PROGRAM a line, first-row order
 
@@ -326,7 +326,60 @@ def check_fit(path, rows, other_sizes, packed_sizes, disk=DEFAULT_DISK):
     return room - used
 
 
-USAGE = """usage: package_list.py check [--disk SIZE] FOLDER
+# The files on the first disk of a set besides the installers and the packed
+# rows, and on each later one: every disk carries EXPLODE and the mark that
+# tells INSTALL which disk of which set it is.
+SET_MARK_FILE = 'DISK.ID'
+SET_FIRST_FILES = OTHER_DISK_FILES + (SET_MARK_FILE,)
+SET_LATER_FILES = ('EXPLODE.EXE', SET_MARK_FILE)
+MAX_SET_DISKS = 99
+
+
+def split_set(path, rows, first_sizes, later_sizes, program_sizes, packed_sizes, disk=DEFAULT_DISK):
+    """The disk of each row of a set, in list order: a row goes on the disk
+    of the row before it while it fits there (its packed file, and its
+    installer if that disk has none of its rows yet), else it begins the
+    next disk. first_sizes and later_sizes are the bytes of the other files
+    of the first and of every later disk, program_sizes the installers'
+    (an upper bound: each is built for its rows on one disk). Raises
+    ListError at a row that does not fit on a disk of its own."""
+    form = disk_format(disk)
+    disks = []
+    number = 0
+    used = entries = 0
+    programs = set()
+
+    def fits(used, entries):
+        return used <= form.data_bytes and entries <= form.file_entries
+
+    for row in rows:
+        new_program = row.program not in programs
+        more = clusters(packed_sizes[row.packed], disk) + (clusters(program_sizes[row.program], disk)
+                                                            if new_program else 0)
+        if number == 0 or not fits(used + more, entries + 1 + new_program):
+            number += 1
+            if number > MAX_SET_DISKS:
+                raise ListError(path, row.line, '%s would be on disk %d: a set has %d at most'
+                                % (row.name, number, MAX_SET_DISKS))
+            others = first_sizes if number == 1 else later_sizes
+            used = sum(clusters(size, disk) for size in others)
+            entries = len(others)
+            programs = set()
+            more = clusters(packed_sizes[row.packed], disk) + clusters(program_sizes[row.program], disk)
+            if not fits(used + more, entries + 2):
+                raise ListError(path, row.line, '%s (%d bytes as %s) does not fit on a %s disk of the set'
+                                ' even alone: %d bytes too many'
+                                % (row.name, packed_sizes[row.packed], row.packed, form.name,
+                                   used + more - form.data_bytes))
+            new_program = True
+        used += more
+        entries += 1 + new_program
+        programs.add(row.program)
+        disks.append(number)
+    return disks
+
+
+USAGE = """usage: package_list.py check [--disk SIZE] [--set] FOLDER
        package_list.py names FOLDER [PROGRAM]
        package_list.py programs FOLDER"""
 
@@ -340,12 +393,19 @@ def main(argv):
     if args[:1] == ['check'] and args[1:2] == ['--disk'] and len(args) > 2:
         disk = args[2]
         del args[1:3]
+    # A set spreads the rows over its disks: no one disk's root directory
+    # bounds them (split_set checks each disk's once the files are packed).
+    whole = True
+    if args[:1] == ['check'] and args[1:2] == ['--set']:
+        whole = False
+        del args[1:2]
     if not 2 <= len(args) <= 3 or args[0] not in ('check', 'names', 'programs') or \
             (len(args) == 3 and args[0] != 'names'):
         print(USAGE, file=sys.stderr)
         return 2
     try:
-        rows = parse(args[1], disk)
+        disk_format(disk)
+        rows = parse(args[1], disk if whole else None)
     except ValueError as e:
         print('package_list.py: --disk: %s' % e, file=sys.stderr)
         return 2

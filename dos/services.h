@@ -64,6 +64,15 @@ int read_line(char* line);
 constexpr int NO_KEY = 0;
 int read_key();
 
+// Whether standard input is a redirected file at its end: no key or line
+// can come any more.
+bool input_ended();
+
+// Reads at most size - 1 bytes of a small file into buffer, NUL-ended:
+// their count, or -1 when it cannot be read (missing, no disk in the
+// drive: a critical error fails the call instead of asking at the console).
+int read_small_file(const char* path, char* buffer, uint16_t size);
+
 // The value of the first environment entry whose name is exactly `name`
 // (case counts), maybe empty; nullptr when absent or when name is empty.
 const char* lookup_env(const char* name);

@@ -416,6 +416,8 @@ uint16_t device_info(uint16_t handle, uint16_t* info) {
 uint8_t read_char() {
   sim::machine& m = sim::dos();
   fails(call::read_char);
+  if (m.on_key)
+    m.on_key(m);
   if (input_end_raises(m))
     return GARBAGE;
   if (m.input_position < m.input.size())
@@ -604,6 +606,14 @@ uint16_t open(const char* path, uint8_t mode, uint16_t* handle) {
   if (fails(call::open))
     return m.fault_error;
   const std::string full = sim::resolve(path);
+  if (m.not_ready.count(full[0])) {
+    // Drive not ready: the program's handler fails the call, else DOS asks.
+    if (m.critical_catches == 0 && !m.handlers_installed)
+      throw sim::prompt_left_waiting{std::string("Not ready reading drive ") + full[0] + " / Abort, Retry, Fail?"};
+    m.critical_error = true;
+    m.critical_code = 2;
+    return ERROR_FAIL_ON_INT24;
+  }
   auto f = m.files.find(full);
   if (f == m.files.end())
     return sim::is_dir(sim::parent_of(full)) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;

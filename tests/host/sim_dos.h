@@ -105,6 +105,7 @@ struct machine {
   // error, "Out of input", as MS-DOS 4.00 does; DOSBox returns end of file
   // (3Fh) or garbage (07h).
   bool input_end_is_critical = false;
+  std::function<void(machine&)> on_key;  // called as 07h takes a key, before it does (a disk swapped)
   std::string output;                 // what handle 1 received
   std::vector<size_t> output_writes;  // size of each write to handle 1
   bool output_is_device = true;
@@ -118,6 +119,7 @@ struct machine {
   std::map<std::string, file> files;        // full upper-case path -> file
   std::map<char, long> free_space;          // bytes left on a drive (absent: no limit)
   std::set<char> write_protected;
+  std::set<char> not_ready;  // no disk in the drive: its file calls raise a critical error
   bool empty_dir_is_current = false;  // 3Bh takes "" as the current directory, as some DOS versions do
   bool lax_directory_names = false;   // 3Bh takes names with any character, as a redirector might
   // 3Bh, 43h and 56h (its old name) take a last part with * or ? as the
