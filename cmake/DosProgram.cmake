@@ -8,7 +8,8 @@
 #       a part's DOS flavour: its sources compiled with DOS_COMPILE_OPTIONS
 #       (read them back from the target, $<TARGET_PROPERTY:TARGET,COMPILE_OPTIONS>,
 #       to build the same code another way)
-#   add_dos_program(NAME [PACKED] [NO_ENVIRONMENT] [source...] [PARTS dos_object_library...])
+#   add_dos_program(NAME [PACKED] [NO_ENVIRONMENT|PATH_ONLY] [COMPACT] [FILE_NAME name]
+#                   [OUTPUT_DIR dir] [source...] [PARTS dos_object_library...])
 #       ${CMAKE_BINARY_DIR}/dos/NAME.EXE from the objects of the PARTS, the
 #       sources and the DOS runtime (dos_runtime_dos); NAME.elf and NAME.map
 #       are that link. The build prints the file's size and the headroom
@@ -20,6 +21,10 @@
 #       stub's link. The build prints the check's bytes and instructions.
 #       NO_ENVIRONMENT: the start-up copies no environment (for a program
 #       that never reads it).
+#       PATH_ONLY: the start-up takes the program path but copies no
+#       environment (for a program that only passes it on to others).
+#       COMPACT: the program keeps only its image, .bss and stack of its
+#       segment (for one that waits in memory while others run).
 
 # -fno-optimize-sibling-calls, -fipa-pta and -fno-caller-saves: 73 bytes
 # less of EXPLODE.EXE packed, 3,500 instructions more over the disk's
@@ -58,13 +63,25 @@ function(add_dos_library TARGET KIND)
 endfunction()
 
 function(add_dos_program NAME)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "PACKED;NO_ENVIRONMENT" "" "PARTS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "PACKED;NO_ENVIRONMENT;PATH_ONLY;COMPACT" "FILE_NAME;OUTPUT_DIR" "PARTS")
+  # The target is NAME; the file NAME.EXE, or FILE_NAME.EXE where NAME is
+  # one CMake keeps for itself (INSTALL).
+  set(file_name ${NAME})
+  if(arg_FILE_NAME)
+    set(file_name ${arg_FILE_NAME})
+  endif()
+  set(link_options -Wl,-m,elf_i386,--gc-sections,--no-warn-rwx-segments,--build-id=none,-u,_start)
+  if(arg_COMPACT)
+    string(APPEND link_options ",--defsym,__compact=1")
+  endif()
   # ld lays the objects out in this order: the parts as listed, then the
   # program's own sources.
   set(objects)
   set(object_targets ${arg_PARTS})
   if(arg_NO_ENVIRONMENT)
     list(PREPEND object_targets dos_start_without_environment_dos)
+  elseif(arg_PATH_ONLY)
+    list(PREPEND object_targets dos_start_path_only_dos)
   endif()
   foreach(part IN LISTS object_targets)
     list(APPEND objects $<TARGET_OBJECTS:${part}>)
@@ -74,17 +91,24 @@ function(add_dos_program NAME)
     list(APPEND objects $<TARGET_OBJECTS:${NAME}_dos_objects>)
     list(APPEND object_targets ${NAME}_dos_objects)
   endif()
-  set(exe ${DOS_OUTPUT_DIR}/${NAME}.EXE)
+  # OUTPUT_DIR: one of several programs of one name (the installers of each
+  # disk of a set).
+  set(output_dir ${DOS_OUTPUT_DIR})
+  if(arg_OUTPUT_DIR)
+    set(output_dir ${arg_OUTPUT_DIR})
+    file(MAKE_DIRECTORY ${output_dir})
+  endif()
+  set(exe ${output_dir}/${file_name}.EXE)
   # ld drops unused sections only for ELF output: link an ELF, then copy
   # its loaded bytes (header, code, data) out as the .EXE.
-  set(elf ${DOS_OUTPUT_DIR}/${NAME}.elf)
+  set(elf ${output_dir}/${file_name}.elf)
   set(linked ${exe})
   set(pack_commands)
   set(pack_depends)
-  set(byproducts ${elf} ${DOS_OUTPUT_DIR}/${NAME}.map)
+  set(byproducts ${elf} ${output_dir}/${file_name}.map)
   if(arg_PACKED)
-    set(linked ${DOS_OUTPUT_DIR}/${NAME}.unpacked.exe)
-    set(base ${DOS_OUTPUT_DIR}/${NAME})
+    set(linked ${output_dir}/${file_name}.unpacked.exe)
+    set(base ${output_dir}/${file_name})
     set(pack_commands
       COMMAND $<TARGET_FILE:imagepack> ${linked} ${base}.pack.s ${NAME}.EXE
       COMMAND ${DOS_AS} --32 -o ${base}.pack.o ${base}.pack.s
@@ -105,8 +129,8 @@ function(add_dos_program NAME)
     OUTPUT ${exe}
     BYPRODUCTS ${byproducts}
     COMMAND ${CMAKE_CXX_COMPILER} ${DOS_COMPILE_OPTIONS} -static -no-pie -nostdlib
-            -Wl,-m,elf_i386,--gc-sections,--no-warn-rwx-segments,--build-id=none,-u,_start
-            -T ${DOS_LINKER_SCRIPT} -Wl,-Map,${DOS_OUTPUT_DIR}/${NAME}.map -o ${elf}
+            ${link_options}
+            -T ${DOS_LINKER_SCRIPT} -Wl,-Map,${output_dir}/${file_name}.map -o ${elf}
             ${objects} $<TARGET_OBJECTS:dos_runtime_dos>
     COMMAND ${DOS_OBJCOPY} -O binary ${elf} ${linked}
     ${pack_commands}
@@ -115,6 +139,6 @@ function(add_dos_program NAME)
             ${DOS_LINKER_SCRIPT} ${DOS_REPORT_SIZE} ${pack_depends}
     COMMAND_EXPAND_LISTS
     VERBATIM
-    COMMENT "Linking DOS program ${NAME}.EXE")
+    COMMENT "Linking DOS program ${file_name}.EXE")
   add_custom_target(${NAME} ALL DEPENDS ${exe})
 endfunction()

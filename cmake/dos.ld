@@ -8,6 +8,9 @@ ENTRY(_start)
 
 STARTUP_STACK = 1024;   /* used until the program owns its whole segment */
 TOP_STACK = 0x1000;     /* kept free below FFFCh for the stack after that */
+/* A program linked with __compact defined (add_dos_program COMPACT) keeps
+   only its image, .bss and that stack, not the whole 64 KB: one that stays
+   in memory while the programs it starts run leaves them the rest. */
 
 SECTIONS
 {
@@ -59,5 +62,8 @@ SECTIONS
 }
 
 ASSERT(__bss_end + TOP_STACK <= 0xFFFC, "code, data and stack do not fit one 64 KB segment")
+/* What the start-up keeps of the segment (4Ah) and where it puts the stack. */
+__keep_paragraphs = DEFINED(__compact) ? (__bss_end + TOP_STACK + 15) / 16 : 0x1000;
+__run_stack_top = DEFINED(__compact) ? __keep_paragraphs * 16 - 4 : 0xFFFC;
 /* What is left of the segment: the build prints it (cmake/ReportSize.cmake). */
 __segment_headroom = 0xFFFC - (__bss_end + TOP_STACK);

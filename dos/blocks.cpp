@@ -12,4 +12,9 @@ int allocate_block(uint16_t paragraphs, uint16_t* segment) {
 
 void release_block(uint16_t segment) { raw::release(segment); }
 
+bool memory_free(uint16_t paragraphs) {
+  uint16_t largest = 0;
+  return raw::largest_block(&largest) != 0 || largest >= paragraphs;
+}
+
 }  // namespace dos

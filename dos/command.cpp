@@ -1,4 +1,5 @@
-// run_command: one command through the command interpreter.
+// run_command: one command through the command interpreter; run_program_file:
+// one program started directly.
 #include "raw.h"
 #include "runtime.h"
 #include "services.h"
@@ -35,7 +36,7 @@ int build_child_environment(const char* interpreter, uint16_t* segment) {
   if (size >= CHILD_ENV_LIMIT)
     return -1;
   if (raw::allocate(uint16_t((size + 15) / 16), segment) != 0)
-    return -1;
+    return RUN_NO_MEMORY;
   raw::far_write(*segment, 0, strings, strings_length);
   raw::far_write(*segment, strings_length, ONE_STRING_AFTER, sizeof ONE_STRING_AFTER);
   raw::far_write(*segment, strings_length + sizeof ONE_STRING_AFTER, interpreter, path_length);
@@ -60,15 +61,33 @@ int run_command(const char* command) {
     tail[4 + i] = uint8_t(command[i]);
   tail[4 + length] = '\r';
   uint16_t environment = 0;
-  if (build_child_environment(interpreter, &environment) != 0)
-    return -1;
+  const int built = build_child_environment(interpreter, &environment);
+  if (built != 0)
+    return built;
   // What the program wrote so far must come before anything the child writes.
   flush_output();
   const uint16_t error = raw::exec(interpreter, environment, tail);
   raw::release(environment);
+  // 8: the interpreter is there, but DOS has not the memory to load it.
+  if (error == raw::ERROR_NO_MEMORY)
+    return RUN_NO_MEMORY;
   if (error != 0)
     return -1;
   raw::child_status();
+  return 0;
+}
+
+int run_program_file(const char* path, uint16_t* ended) {
+  *ended = 0;
+  static const uint8_t NO_ARGUMENTS[2] = {0, '\r'};
+  flush_output();
+  // Environment segment 0: DOS gives the child a copy of ours.
+  const uint16_t error = raw::exec(path, 0, NO_ARGUMENTS);
+  if (error == raw::ERROR_NO_MEMORY)
+    return RUN_NO_MEMORY;
+  if (error != 0)
+    return -1;
+  *ended = raw::child_status();
   return 0;
 }
 

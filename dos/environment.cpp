@@ -13,7 +13,9 @@ uint16_t path_offset;  // in env_copy; 0 while there is no path (env_copy[0] is 
 
 const char* environment_strings() { return env_copy; }
 uint16_t environment_length() { return env_length; }
-const char* program_path() { return path_offset != 0 ? env_copy + path_offset : ""; }
+// weak: a program built PATH_ONLY takes its path without the copy
+// (start_path_only.cpp).
+__attribute__((weak)) const char* program_path() { return path_offset != 0 ? env_copy + path_offset : ""; }
 
 // noinline: its one call would take it into the start-up code, and the
 // build's check of which programs copy the environment looks for it by name.

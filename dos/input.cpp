@@ -22,6 +22,17 @@ char in_line[LINE_SIZE];  // the line so far: the caller's buffer stays as it wa
 
 bool input_is_device() { return handle_is_device(raw::STDIN, &in_is_device); }
 
+// At the end of a redirected file MS-DOS raises a critical error on the
+// next read ("Out of input reading drive C", Abort, Fail?), which would
+// wait at the console for a key that a redirected run never gets: our
+// handler fails the read instead, and a failed read is the end of input.
+uint16_t read_input(uint16_t* got) {
+  raw::catch_critical_errors();
+  const uint16_t error = raw::read(raw::STDIN, in_buffer, INPUT_BUFFER_SIZE, got);
+  raw::release_critical_errors();
+  return error;
+}
+
 // From a file one 512-byte read can take more than the line. Handle 0 is
 // shared with read_key and with the children, so move the file pointer back
 // to just behind the line; where that fails keep the rest for the next line.
@@ -53,7 +64,7 @@ int read_line(char* line) {
     }
     if (in_position == in_length) {
       uint16_t got = 0;
-      if (raw::read(raw::STDIN, in_buffer, INPUT_BUFFER_SIZE, &got) != 0 || got == 0)
+      if (read_input(&got) != 0 || got == 0)
         break;
       in_position = 0;
       in_length = got;
@@ -81,7 +92,21 @@ int read_line(char* line) {
   return 0;
 }
 
+bool input_ended() {
+  bool ready = true;
+  return in_position == in_length && !input_is_device() && raw::input_status(raw::STDIN, &ready) == 0 && !ready;
+}
+
 int read_key() {
+  // What read_line took from a file and could not give back (the seek
+  // failed) comes first: the file's pointer is already past it.
+  if (in_position < in_length)
+    return in_buffer[in_position++];
+  // 07h has no end of file: DOS hands back whatever AL holds (DOSBox the
+  // last byte again, FreeDOS A0h) or raises a critical error (MS-DOS).
+  // 4406h tells the end of a redirected file before 07h would read there.
+  if (input_ended())
+    return NO_KEY;
   const uint8_t key = raw::read_char();
   // A key without a character code comes as 0 and then its scan code; take
   // the scan code too, or it would be read by whoever reads next.

@@ -84,6 +84,26 @@ uint16_t exec(const char* program, uint16_t environment, const uint8_t* tail);
 // INT 21h AH=4Dh: return code (AL) and how the child ended (AH).
 uint16_t child_status();
 
+// INT 21h AX=4406h: whether an input handle has a byte to give. For a file
+// it is false at its end, where MS-DOS's 3Fh and 07h would raise a critical
+// error ("Out of input") and DOSBox's 07h hands back garbage.
+uint16_t input_status(uint16_t handle, bool* ready);
+
+// INT 21h AH=48h with BX = FFFFh: the largest block DOS could give, in
+// paragraphs.
+uint16_t largest_block(uint16_t* paragraphs);
+
+// INT 21h AH=0Eh: make a drive current (0 = A:).
+void select_drive(uint8_t drive);
+
+// Our INT 24h handler of install_break_handlers alone, for the span of a
+// few calls (INT 21h AH=35h keeps the one in place, 25h sets ours and puts
+// it back): a critical error then fails the call instead of asking Abort,
+// Retry, Fail at the console, while children started outside the span get
+// DOS's and their own handling.
+void catch_critical_errors();
+void release_critical_errors();
+
 // INT 2Fh AX=1600h: Windows enhanced-mode installation check; AX as it comes back.
 uint16_t mux_1600();
 

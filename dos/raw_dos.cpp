@@ -35,6 +35,10 @@ __attribute__((used)) volatile uint8_t raw_critical_flag;
 __attribute__((used)) volatile uint8_t raw_critical_code;
 }
 
+namespace {
+uint16_t saved_critical_offset, saved_critical_segment;  // INT 24h while ours stands in
+}
+
 // INT 23h: note Ctrl-C and return with IRET, so DOS goes on with the call.
 // INT 24h: note the critical error and answer "fail" (AL = 3), so the DOS
 // call returns error 83 instead of asking the user.
@@ -225,6 +229,48 @@ uint16_t child_status() {
   uint16_t ax = 0x4D00;
   asm volatile("int $0x21" : "+a"(ax) : : "memory", "cc");
   return ax;
+}
+
+uint16_t input_status(uint16_t handle, bool* ready) {
+  uint16_t ax = 0x4406;
+  bool carry;
+  asm volatile("stc; int $0x21" : "+a"(ax), "=@ccc"(carry) : "b"(handle) : "memory");
+  *ready = !carry && (ax & 0xFF) != 0;
+  return result(carry, ax);
+}
+
+uint16_t largest_block(uint16_t* paragraphs) {
+  uint16_t ax = 0x4800, bx = 0xFFFF;
+  bool carry;
+  asm volatile("stc; int $0x21" : "+a"(ax), "+b"(bx), "=@ccc"(carry) : : "memory");
+  // DOS cannot give FFFFh paragraphs: it fails and says what it could.
+  *paragraphs = carry ? bx : 0xFFFF;
+  return carry && ax != ERROR_NO_MEMORY ? ax : 0;
+}
+
+void select_drive(uint8_t drive) {
+  uint16_t ax = 0x0E00;
+  asm volatile("int $0x21" : "+a"(ax) : "d"(uint16_t(drive)) : "memory", "cc");
+}
+
+void catch_critical_errors() {
+  uint16_t es = 0, bx = 0;
+  // INT 21h AX=3524h: the vector in ES:BX; then 25h points it at ours.
+  asm volatile("pushw %%es; movw $0x3524, %%ax; int $0x21; movw %%es, %%dx; popw %%es"
+               : "=d"(es), "=b"(bx)
+               :
+               : "ax", "memory", "cc");
+  saved_critical_segment = es;
+  saved_critical_offset = bx;
+  asm volatile("movw $0x2524, %%ax; movw $raw_critical_handler, %%dx; int $0x21" : : : "ax", "dx", "memory", "cc");
+}
+
+void release_critical_errors() {
+  // INT 21h AX=2524h from DS:DX: the handler that stood before ours.
+  asm volatile("pushw %%ds; movw %[seg], %%ds; movw $0x2524, %%ax; int $0x21; popw %%ds"
+               :
+               : [seg] "r"(saved_critical_segment), "d"(saved_critical_offset)
+               : "ax", "memory", "cc");
 }
 
 uint16_t mux_1600() {

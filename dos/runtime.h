@@ -15,14 +15,24 @@ constexpr uint16_t PSP_TAIL = 0x80;              // PSP: count byte, command tai
 
 [[noreturn]] void abnormal_termination();
 
+#ifdef DOS_PROGRAM
+// From the linker script: PROGRAM_PARAGRAPHS, or for a compact program
+// only its image, .bss and stack (cmake/dos.ld).
+extern "C" char __keep_paragraphs[];
+inline uint16_t kept_paragraphs() { return uint16_t(reinterpret_cast<uintptr_t>(__keep_paragraphs)); }
+#else
+inline uint16_t kept_paragraphs() { return PROGRAM_PARAGRAPHS; }
+#endif
+
 // The loader gave the program the largest free block; keep one 64 KB
-// segment so that children can be loaded. A block too small to grow to
-// that size is the "memory short" case, which the program's own
-// program_memory_short reports. Inline: start_program and the start-up of
-// a program that copies no environment each hold it.
+// segment (or what a compact program needs) so that children can be
+// loaded. A block too small to grow to that size is the "memory short"
+// case, which the program's own program_memory_short reports. Inline:
+// start_program and the start-up of a program that copies no environment
+// each hold it.
 inline void keep_program_segment() {
-  if (raw::resize(raw::own_segment(), PROGRAM_PARAGRAPHS) != 0)
-    program_memory_short(PROGRAM_PARAGRAPHS);
+  if (raw::resize(raw::own_segment(), kept_paragraphs()) != 0)
+    program_memory_short(kept_paragraphs());
 }
 
 // Gives DOS back the memory beyond the program's segment, copies the

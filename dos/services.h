@@ -14,6 +14,17 @@ constexpr uint16_t MAX_COMMAND = 123;  // "/c " and CR must fit the 128-byte com
 // The path DOS loaded the program from; empty before DOS 3.0.
 const char* program_path();
 
+// The directory part of a program's path ("C:\DISK\", "A:\"), up to its
+// last backslash, into PROGRAM_DIR_SIZE characters; empty when the path is
+// not a full name (before DOS 3.0 there is none).
+constexpr uint16_t PROGRAM_DIR_SIZE = MAX_PROGRAM_PATH + 1;
+void take_program_dir(const char* path, char* dir);
+
+// The current drive's letter ('A'), and the drive made current: a letter
+// DOS does not know leaves the current drive as it was.
+char current_drive();
+void select_drive(char letter);
+
 // Makes the directory current on its drive; the current drive stays.
 // 0 on success, -1 when it cannot be made current (then nothing changed).
 int change_directory(const char* path);
@@ -49,18 +60,42 @@ void flush_output();
 int read_line(char* line);
 
 // One key from standard input, not echoed: 0 to 255, 0 for a key without a
-// character code.
+// character code. At the end of a redirected file there is no key: NO_KEY.
+constexpr int NO_KEY = 0;
 int read_key();
+
+// Whether standard input is a redirected file at its end: no key or line
+// can come any more.
+bool input_ended();
+
+// Reads at most size - 1 bytes of a small file into buffer, NUL-ended:
+// their count, or -1 when it cannot be read (missing, no disk in the
+// drive: a critical error fails the call instead of asking at the console).
+int read_small_file(const char* path, char* buffer, uint16_t size);
 
 // The value of the first environment entry whose name is exactly `name`
 // (case counts), maybe empty; nullptr when absent or when name is empty.
 const char* lookup_env(const char* name);
 
 // Runs command through the command interpreter that COMSPEC names and waits
-// for it. 0 when the interpreter ran (whatever it returned), -1 when COMSPEC
-// is unset, the command is longer than MAX_COMMAND, memory runs short or DOS
-// cannot start the interpreter.
+// for it. 0 when the interpreter ran (whatever it returned); RUN_NO_MEMORY
+// when memory ran short for it (its environment, or 4B00h's error 8: the
+// interpreter is there but does not fit); -1 when COMSPEC is unset, the
+// command is longer than MAX_COMMAND or DOS cannot start the interpreter.
+constexpr int RUN_NO_MEMORY = -2;
 int run_command(const char* command);
+
+// Runs the program at path itself (4B00h, no command interpreter) with a
+// copy of this program's environment and no arguments, and waits for it. 0
+// with *ended the 4Dh word (AL the child's return code, AH how it ended:
+// RUN_ENDED, or 1 Ctrl-C, 2 a critical error, 3 resident); RUN_NO_MEMORY
+// when DOS has not the memory to load it; -1 when DOS cannot start it.
+constexpr uint8_t RUN_ENDED = 0;
+int run_program_file(const char* path, uint16_t* ended);
+
+// Whether DOS has a free block of at least that many paragraphs (48h), or
+// cannot say.
+bool memory_free(uint16_t paragraphs);
 
 // A block of paragraphs * 16 bytes outside the program's segment (DOS
 // memory, INT 21h AH=48h): 0 with its segment, -1 when DOS has not that

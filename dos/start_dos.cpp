@@ -45,8 +45,9 @@ asm(".pushsection .startup,\"ax\",@progbits\n"
     // 32-bit code addresses the stack through ESP: its upper half must be 0.
     "  movzwl %sp, %esp\n"
     "  calll dos_start\n"
-    // dos_start has made the whole 64 KB segment ours.
-    "  movl $0xFFFC, %esp\n"
+    // dos_start has made the segment ours: the whole 64 KB, or what a
+    // compact program keeps (cmake/dos.ld).
+    "  movl $__run_stack_top, %esp\n"
     "  calll dos_run\n"
     "old_cpu:\n"
     "  mov $0x4000, %ax\n"

@@ -16,8 +16,8 @@ const char EXPLODE_FILE[] = "EXPLODE.EXE";
 
 char target_dir[TARGET_DIR_SIZE];
 char source_drive[SOURCE_DRIVE_SIZE];
-char program_dir[PROGRAM_DIR_SIZE];
-char explode_path[PROGRAM_DIR_SIZE + sizeof EXPLODE_FILE - 1];
+char program_dir[dos::PROGRAM_DIR_SIZE];
+char explode_path[dos::PROGRAM_DIR_SIZE + sizeof EXPLODE_FILE - 1];
 char full_dir[dos::FULL_DIR_SIZE];
 char where[dos::FULL_DIR_SIZE];
 char trial_command[COMMAND_LINE_SIZE];
@@ -162,21 +162,6 @@ void take_source_drive(const char* path, char* source_drive) {
   }
 }
 
-void take_program_dir(const char* path, char* dir) {
-  while (*path == ' ')
-    ++path;
-  dir[0] = 0;
-  if (!is_letter(path[0]) || path[1] != ':' || path[2] != '\\')
-    return;
-  int end = 0;
-  for (int i = 0; path[i] != 0 && i < PROGRAM_DIR_SIZE - 1; ++i)
-    if (path[i] == '\\')
-      end = i + 1;
-  for (int i = 0; i < end; ++i)
-    dir[i] = path[i];
-  dir[end] = 0;
-}
-
 int choose_target_dir(char* dir, const char** command_dir) {
   copy_text(dir, DEFAULT_TARGET_DIR);
   while (!directory_passes(dir, command_dir)) {
@@ -196,7 +181,7 @@ int choose_target_dir(char* dir, const char** command_dir) {
 
 int program_entry() {
   take_source_drive(dos::program_path(), source_drive);
-  take_program_dir(dos::program_path(), program_dir);
+  dos::take_program_dir(dos::program_path(), program_dir);
   const char* command_dir = nullptr;
   if (choose_target_dir(target_dir, &command_dir) != 0) {
     dos::write_text("\nNo directory was given: nothing was installed.\n");

@@ -4,7 +4,6 @@
 
 constexpr int TARGET_DIR_SIZE = 128;   // 127 characters and a terminator
 constexpr int SOURCE_DRIVE_SIZE = 3;   // "A:" and a terminator
-constexpr int PROGRAM_DIR_SIZE = 126;  // the program path's 125 characters at most, and a terminator
 
 extern const char DEFAULT_TARGET_DIR[];
 
@@ -12,10 +11,6 @@ extern const char DEFAULT_TARGET_DIR[];
 // ("A:") of the program's own path, or empty.
 void take_source_drive(const char* path, char* source_drive);
 
-// Fills dir (PROGRAM_DIR_SIZE characters) with the directory part of the
-// program's own path, up to its last backslash ("C:\DISK\", "A:\"), or
-// empty when the path is not a full name.
-void take_program_dir(const char* path, char* dir);
 
 // Settles dir (TARGET_DIR_SIZE characters) with the user until a directory
 // can be made current; it then is the current directory of its drive and

@@ -8,6 +8,12 @@ namespace {
 // One row's command; rebuilt for every row.
 char command_line[COMMAND_LINE_SIZE];
 
+// EXPLODE keeps one 64 KB segment (and asks for its window besides): with
+// no free block that large it cannot start, and an interpreter started
+// into so little memory may stop at a prompt of its own (FreeCOM asks for
+// Enter when it cannot load its messages).
+constexpr uint16_t EXPLODE_PARAGRAPHS = 0x1000;
+
 // Appends text to command at *length; false when it does not fit.
 bool append(char* command, const char* text, int* length) {
   for (; *text != 0; ++text) {
@@ -63,8 +69,15 @@ void unpack_file(const char* explode, const char* source, const char* target_dir
   const char* why = nullptr;
   if (!command_runs(command_line))
     why = " not installed: the command would be too long\n";
-  else if (dos::run_command(command_line) != 0)
-    why = " not installed: no command interpreter\n";
+  else if (!dos::memory_free(EXPLODE_PARAGRAPHS))
+    why = " not installed: not enough memory for EXPLODE\n";
+  else {
+    const int ran = dos::run_command(command_line);
+    if (ran == dos::RUN_NO_MEMORY)
+      why = " not installed: not enough memory for the command interpreter\n";
+    else if (ran != 0)
+      why = " not installed: no command interpreter\n";
+  }
   if (why != nullptr) {
     dos::write_text("%s.%s", name, extension);
     dos::write_text(why);

@@ -52,9 +52,31 @@ class AnswerKinds(unittest.TestCase, Landing):
                 self.assert_landed_only(r, before, directory, SOUNDS)
 
 
-class InstallBatDriveRelative(unittest.TestCase, Landing):
-    def test_drive_relative_answer_through_install_bat(self):
-        # INSTALL.BAT makes A: current, so the user names C: in the answer.
+class AnswersRunOut(unittest.TestCase, Landing):
+    """Redirected answers that end before the installer has done asking:
+    DOSBox returns end of file there (MS-DOS raises a critical error, which
+    the host tests' simulated DOS shows), and 07h would hand back the last
+    byte again. No directory: status 3; no key after the rows: status 0."""
+
+    def test_the_answers_end_in_the_dialogue_and_before_the_key(self):
+        drives = {'A': image(), 'C': {'WIN31\\KEEP.TXT': b''}}
+        before = drive_files(drives)
+        r = h.run_dos(drives=drives, cwd='A:\\',
+                      script=[h.run_line('A:WAVINST', 'NODIR', stdin=b'C:\\NOPE\r\n'),
+                              h.run_line('A:WAVINST', 'NOKEY', stdin=b'C:\\WIN31\r\n')],
+                      timeout=120)
+        self.assertEqual(r.stdout('NODIR'), missing('C:\\WINDOWS') + missing('C:\\NOPE')
+                         + b'\r\nNo directory was given: nothing was installed.\r\n', r.describe())
+        self.assertEqual(r.status('NODIR'), 3)
+        self.assertEqual(r.stdout('NOKEY'), missing('C:\\WINDOWS') + expanded('A:', 'C:\\WIN31', SOUNDS)
+                         + END_PROMPT, r.describe())
+        self.assertEqual(r.status('NOKEY'), 0)
+        self.assert_landed_only(r, before, 'C:\\WIN31', SOUNDS)
+
+
+class InstallDriveRelative(unittest.TestCase, Landing):
+    def test_drive_relative_answer_through_install(self):
+        # INSTALL makes A: current, so the user names C: in the answer.
         # WAVINST leaves C:\WIN31 current on C:, so the same answer then
         # names C:\WIN31\WIN31 for HLPINST, which refuses it; the full name
         # passes.

@@ -67,9 +67,9 @@ class FromTheFloppy(unittest.TestCase):
         self.assertEqual((r.status('WAV'), r.status('HLP')), (13, 13))
         self.assertEqual(leftovers(r, 'C'), [])
 
-    def test_install_bat_started_from_another_drive(self):
+    def test_install_started_from_another_drive(self):
         # The user on C: types A:\INSTALL; the two installers read their keys
-        # from the same redirected input as the batch's interpreter.
+        # from the same redirected input as INSTALL.
         image = h.built('dist', 'install.img')
         r = h.run_dos(drives={'A': image, 'C': {'WINDOWS\\WIN.INI': b''}}, cwd='C:\\',
                       script=[h.run_line('Z:\\COMMAND.COM /C A:\\INSTALL', 'BAT', stdin=b'\r\r')],

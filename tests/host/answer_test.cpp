@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dos/raw.h"
+#include "dos/services.h"
 #include "installer_fixture.h"
 #include "sim_dos.h"
 
@@ -227,7 +228,7 @@ TEST(AnswerKinds, WildcardsAreRefusedWhereDosMatchesThem) {
   sim::dos().wildcards_match = true;
   EXPECT_EQ(sim::run_program(), 13);
   EXPECT_EQ(sim::dos().output, messages + progress_lines() + END_PROMPT);
-  ASSERT_EQ(runs.size(), 5u);
+  ASSERT_EQ(runs.size(), ROWS.size());
   EXPECT_EQ(runs[0].destination, "C:\\WIN31\\NOW_WHAT.WAV");
   EXPECT_EQ(sim::dos().current_dir['C'], "\\WIN31");
 }
@@ -248,7 +249,7 @@ TEST(AnswerKinds, NameThatDoesNotFitIsRefused) {
   start({"C:\\" + deep, "C:\\WIN"}, deep + "\r\nC:\\WIN\r\n\r");
   EXPECT_EQ(sim::run_program(), 13);
   EXPECT_EQ(sim::dos().output, missing("C:\\WINDOWS") + missing(deep) + progress_lines() + END_PROMPT);
-  ASSERT_EQ(runs.size(), 5u);
+  ASSERT_EQ(runs.size(), ROWS.size());
   EXPECT_EQ(runs[0].destination, "C:\\WIN\\NOW_WHAT.WAV");
 }
 
@@ -264,6 +265,44 @@ TEST(AnswerKinds, InputWithoutLineEndsEndsTheDialogue) {
     EXPECT_TRUE(runs.empty());
     EXPECT_LT(sim::dos().input_position, 40000u) << "read on far past the bound";
   }
+}
+
+// Answers from a redirected file that runs out, on a DOS that returns end
+// of file there (DOSBox) and on one that raises a critical error ("Out of
+// input", MS-DOS 4.00), whose prompt would wait for a key at the console:
+// the installer ends the same way on both, and the final key at the end of
+// the file is NO_KEY, not what 07h leaves in AL.
+TEST(AnswerKinds, RedirectedAnswersThatRunOut) {
+  struct row {
+    const char* name;
+    std::vector<std::string> directories;
+    std::string input;
+    int status;
+    std::string output;
+  };
+  const row rows[] = {
+      {"no_directory_given", {}, "C:\\NOPE\r\n", 3, missing("C:\\WINDOWS") + missing("C:\\NOPE") + installer_fixture::GAVE_UP},
+      {"nothing_for_the_key", {"C:\\WIN31"}, "C:\\WIN31\r\n", dos::NO_KEY,
+       missing("C:\\WINDOWS") + progress_lines() + END_PROMPT},
+      {"key_read_from_the_file", {"C:\\WIN31"}, "C:\\WIN31\r\nx", 'x',
+       missing("C:\\WINDOWS") + progress_lines() + END_PROMPT},
+  };
+  for (const row& r : rows)
+    for (bool ms_dos : {false, true}) {
+      SCOPED_TRACE(std::string(r.name) + (ms_dos ? ", MS-DOS" : ", DOSBox"));
+      start(r.directories, r.input);
+      sim::dos().input_end_is_critical = ms_dos;
+      int status = -1;
+      try {
+        status = sim::run_program();
+      } catch (const sim::prompt_left_waiting& p) {
+        ADD_FAILURE() << "DOS asks at the console: " << p.what;
+        continue;
+      }
+      EXPECT_EQ(status, r.status);
+      EXPECT_EQ(sim::dos().output, r.output);
+      EXPECT_EQ(sim::dos().critical_catches, 0) << "the handler was left in place";
+    }
 }
 
 }  // namespace

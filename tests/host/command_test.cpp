@@ -85,11 +85,12 @@ struct failure_case {
   std::function<void(sim::machine&)> setup;
   size_t command_length;
   bool exec_attempted;
+  int result = -1;  // RUN_NO_MEMORY where memory ran short
 };
 
 class RunCommandFails : public ::testing::TestWithParam<failure_case> {};
 
-TEST_P(RunCommandFails, GivesMinusOne) {
+TEST_P(RunCommandFails, GivesTheReason) {
   const failure_case& c = GetParam();
   sim::reset();
   c.setup(sim::dos());
@@ -99,7 +100,7 @@ TEST_P(RunCommandFails, GivesMinusOne) {
     result = dos::run_command(command.c_str());
     return 0;
   });
-  EXPECT_EQ(result, -1);
+  EXPECT_EQ(result, c.result);
   EXPECT_EQ(sim::dos().execs.size(), c.exec_attempted ? 1u : 0u);
   EXPECT_TRUE(sim::dos().blocks.empty()) << "no memory block left behind";
 }
@@ -117,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
         failure_case{"command_of_124", [](sim::machine&) {}, 124, false},
         failure_case{"command_of_127", [](sim::machine&) {}, 127, false},
         failure_case{"no_memory_for_the_environment", [](sim::machine& m) { m.failing.insert(sim::call::allocate); },
-                     10, false},
+                     10, false, dos::RUN_NO_MEMORY},
         failure_case{
             "environment_of_8192",
             [](sim::machine& m) {
@@ -125,7 +126,10 @@ INSTANTIATE_TEST_SUITE_P(
               m.environment = sim::environment_block({"COMSPEC=Z:\\COMMAND.COM", "P=" + std::string(8148, 'p')});
             },
             10, false},
-        failure_case{"exec_fails", [](sim::machine& m) { m.exec_error = 2; }, 10, true}),
+        failure_case{"interpreter_missing", [](sim::machine& m) { m.exec_error = 2; }, 10, true},
+        // The interpreter is there, but DOS cannot fit it.
+        failure_case{"no_memory_for_the_interpreter", [](sim::machine& m) { m.exec_error = 8; }, 10, true,
+                     dos::RUN_NO_MEMORY}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RunCommand, RunsACommandOf123AndAnEnvironmentJustUnder8192) {

@@ -29,6 +29,8 @@ inline std::string progress_lines() {
 }
 
 const std::string NO_INTERPRETER = " not installed: no command interpreter\r\n";
+const std::string NO_MEMORY_INTERPRETER = " not installed: not enough memory for the command interpreter\r\n";
+const std::string NO_MEMORY_EXPLODE = " not installed: not enough memory for EXPLODE\r\n";
 const std::string TOO_LONG = " not installed: the command would be too long\r\n";
 
 // The progress lines when no row's command could run, each followed by

@@ -313,11 +313,28 @@ uint16_t current_dir(uint8_t drive, char* buffer) {
   return 0;
 }
 
+namespace {
+// A read of handle 0 at the end of a redirected file on a DOS that raises a
+// critical error there: the program's own handler fails the call; without
+// one DOS asks at the console.
+bool input_end_raises(sim::machine& m) {
+  if (!m.input_end_is_critical || m.input_is_device || m.input_position < m.input.size())
+    return false;
+  if (m.critical_catches == 0 && !m.handlers_installed)
+    throw sim::prompt_left_waiting{"Out of input reading drive C / Abort, Fail?"};
+  m.critical_error = true;
+  m.critical_code = 2;
+  return true;
+}
+}  // namespace
+
 uint16_t read(uint16_t handle, void* buffer, uint16_t count, uint16_t* done) {
   sim::machine& m = sim::dos();
   *done = 0;
   if (fails(call::read))
     return m.fault_error;
+  if (handle == STDIN && input_end_raises(m))
+    return ERROR_FAIL_ON_INT24;
   if (handle == STDIN) {
     size_t n = std::min<size_t>(count, m.input.size() - m.input_position);
     if (m.max_read != 0)
@@ -439,6 +456,10 @@ uint16_t device_info(uint16_t handle, uint16_t* info) {
 uint8_t read_char() {
   sim::machine& m = sim::dos();
   fails(call::read_char);
+  if (m.on_key)
+    m.on_key(m);
+  if (input_end_raises(m))
+    return GARBAGE;
   if (m.input_position < m.input.size())
     return uint8_t(m.input[m.input_position++]);
   // At end of a redirected file DOS hands back garbage: the last byte again.
@@ -522,15 +543,22 @@ uint16_t exec(const char* program, uint16_t environment, const uint8_t* tail) {
   sim::exec_record record;
   record.program = program;
   record.tail.assign(reinterpret_cast<const char*>(tail), size_t(tail[0]) + 2);
+  if (m.critical_catches != 0)
+    throw std::logic_error("a child started with the program's critical-error handler in place");
   auto b = m.blocks.find(environment);
-  if (b == m.blocks.end())
+  if (environment == 0)  // DOS copies the program's own
+    record.environment = m.environment;
+  else if (b == m.blocks.end())
     throw std::logic_error("exec with an environment that is no allocated block");
-  record.environment = b->second;
+  else
+    record.environment = b->second;
   m.execs.push_back(record);
   if (fails(call::exec))
     return m.fault_error;
   if (m.exec_error != 0)
     return m.exec_error;
+  if (m.exec_refuses && m.exec_refuses(record.program) != 0)
+    return m.exec_refuses(record.program);
   if (m.child)
     m.child(m, record);
   return 0;
@@ -538,7 +566,49 @@ uint16_t exec(const char* program, uint16_t environment, const uint8_t* tail) {
 
 uint16_t child_status() {
   fails(call::child_status);
+  return sim::dos().child_ended;
+}
+
+uint16_t input_status(uint16_t handle, bool* ready) {
+  sim::machine& m = sim::dos();
+  *ready = false;
+  if (fails(call::input_status))
+    return m.fault_error;
+  if (handle != STDIN)
+    return sim::handles.count(handle) ? 0 : ERROR_INVALID_HANDLE;
+  // The console: a key may come. A file: bytes until its end.
+  *ready = m.input_is_device || m.input_position < m.input.size();
   return 0;
+}
+
+uint16_t largest_block(uint16_t* paragraphs) {
+  sim::machine& m = sim::dos();
+  *paragraphs = 0;
+  if (fails(call::largest_block))
+    return m.fault_error;
+  *paragraphs = uint16_t(std::min(m.free_paragraphs, 0xFFFFL));
+  return 0;
+}
+
+void select_drive(uint8_t drive) {
+  sim::machine& m = sim::dos();
+  fails(call::select_drive);
+  const char letter = char('A' + drive);
+  // DOS takes any drive up to LASTDRIVE; one without a disk stays unselected here.
+  for (const std::string& d : m.directories)
+    if (d[0] == letter) {
+      m.current_drive = letter;
+      return;
+    }
+}
+
+void catch_critical_errors() { ++sim::dos().critical_catches; }
+void release_critical_errors() {
+  sim::machine& m = sim::dos();
+  if (m.critical_catches == 0)
+    throw std::logic_error("release_critical_errors without catch_critical_errors");
+  --m.critical_catches;
+  ++m.critical_releases;
 }
 
 uint16_t mux_1600() {
@@ -578,6 +648,14 @@ uint16_t open(const char* path, uint8_t mode, uint16_t* handle) {
   if (fails(call::open))
     return m.fault_error;
   const std::string full = sim::resolve(path);
+  if (m.not_ready.count(full[0])) {
+    // Drive not ready: the program's handler fails the call, else DOS asks.
+    if (m.critical_catches == 0 && !m.handlers_installed)
+      throw sim::prompt_left_waiting{std::string("Not ready reading drive ") + full[0] + " / Abort, Retry, Fail?"};
+    m.critical_error = true;
+    m.critical_code = 2;
+    return ERROR_FAIL_ON_INT24;
+  }
   auto f = m.files.find(full);
   if (f == m.files.end())
     return sim::is_dir(sim::parent_of(full)) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;

@@ -20,6 +20,13 @@ struct exited {
 // Thrown when the power goes (cut_at_call): nothing of the program runs on.
 struct power_cut {};
 
+// Thrown where DOS would ask Abort, Retry, Fail at the console because no
+// handler of the program's took a critical error: a redirected run would
+// wait there for a key that never comes.
+struct prompt_left_waiting {
+  std::string what;
+};
+
 // What run_program returns when the power went during the run.
 constexpr int CUT = -1;
 
@@ -46,6 +53,9 @@ constexpr int CUT = -1;
   X(exec) \
   X(child_status) \
   X(mux_1600) \
+  X(input_status) \
+  X(largest_block) \
+  X(select_drive) \
   X(open) \
   X(create) \
   X(create_new) \
@@ -98,6 +108,11 @@ struct machine {
   bool input_is_device = false;  // a console returns one line per read
   size_t max_read = 0;           // at most this many bytes per read (0: as asked)
   bool input_seek_fails = false;
+  // Reading a redirected file at its end (3Fh or 07h) raises a critical
+  // error, "Out of input", as MS-DOS 4.00 does; DOSBox returns end of file
+  // (3Fh) or garbage (07h).
+  bool input_end_is_critical = false;
+  std::function<void(machine&)> on_key;  // called as 07h takes a key, before it does (a disk swapped)
   std::string output;                 // what handle 1 received
   std::vector<size_t> output_writes;  // size of each write to handle 1
   bool output_is_device = true;
@@ -112,6 +127,7 @@ struct machine {
   std::map<char, long> free_space;          // bytes left on a drive (absent: no limit)
   std::map<char, size_t> root_entries;      // names a drive's root directory holds at most (absent: no limit)
   std::set<char> write_protected;
+  std::set<char> not_ready;  // no disk in the drive: its file calls raise a critical error
   // Clusters, for what a power cut leaves. A write's new clusters reach
   // the disk's FAT by the file's next write at the latest (DOS needs the
   // buffer); the directory entry gets the size and the first cluster at a
@@ -146,6 +162,8 @@ struct machine {
   // Children.
   std::vector<exec_record> execs;
   uint16_t exec_error = 0;                                  // DOS error 4B00h gives (0: the child runs)
+  std::function<uint16_t(const std::string& program)> exec_refuses;  // the same, program by program
+  uint16_t child_ended = 0;                                 // what 4Dh gives: AH how the child ended, AL its code
   std::function<void(machine&, const exec_record&)> child;  // what the child does
 
   // Faults: fail the n-th raw call (counting from 1) or every call of one kind.
@@ -170,6 +188,8 @@ struct machine {
   uint8_t critical_code = 0;    // its DI: 0 write-protected, 2 not ready
   std::string command_tail;     // the program's arguments, as DOS puts them at PSP 81h
   bool handlers_installed = false;
+  int critical_catches = 0;  // catch_critical_errors without its release yet
+  int critical_releases = 0;
 };
 
 machine& dos();

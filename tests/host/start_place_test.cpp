@@ -6,6 +6,7 @@
 // interpreter and EXPLODE would.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <map>
 #include <sstream>
 #include <string>
@@ -70,7 +71,9 @@ TEST_P(StartPlace, EveryCommandReachesExplodeAndTheSources) {
   m.current_drive = c.current_drive;
   for (const auto& d : c.current)
     m.current_dir[d.first] = d.second;
-  const std::string program_dir = c.program.substr(0, c.program.rfind('\\') + 1);
+  std::string program_dir = c.program.substr(0, c.program.rfind('\\') + 1);
+  for (char& ch : program_dir)
+    ch = char(std::toupper(static_cast<unsigned char>(ch)));
   for (const std::string& row : ROWS)
     m.files[program_dir + row + ".CMP"].data = {1};
   for (const std::string& f : c.files)
@@ -107,6 +110,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, StartPlace,
                                         HERE,
                                         "",
                                         commands_for("A:", "C:\\WINDOWS"),
+                                        "C:\\WINDOWS"},
+                             // a:\wavinst typed at A:\>: DOS may give the path in the case
+                             // typed, and names the current directory in upper case.
+                             start_case{"main_road_typed_in_lower_case",
+                                        "a:\\wavinst.exe",
+                                        'A',
+                                        {},
+                                        {"C:\\WINDOWS"},
+                                        HERE,
+                                        "",
+                                        commands_for("a:", "C:\\WINDOWS"),
                                         "C:\\WINDOWS"},
                              start_case{"main_road_with_an_answer",
                                         "A:\\WAVINST.EXE",
@@ -223,9 +237,9 @@ TEST(StartPlace, ProgramDirectoryIsThePathUpToItsLastBackslash) {
                       {"empty", "", ""}};
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
-    char dir[PROGRAM_DIR_SIZE];
-    std::fill(dir, dir + PROGRAM_DIR_SIZE, '#');
-    take_program_dir(r.path, dir);
+    char dir[dos::PROGRAM_DIR_SIZE];
+    std::fill(dir, dir + dos::PROGRAM_DIR_SIZE, '#');
+    dos::take_program_dir(r.path, dir);
     EXPECT_EQ(std::string(dir), r.dir);
   }
 }

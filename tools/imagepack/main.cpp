@@ -73,13 +73,25 @@ bool plain_name(const char* name) {
   return true;
 }
 
+const char USAGE[] = "usage: imagepack LINKED.EXE OUT.s NAME\n       imagepack --seal PACKED.EXE\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--seal") == 0)
     return seal(argv[2]);
+  for (int i = 1; i < argc; i++) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::fputs(USAGE, stdout);
+      return 0;
+    }
+    if (argv[i][0] == '-' && argv[i][1] != 0) {
+      std::fprintf(stderr, "imagepack: unknown option %s\n%s", argv[i], USAGE);
+      return 2;
+    }
+  }
   if (argc != 4 || !plain_name(argv[3])) {
-    std::fprintf(stderr, "usage: imagepack LINKED.EXE OUT.s NAME\n       imagepack --seal PACKED.EXE\n");
+    std::fputs(USAGE, stderr);
     return 2;
   }
   std::vector<uint8_t> exe;
