@@ -80,15 +80,14 @@ dos::file_result create_temp(const char* destination, set_names* names, uint16_t
   for (uint16_t n = 0; n < LEFTOVER_SETS; ++n) {
     if (!name_set(destination, n, names))
       return dos::FILE_PATH_NOT_FOUND;
-    if (taken(names->note) || taken(names->old_file)) {
+    // A directory may have the new file's name too: MS-DOS refuses to
+    // create over it as access denied, DOSBox makes a second entry of
+    // the name on an image.
+    if (taken(names->note) || taken(names->old_file) || taken(names->new_file)) {
       result = dos::FILE_EXISTS;
       continue;
     }
     result = dos::create_new_file(names->new_file, handle);
-    // DOS refuses a name that a directory has as access denied, not as a
-    // name taken; the set is blocked all the same.
-    if ((result == dos::FILE_DENIED || result == dos::FILE_NOT_FOUND) && taken(names->new_file))
-      result = dos::FILE_EXISTS;
     if (result != dos::FILE_EXISTS)
       return result;
   }
@@ -202,7 +201,7 @@ explode_status expand_into(transfer& in, const cmp_header& header, const char* d
     if (result == dos::FILE_PATH_NOT_FOUND)
       return missing(destination, EXPLODE_NO_DIRECTORY, failure);
     // A new name that the directory cannot take: MS-DOS says access
-    // denied, DOSBox "file not found" (the name is free: not a directory).
+    // denied, DOSBox "file not found" (the name was free).
     if (result == dos::FILE_DENIED || result == dos::FILE_NOT_FOUND)
       return EXPLODE_DIRECTORY_FULL;
     return status_of(result, EXPLODE_ACCESS_DENIED);

@@ -225,6 +225,50 @@ class Failures(unittest.TestCase):
         self.assertEqual(r.read('B:\\RO.WAV'), OLD)
         self.assertEqual(leftovers(r, 'B'), [])
 
+    def test_a_full_root_directory_a_missing_drive_and_a_directory_in_the_way(self):
+        # A 360 KB floppy's root holds 112 names: full, neither a new file
+        # nor a replaced one (its new file needs a name too) finds room. A
+        # drive DOS does not have, named for either file. A directory of
+        # the first set's new name on the image: the next set is taken, and
+        # no second entry of that name is made beside the directory.
+        with tempfile.TemporaryDirectory() as tmp:
+            full = os.path.join(tmp, 'full.img')
+            h.make_floppy_image(full, dict(('F%03d.TXT' % i, b'x') for i in range(112)), size=360)
+            r = h.run_dos(drives={'A': {'EXPLODE.EXE': h.dos_exe('EXPLODE.EXE'),
+                                        'BUZZER.CMP': disk_file('BUZZER.CMP')},
+                                  'B': full},
+                          cwd='A:\\',
+                          script=[h.run_line('A:\\EXPLODE A:BUZZER.CMP B:\\NEW.WAV', 'FULL'),
+                                  h.run_line('A:\\EXPLODE A:BUZZER.CMP B:\\F001.TXT', 'REPLACE'),
+                                  h.run_line('A:\\EXPLODE A:BUZZER.CMP Q:\\NEW.WAV', 'NODEST'),
+                                  h.run_line('A:\\EXPLODE q:BUZZER.CMP B:\\NEW.WAV', 'NOSOURCE')],
+                          timeout=120)
+            blocked = os.path.join(tmp, 'blocked.img')
+            h.make_floppy_image(blocked, {'OLD.WAV': OLD}, size=360)
+            subprocess.check_call(['mmd', '-i', blocked, '::EXPL0000.$$$'])
+            b = h.run_dos(drives={'A': {'EXPLODE.EXE': h.dos_exe('EXPLODE.EXE'),
+                                        'BUZZER.CMP': disk_file('BUZZER.CMP')},
+                                  'B': blocked},
+                          cwd='A:\\', script=[h.run_line('A:\\EXPLODE A:BUZZER.CMP B:\\OLD.WAV', 'BLOCKED')],
+                          timeout=120)
+            after = os.path.join(tmp, 'after.img')
+            with open(after, 'wb') as f:
+                f.write(b.images['B'])
+            listing = subprocess.check_output(['mdir', '-a', '-b', '-i', after, '::'], text=True).split()
+        rows = [('FULL', 13, b'B:\\NEW.WAV: the directory is full'),
+                ('REPLACE', 13, b'B:\\F001.TXT: the directory is full'),
+                ('NODEST', 14, b'Q:\\NEW.WAV: there is no drive Q:'),
+                ('NOSOURCE', 14, b'q:BUZZER.CMP: there is no drive Q:')]
+        for name, status, said in rows:
+            with self.subTest(name):
+                self.assertEqual(r.status(name), status, r.describe())
+                self.assertEqual(r.stdout(name), b'EXPLODE: ' + said + b'\r\n')
+        self.assertEqual(len(r.files('B')), 112)
+        self.assertEqual(r.read('B:\\F001.TXT'), b'x')
+        self.assertEqual(b.status('BLOCKED'), 0, b.describe())
+        self.assertEqual(b.read('B:\\OLD.WAV'), h.package_bytes('BUZZER.WAV'))
+        self.assertEqual(sorted(listing), ['::/EXPL0000.$$$/', '::/OLD.WAV'])  # the directory alone
+
     @staticmethod
     def _free_bytes(image):
         # mdir ends with a line such as "   362 496 bytes free".
