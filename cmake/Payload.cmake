@@ -15,8 +15,10 @@ set(PAYLOAD_LIST ${PACKAGE_DIR}/files.txt)
 set(PAYLOAD_CHECKER ${CMAKE_SOURCE_DIR}/disk/package_list.py)
 set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
   ${PAYLOAD_LIST} ${PAYLOAD_CHECKER})
-find_program(PAYLOAD_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)
-find_program(PAYLOAD_PYTHON NAMES python3 REQUIRED)
+# The one python3 of the build, Debian's (with the packages install-deps.sh
+# adds) before any other on the PATH.
+find_program(PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)
+find_program(PYTHON NAMES python3 REQUIRED)
 
 # A set (DISK_SET, as make-disk.sh --set builds) spreads the rows over its
 # disks: no one disk's root directory bounds the list.
@@ -24,7 +26,7 @@ set(payload_set_option)
 if(DISK_SET)
   set(payload_set_option --set)
 endif()
-execute_process(COMMAND ${PAYLOAD_PYTHON} ${PAYLOAD_CHECKER} check --disk ${DISK_FORMAT} ${payload_set_option}
+execute_process(COMMAND ${PYTHON} ${PAYLOAD_CHECKER} check --disk ${DISK_FORMAT} ${payload_set_option}
                         ${PACKAGE_DIR}
   RESULT_VARIABLE payload_status ERROR_VARIABLE payload_error)
 if(NOT payload_status EQUAL 0)

@@ -2,7 +2,8 @@
 (disk/package_list.py reads its list):
 
     make_disk.py install-bat TEMPLATE OUT          INSTALL.BAT, which names the command to type
-    make_disk.py readme TEMPLATE FOLDER OUT        FOLDER/README.TXT, or one made from the list
+    make_disk.py readme TEMPLATE FOLDER OUT [DISKS]  FOLDER/README.TXT, or one made from the list
+                                                   (for a set of DISKS disks)
     make_disk.py split SIZE FOLDER PARTS MAP       MAP: each row's disk of a set, by the sizes in PARTS
     make_disk.py set-disk SIZE FOLDER MAP N DISK_DIR IMAGE FILE...
         as disk, for disk N of a set and its rows
@@ -114,14 +115,23 @@ def readme_values(rows):
             'FIRST_PACKED': first.packed, 'FIRST_NAME': first.name}
 
 
-def readme(template, rows):
+def readme(template, rows, disks=1):
     def fields_of(installer):
         count = len(package_list.names(rows, installer))
         return {'INSTALLER_COLUMN': ('%s.EXE' % installer).ljust(15),
                 'FILE_COUNT': '%d file%s' % (count, '' if count == 1 else 's')}
 
     lines = expand_blocks(read_template(template), package_list.programs(rows), fields_of)
-    text = set_fields('\n'.join(lines), readme_values(rows))
+    values = readme_values(rows)
+    if disks > 1:
+        values['THIS_DISK'] = 'disk 1 of %d' % disks
+        values['SET_STEP'] = ('  5. INSTALL asks for disk%s 2%s in turn: put each in drive A:\n'
+                              '     and press a key.' % ('s' if disks > 2 else '',
+                                                        ' to %d' % disks if disks > 2 else ''))
+    else:
+        values['THIS_DISK'] = 'this disk'
+        lines = [line for line in lines if line != '@SET_STEP@']
+    text = set_fields('\n'.join(lines), values)
     return finish(text.split('\n'), template)
 
 
@@ -223,13 +233,13 @@ def main(argv):
     try:
         if len(argv) == 4 and argv[1] == 'install-bat':
             write_atomically(argv[3], install_bat(argv[2]))
-        elif len(argv) == 5 and argv[1] == 'readme':
+        elif len(argv) in (5, 6) and argv[1] == 'readme':
             own = os.path.join(argv[3], 'README.TXT')
             if os.path.isfile(own):
                 with open(own, 'rb') as f:
                     text = f.read().replace(b'\r\n', b'\n').replace(b'\n', b'\r\n')
             else:
-                text = readme(argv[2], package_list.parse(argv[3], None))
+                text = readme(argv[2], package_list.parse(argv[3], None), int(argv[5]) if len(argv) == 6 else 1)
             write_atomically(argv[4], text)
         elif len(argv) > 6 and argv[1] == 'disk':
             make_disk(argv[2], argv[3], argv[4], argv[5], argv[6:])

@@ -2,13 +2,16 @@
 """scripts/make-disk.sh's work once it has read its options and installed
 what is missing:
 
-    publish.py SIZE BUILD FOLDER OUT
+    publish.py SIZE BUILD SET FOLDER OUT
 
 checks FOLDER's list for a floppy of SIZE KB and OUT, copies the list and
 its files into a package folder of the build's own, builds the programs and
 the disk there (in BUILD, kept for the next run, or in a temporary folder
 when BUILD is ''), prints what was packed, and only then puts OUT/disk/ and
-OUT/install.img in place.
+OUT/install.img in place. With SET '1', a set of disks: the files are packed
+and the programs built for the whole list first, their sizes split the rows
+over the disks, and the disks are built then, OUT/disk1/ and OUT/disk1.img,
+OUT/disk2/ ...
 
 FOLDER, OUT and BUILD are data here, whatever they hold: they reach the
 tools as arguments of their own, and the build never sees FOLDER or OUT at
@@ -38,6 +41,9 @@ ME = 'make-disk.sh'
 PLAIN_PATH = re.compile(r'[-A-Za-z0-9_./+]+\Z')
 DISK = 'disk'
 IMAGE = 'install.img'
+# The disks of a set: disk1/ and disk1.img, disk2/ ...
+SET_DISK = re.compile(r'disk([1-9][0-9]?)(\.img)?\Z')
+SET_MAP = 'set_map.txt'
 # What make-disk.sh keeps in a build folder of its own (--build): the
 # package it stages, and the build's disk (dist/), both made afresh each run.
 PACKAGE = 'package'
@@ -56,13 +62,28 @@ def inside(path, folder):
     return os.path.commonpath([path, folder]) == folder
 
 
-def check_out(folder, out):
+def check_out(folder, out, as_set):
     if os.path.lexists(out) and not os.path.isdir(out):
         raise Refused(2, '%s is not a folder' % shown_path(out))
     if inside(out, folder):
         raise Refused(2, 'OUT %s is FOLDER %s or inside it: give the disk a folder of its own'
                       % (shown_path(out), shown_path(folder)))
-    check_earlier_disk(out)
+    for disk, image in earlier_disks(out, as_set):
+        check_earlier_disk(out, disk, image)
+
+
+def earlier_disks(out, as_set):
+    """The (folder, image) names of the disk, or of every disk of a set, that
+    an earlier run may have left in OUT."""
+    if not as_set:
+        return [(DISK, IMAGE)]
+    numbers = set()
+    if os.path.isdir(out):
+        for name in os.listdir(out):
+            found = SET_DISK.match(name)
+            if found:
+                numbers.add(int(found.group(1)))
+    return [('disk%d' % n, 'disk%d.img' % n) for n in sorted(numbers)]
 
 
 def mtools(command, image, *args):
@@ -96,20 +117,20 @@ def image_files(image):
     return out
 
 
-def check_earlier_disk(out):
-    """OUT/disk and OUT/install.img are replaced only as an earlier run left
-    them: both there, and every file of the folder on the image, byte for
-    byte, and no other. Anything else in them (a note of the user's, a file
-    changed since) is not ours to delete."""
-    disk, image = os.path.join(out, DISK), os.path.join(out, IMAGE)
+def check_earlier_disk(out, disk_name=DISK, image_name=IMAGE):
+    """OUT/disk and OUT/install.img (or a disk of a set) are replaced only as
+    an earlier run left them: both there, and every file of the folder on
+    the image, byte for byte, and no other. Anything else in them (a note
+    of the user's, a file changed since) is not ours to delete."""
+    disk, image = os.path.join(out, disk_name), os.path.join(out, image_name)
     has_disk, has_image = os.path.lexists(disk), os.path.lexists(image)
     if not has_disk and not has_image:
         return
-    mine = ('make-disk.sh replaces only the disk it made there, OUT/disk and OUT/install.img'
-            ' as it wrote them: move it away or give another OUT')
+    mine = ('make-disk.sh replaces only the disk it made there, OUT/%s and OUT/%s'
+            ' as it wrote them: move it away or give another OUT' % (disk_name, image_name))
     if not has_disk or not has_image:
         raise Refused(1, '%s is there without %s: %s' % (shown_path(disk if has_disk else image),
-                                                         IMAGE if has_disk else 'OUT/' + DISK, mine))
+                                                         image_name if has_disk else 'OUT/' + disk_name, mine))
     if os.path.islink(disk) or not os.path.isdir(disk) or os.path.islink(image) or not os.path.isfile(image):
         raise Refused(1, '%s or %s is not a plain folder and file: %s'
                       % (shown_path(disk), shown_path(image), mine))
@@ -179,13 +200,18 @@ def stage(folder, rows, package):
         shutil.copy2(os.path.join(folder, name), os.path.join(package, name))
 
 
-def build_disk(build, package, size, log_path):
-    """Configures and builds the disk; True when it was made."""
+def build_disk(build, package, size, log_path, as_set=False, set_map=''):
+    """Configures and builds the disk (or, for a set without its map yet,
+    only the packed files and the programs); True when it was made. The
+    set's settings are given every time, so that a kept build forgets
+    those of an earlier run."""
     jobs = str(len(os.sched_getaffinity(0)))
-    with open(log_path, 'wb') as log:
+    target = 'disk_parts' if as_set and not set_map else 'dist'
+    with open(log_path, 'ab') as log:
         for command in (['cmake', '-S', ROOT, '-B', build, '-DCMAKE_BUILD_TYPE=RelWithDebInfo', '-DDISK_ONLY=ON',
-                         '-DPACKAGE_DIR=' + package, '-DDISK_FORMAT=%d' % size],
-                        ['cmake', '--build', build, '-j', jobs, '--target', 'dist']):
+                         '-DPACKAGE_DIR=' + package, '-DDISK_FORMAT=%d' % size,
+                         '-DDISK_SET=%s' % ('ON' if as_set else 'OFF'), '-DDISK_SET_MAP=' + set_map],
+                        ['cmake', '--build', build, '-j', jobs, '--target', target]):
             if subprocess.run(command, stdout=log, stderr=subprocess.STDOUT).returncode != 0:
                 return False
     return True
@@ -225,20 +251,28 @@ def report(rows, package, disk, cmppack):
         print('%-13s %-9s %9d' % (name, '-', os.path.getsize(os.path.join(disk, name))))
 
 
-def put_in_place(disk, image, out):
-    """The new disk is copied into OUT under names of its own first (a move
-    out of the build may be a copy), and only then takes the place of the
-    earlier one, so that OUT never holds half a disk under the real names."""
+def put_in_place(disks, out, as_set=False):
+    """The new disks ([(folder, image, folder's name, image's name)]) are
+    copied into OUT under names of their own first (a move out of the build
+    may be a copy), and only then take the place of the earlier ones, so
+    that OUT never holds half a disk under the real names; disks of an
+    earlier, longer set go, once they are shown to be as it left them."""
     os.makedirs(out, exist_ok=True)
-    check_earlier_disk(out)
+    earlier = earlier_disks(out, as_set)
+    for disk_name, image_name in earlier:
+        check_earlier_disk(out, disk_name, image_name)
     staging = tempfile.mkdtemp(prefix='.make-disk.', dir=out)
     try:
-        shutil.copytree(disk, os.path.join(staging, DISK))
-        shutil.copy2(image, os.path.join(staging, IMAGE))
-        if os.path.isdir(os.path.join(out, DISK)):
-            os.replace(os.path.join(out, DISK), os.path.join(staging, 'old'))
-        os.replace(os.path.join(staging, DISK), os.path.join(out, DISK))
-        os.replace(os.path.join(staging, IMAGE), os.path.join(out, IMAGE))
+        for disk, image, disk_name, image_name in disks:
+            shutil.copytree(disk, os.path.join(staging, disk_name))
+            shutil.copy2(image, os.path.join(staging, image_name))
+        for n, (disk_name, image_name) in enumerate(earlier):
+            for name in (disk_name, image_name):
+                if os.path.lexists(os.path.join(out, name)):
+                    os.replace(os.path.join(out, name), os.path.join(staging, 'old%d%s' % (n, name)))
+        for _, _, disk_name, image_name in disks:
+            os.replace(os.path.join(staging, disk_name), os.path.join(out, disk_name))
+            os.replace(os.path.join(staging, image_name), os.path.join(out, image_name))
     finally:
         shutil.rmtree(staging, ignore_errors=True)
 
@@ -250,15 +284,32 @@ def free_bytes(image):
     return int(found.group(1).replace(' ', '')) if found else -1
 
 
-def publish(size, build, folder, out):
+def split_rows(build, package, size, folder):
+    """make_disk.py split over the packed files and programs: the map's
+    path, or None and the line that refuses a row that fits no disk, at its
+    line of FOLDER's list."""
+    map_path = os.path.join(build, SET_MAP)
+    done = subprocess.run([sys.executable, os.path.join(HERE, 'make_disk.py'), 'split', str(size), package,
+                           os.path.join(build, BUILD_DIST, 'parts'), map_path],
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    if done.returncode != 0:
+        said = done.stderr.decode('latin-1').strip()
+        staged = package_list.list_path(package) + ':'
+        if said.startswith(staged):
+            said = shown_path(package_list.list_path(folder)) + ':' + said[len(staged):]
+        return None, said
+    return map_path, None
+
+
+def publish(size, build, as_set, folder, out):
     try:
         form = package_list.disk_format(size)
     except ValueError as e:
         raise Refused(2, '--disk: %s' % e)
     if not folder or not out:
         raise Refused(2, 'FOLDER and OUT must not be empty')
-    check_out(folder, out)
-    rows = package_list.parse(folder, size)
+    check_out(folder, out, as_set)
+    rows = package_list.parse(folder, None if as_set else size)
     build, temporary = build_folder(build, folder, out)
     try:
         package = os.path.join(build, PACKAGE)
@@ -266,30 +317,51 @@ def publish(size, build, folder, out):
         if os.path.isdir(os.path.join(build, BUILD_DIST)):
             shutil.rmtree(os.path.join(build, BUILD_DIST))
         log = os.path.join(build, 'make-disk.log')
-        if not build_disk(build, package, form.size, log):
+        if os.path.exists(log):
+            os.remove(log)
+        set_map = ''
+        if as_set:
+            if not build_disk(build, package, form.size, log, as_set=True):
+                print(build_failure(log, package, folder, out), file=sys.stderr)
+                return 1
+            set_map, refused = split_rows(build, package, form.size, folder)
+            if refused:
+                print(refused, file=sys.stderr)
+                return 1
+        if not build_disk(build, package, form.size, log, as_set, set_map):
             print(build_failure(log, package, folder, out), file=sys.stderr)
             return 1
-        disk = os.path.join(build, BUILD_DIST, DISK)
-        image = os.path.join(build, BUILD_DIST, IMAGE)
-        report(rows, package, disk, os.path.join(build, 'tools', 'cmppack'))
-        count, free = len(os.listdir(disk)), free_bytes(image)
-        put_in_place(disk, image, out)
+        dist = os.path.join(build, BUILD_DIST)
+        if as_set:
+            count = max(int(line.split()[0]) for line in open(set_map))
+            names = [('disk%d' % n, 'disk%d.img' % n) for n in range(1, count + 1)]
+        else:
+            names = [(DISK, IMAGE)]
+        disks = [(os.path.join(dist, d), os.path.join(dist, i), d, i) for d, i in names]
+        for disk, image, disk_name, _ in disks:
+            if as_set:
+                print('%s:' % disk_name)
+            report([r for r in rows if os.path.exists(os.path.join(disk, r.packed))], package, disk,
+                   os.path.join(build, 'tools', 'cmppack'))
+        made = [(d, i, len(os.listdir(disk)), free_bytes(image)) for disk, image, d, i in disks]
+        put_in_place(disks, out, as_set)
     finally:
         if temporary:
             shutil.rmtree(build, ignore_errors=True)
-    print('made %s and %s: %d files, %d bytes free on the %s disk'
-          % (shown_path(os.path.join(out, DISK)), shown_path(os.path.join(out, IMAGE)), count, free, form.name))
+    for d, i, count, free in made:
+        print('made %s and %s: %d files, %d bytes free on the %s disk'
+              % (shown_path(os.path.join(out, d)), shown_path(os.path.join(out, i)), count, free, form.name))
     return 0
 
 
 def main(argv):
-    if len(argv) != 5:
+    if len(argv) != 6:
         print(__doc__.split('\n\n')[1], file=sys.stderr)
         return 2
     # Ended by a signal, the temporary folders go as on any other failure.
     signal.signal(signal.SIGTERM, lambda number, frame: sys.exit(128 + number))
     try:
-        return publish(argv[1], argv[2], argv[3], argv[4])
+        return publish(argv[1], argv[2], argv[3] == '1', argv[4], argv[5])
     except Refused as e:
         print(e, file=sys.stderr)
         return e.status

@@ -1,5 +1,5 @@
 #!/bin/sh
-# make-disk.sh [--disk SIZE] [--build DIR] FOLDER OUT: a publisher's install
+# make-disk.sh [--disk SIZE] [--set] [--build DIR] FOLDER OUT: a publisher's install
 # disk from a folder holding files.txt and the files it names. Reads its
 # options here, before anything is installed or built, then hands FOLDER and
 # OUT on as arguments of their own to disk/publish.py, which checks the list
@@ -11,7 +11,7 @@ me=make-disk.sh
 
 usage() {
   cat <<'EOF'
-usage: scripts/make-disk.sh [--disk SIZE] [--build DIR] [--] FOLDER OUT
+usage: scripts/make-disk.sh [--disk SIZE] [--set] [--build DIR] [--] FOLDER OUT
        scripts/make-disk.sh --help
 
 Makes an install disk from FOLDER: FOLDER/files.txt names the files, one
@@ -19,13 +19,17 @@ a line as "PROGRAM NAME.EXT" (the installer that puts NAME.EXT into the
 Windows directory, 1 to 8 letters; a line whose first character that is
 not blank is '#' is a comment), and FOLDER holds the files. Writes
 OUT/disk/ (one PROGRAM.EXE a program, EXPLODE.EXE, WINPROBE.EXE, each file
-packed as NAME.CMP, INSTALL.BAT, README.TXT) and OUT/install.img, a floppy
+packed as NAME.CMP, INSTALL.EXE, INSTALL.BAT, README.TXT) and OUT/install.img, a floppy
 image of the same files. README.TXT is FOLDER/README.TXT if there is one,
 else one made from the list.
 
   --disk SIZE   the floppy, in KB: 360, 720 (5.25" and 3.5" double
                 density), 1200, 1440 (high density) or 2880; 1440 unless
                 given
+  --set         a set of disks for a package that needs more than one:
+                OUT/disk1/ and OUT/disk1.img, OUT/disk2/ ... Each file goes
+                whole onto one disk, in list order; the first disk holds
+                INSTALL, which asks for each next disk by its number
   --build DIR   build in DIR and keep it, so that the next disk made with
                 the same DIR compiles nothing again (a new or empty folder,
                 or one an earlier --build made; one run at a time)
@@ -33,7 +37,7 @@ else one made from the list.
 
 Limits: 64 rows an installer, 8.3 names in upper case, no DOS device or
 command as a name, files inside FOLDER (no link to elsewhere), each under
-16 MB, one disk of SIZE. A list that breaks one is refused with one line,
+16 MB, one disk of SIZE (without --set). A list that breaks one is refused with one line,
 files.txt:LINE and what is wrong, and nothing is written to OUT. OUT may
 not be FOLDER or inside it; an earlier disk in OUT is replaced only as
 make-disk.sh wrote it. Status 0: made; 1: refused or the build failed;
@@ -46,6 +50,7 @@ EOF
 # Options anywhere before '--'; the operands are gathered behind the
 # arguments still to read, so that each keeps its bytes whatever they are.
 disk=1440
+set=
 build=
 build_given=
 left=$#
@@ -55,6 +60,7 @@ while [ "$left" -gt 0 ]; do
   left=$((left - 1))
   case $arg in
     --help | -h) usage; exit 0 ;;
+    --set) set=1 ;;
     --disk | --build)
       [ "$left" -gt 0 ] || wrong "$arg needs a value"
       value=$1
@@ -85,4 +91,4 @@ if [ $# -ne 2 ]; then
 fi
 
 "$root/scripts/install-deps.sh"
-exec python3 "$root/disk/publish.py" "$disk" "$build" "$1" "$2"
+exec python3 "$root/disk/publish.py" "$disk" "$build" "$set" "$1" "$2"

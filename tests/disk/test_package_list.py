@@ -441,6 +441,53 @@ class Formats(unittest.TestCase):
             package_list.disk_format(1441)
 
 
+class SetSplit(unittest.TestCase):
+    """split_set: each row on the disk of the row before it while it fits,
+    with its installer the first time that disk holds one of its rows."""
+    K = 1024
+    # A 360 KB disk: 354 clusters of 1 KB, 111 files.
+    FIRST = [8 * K, 8 * K, 3 * K, 1 * K, 1 * K, 1]  # the other files of the first disk
+    LATER = [8 * K, 1]                             # EXPLODE and the mark of every later one
+
+    def split(self, rows, programs=None, packed=None):
+        rows = [package_list.Row(n, p, name) for n, (p, name) in enumerate(rows, 1)]
+        programs = programs or dict((r.program, 5 * self.K) for r in rows)
+        return package_list.split_set('files.txt', rows, self.FIRST, self.LATER, programs, packed, 360)
+
+    def test_rows_fill_each_disk_in_list_order(self):
+        # Disk 1 has 354 - 22 = 332 clusters left: A's installer (5) and two
+        # files of 150 KB (300) fit, the third does not and begins disk 2
+        # (354 - 9 = 345: 5 and 300 again), the fifth disk 3.
+        names = ['F%d.BIN' % n for n in range(5)]
+        packed = dict((n.replace('.BIN', '.CMP'), 150 * self.K) for n in names)
+        self.assertEqual(self.split([('A', n) for n in names], packed=packed), [1, 1, 2, 2, 3])
+
+    def test_a_new_installer_takes_room_on_its_disk(self):
+        # 320 KB of rows and A's installer fill disk 1 but 7 clusters; B's
+        # first row (4 KB) would fit alone, not with B's installer (5 KB);
+        # one of 2 KB does.
+        packed = {'X.CMP': 320 * self.K, 'Y.CMP': 4 * self.K, 'Z.CMP': 4 * self.K}
+        self.assertEqual(self.split([('A', 'X.BIN'), ('B', 'Y.BIN'), ('A', 'Z.BIN')], packed=packed), [1, 2, 2])
+        packed['Y.CMP'] = 2 * self.K
+        self.assertEqual(self.split([('A', 'X.BIN'), ('B', 'Y.BIN'), ('A', 'Z.BIN')], packed=packed), [1, 1, 2])
+
+    def test_the_root_directory_bounds_a_disk_too(self):
+        # 111 files on a 360 KB disk: 6 others, an installer, 104 rows.
+        names = ['F%d.BIN' % n for n in range(110)]
+        packed = dict((n.replace('.BIN', '.CMP'), 100) for n in names)
+        disks = self.split([('A', n) for n in names], packed=packed)
+        self.assertEqual(disks.count(1), 104)
+        self.assertEqual(disks[104:], [2] * 6)
+
+    def test_a_file_too_large_for_any_disk_is_refused_at_its_line(self):
+        packed = {'X.CMP': 10 * self.K, 'Y.CMP': 400 * self.K}
+        with self.assertRaises(package_list.ListError) as refused:
+            self.split([('A', 'X.BIN'), ('A', 'Y.BIN')], packed=packed)
+        self.assertEqual(refused.exception.line, 2)
+        self.assertIn('Y.BIN (409600 bytes as Y.CMP) does not fit on a 360 KB disk of the set even alone',
+                      str(refused.exception))
+
+
 class OurOwnDisk(unittest.TestCase):
     """The build's disk of package/ (DIST_DIR), made by the same rules."""
 
@@ -464,7 +511,7 @@ class Usage(unittest.TestCase):
                 self.assertEqual(result.returncode, 0)
                 self.assertEqual(result.stderr, b'')
                 self.assertTrue(result.stdout.startswith(
-                    b'usage: scripts/make-disk.sh [--disk SIZE] [--build DIR] [--] FOLDER OUT\n'))
+                    b'usage: scripts/make-disk.sh [--disk SIZE] [--set] [--build DIR] [--] FOLDER OUT\n'))
                 self.assertIn(b'64 rows an installer', result.stdout)
 
     def test_a_wrong_option_names_itself(self):
