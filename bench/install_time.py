@@ -7,8 +7,11 @@ EXPLODE.EXE (the whole file: DOS loads the program once per run) and the
 .CMP from the floppy, executes EXPLODE's whole run (its own start-up,
 settling of leftovers and side of the file calls, a fixed count per run
 measured in DOSBox, plus the decoding counted by bench/count_decode.sh),
-then writes the file to the hard disk and does its directory work. A plain
-COPY reads the original bytes from the floppy, writes them and does the same
+then writes the file to the hard disk and does its directory work, and
+commits the new file as it grows (INT 21h AH=68h after its first write and
+then every EXPLODE_COMMIT_INTERVAL bytes, explode/expand.h), each commit
+priced as a close: a third of the directory work per file. A plain COPY
+reads the original bytes from the floppy, writes them and does the same
 directory work; COPY's own instructions are not counted, so the copy row
 errs on the fast side.
 
@@ -50,6 +53,16 @@ class Pc:
         self.disk_bytes_per_s = disk_bytes_per_s  # writing a file to the hard disk
         self.dir_seconds = dir_seconds            # creating, closing, renaming per file
 
+
+    def commit_seconds(self):
+        """One commit of EXPLODE's new file (INT 21h AH=68h): DOS writes the
+        file's FAT sectors and its directory entry, what a close writes, so
+        it is priced as one of the three operations (create, close, rename)
+        that the PC's directory work per file stands for."""
+        return self.dir_seconds * COMMIT_SHARE
+
+
+COMMIT_SHARE = 1 / 3
 
 # Hard-disk rates in bytes a second, 1 KB = 1000 bytes (150 * 1024 would
 # make the 386's copy and install of the package 0.03 s quicker).
@@ -106,12 +119,30 @@ def method_of(build, cmp):
 
 
 class Row:
-    def __init__(self, name, original, cmp_size, method, instructions):
+    def __init__(self, name, original, cmp_size, method, instructions, interval=None):
         self.name = name
         self.original = original
         self.cmp_size = cmp_size
         self.method = method
         self.instructions = instructions  # decoding, count_decode.sh's
+        self.interval = interval          # EXPLODE's commit interval (None: no commits)
+        self.commits = commits_of(original, interval) if interval else 0
+
+
+def commit_interval(src):
+    """EXPLODE_COMMIT_INTERVAL from explode/expand.h: the one figure EXPLODE
+    commits its new file by."""
+    with open(os.path.join(src, 'explode', 'expand.h')) as f:
+        m = re.search(r'constexpr uint32_t EXPLODE_COMMIT_INTERVAL = (\d+);', f.read())
+    if not m:
+        raise SystemExit('install_time: explode/expand.h gives no EXPLODE_COMMIT_INTERVAL')
+    return int(m.group(1))
+
+
+def commits_of(original, interval):
+    """EXPLODE commits after each write that begins at a multiple of the
+    interval: after its first, then every interval bytes."""
+    return (original + interval - 1) // interval
 
 
 def measure(build, src):
@@ -126,13 +157,14 @@ def measure(build, src):
         if not os.path.isfile(c):
             raise SystemExit('install_time: %s is missing: build first' % c)
     counts = decode_counts(build, cmps)
+    interval = commit_interval(src)
     rows = []
     for name, cmp in zip(names, cmps):
         original = os.path.getsize(os.path.join(src, 'package', name))
         expanded, instructions = counts[cmp]
         if expanded != original:
             raise SystemExit('install_time: %s expands to %d bytes, not %d' % (cmp, expanded, original))
-        rows.append(Row(name, original, os.path.getsize(cmp), method_of(build, cmp), instructions))
+        rows.append(Row(name, original, os.path.getsize(cmp), method_of(build, cmp), instructions, interval))
     return os.path.getsize(explode), rows
 
 
@@ -141,7 +173,7 @@ def measure(build, src):
 def file_install_seconds(pc, floppy, explode_bytes, overhead, row):
     return ((explode_bytes + row.cmp_size) / floppy
             + (overhead + row.instructions) / pc.instructions_per_s
-            + row.original / pc.disk_bytes_per_s + pc.dir_seconds)
+            + row.original / pc.disk_bytes_per_s + pc.dir_seconds + row.commits * pc.commit_seconds())
 
 
 def file_copy_seconds(pc, floppy, row):
@@ -166,6 +198,10 @@ def report(pcs, floppy, explode_bytes, overhead, rows):
     out.append('floppy %d bytes/s as DOS reads; EXPLODE.EXE %d bytes, read from the floppy per file;'
                % (floppy, explode_bytes))
     out.append("EXPLODE's own run %d instructions per file besides decoding (DOSBox)" % overhead)
+    commits = sum(r.commits for r in rows)
+    if commits:
+        out.append('%d commits of the new files (68h after the first write, then every %d bytes),'
+                   ' each a third of the directory work per file' % (commits, rows[0].interval))
     out.append('%-10s %12s %10s %10s' % ('PC', 'instr/s', 'disk B/s', 'dir s/file'))
     for pc in pcs:
         out.append('%-10s %12d %10d %10.2f' % (pc.name, pc.instructions_per_s,

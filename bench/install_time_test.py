@@ -78,6 +78,26 @@ class ModelFigures(unittest.TestCase):
         self.assertIn('target <= 0.80: met', text)
         self.assertIn('target <= 0.60: met', text)
 
+    def test_commits_are_priced(self):
+        # EXPLODE commits after the write that begins at each multiple of
+        # its interval: 70,604 bytes at 64 KB are two commits, 65,536 one,
+        # one byte one; each costs a third of the PC's directory work.
+        self.assertEqual([it.commits_of(n, 65536) for n in (1, 1024, 65536, 65537, 70604)], [1, 1, 1, 2, 2])
+        self.assertEqual(it.commits_of(70604, 32768), 3)
+        plain = row('BELLS.WAV', 70604, 9830, 2529993)
+        committed = it.Row('BELLS.WAV', 70604, 9830, 'audio', 2529993, 65536)
+        for pc in it.PCS:
+            with self.subTest(pc=pc.name):
+                more = (it.file_install_seconds(pc, 27000, 8000, 0, committed)
+                        - it.file_install_seconds(pc, 27000, 8000, 0, plain))
+                self.assertAlmostEqual(more, 2 * pc.dir_seconds / 3)
+        self.assertIn('2 commits of the new files (68h after the first write, then every 65536 bytes)',
+                      it.report(it.PCS, 27000, 8000, 0, [committed]))
+
+    def test_the_interval_is_explodes(self):
+        with open(os.path.join(it.SRC, 'explode', 'expand.h')) as f:
+            self.assertIn('EXPLODE_COMMIT_INTERVAL = %d;' % it.commit_interval(it.SRC), f.read())
+
 
 def fake_build(tmp):
     """A build directory holding a copy of the built disk and links to the

@@ -9,15 +9,16 @@
 #       (read them back from the target, $<TARGET_PROPERTY:TARGET,COMPILE_OPTIONS>,
 #       to build the same code another way)
 #   add_dos_program(NAME [PACKED] [NO_ENVIRONMENT|PATH_ONLY] [COMPACT] [FILE_NAME name]
-#                   [source...] [PARTS dos_object_library...])
+#                   [OUTPUT_DIR dir] [source...] [PARTS dos_object_library...])
 #       ${CMAKE_BINARY_DIR}/dos/NAME.EXE from the objects of the PARTS, the
 #       sources and the DOS runtime (dos_runtime_dos); NAME.elf and NAME.map
 #       are that link. The build prints the file's size and the headroom
 #       left in the program's 64 KB segment.
 #       PACKED: NAME.EXE holds the image packed behind the expanding stub
-#       (dos/packed_stub.S, cmake/dos_packed.ld); NAME.unpacked.exe is the
-#       program as linked, NAME.packed.elf and NAME.packed.map the stub's
-#       link.
+#       (dos/packed_stub.S, cmake/dos_packed.ld), which checks it first and
+#       says "NAME.EXE is damaged" when it does not pass; NAME.unpacked.exe
+#       is the program as linked, NAME.packed.elf and NAME.packed.map the
+#       stub's link. The build prints the check's bytes and instructions.
 #       NO_ENVIRONMENT: the start-up copies no environment (for a program
 #       that never reads it).
 #       PATH_ONLY: the start-up takes the program path but copies no
@@ -62,7 +63,7 @@ function(add_dos_library TARGET KIND)
 endfunction()
 
 function(add_dos_program NAME)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "PACKED;NO_ENVIRONMENT;PATH_ONLY;COMPACT" "FILE_NAME" "PARTS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "PACKED;NO_ENVIRONMENT;PATH_ONLY;COMPACT" "FILE_NAME;OUTPUT_DIR" "PARTS")
   # The target is NAME; the file NAME.EXE, or FILE_NAME.EXE where NAME is
   # one CMake keeps for itself (INSTALL).
   set(file_name ${NAME})
@@ -90,24 +91,32 @@ function(add_dos_program NAME)
     list(APPEND objects $<TARGET_OBJECTS:${NAME}_dos_objects>)
     list(APPEND object_targets ${NAME}_dos_objects)
   endif()
-  set(exe ${DOS_OUTPUT_DIR}/${file_name}.EXE)
+  # OUTPUT_DIR: one of several programs of one name (the installers of each
+  # disk of a set).
+  set(output_dir ${DOS_OUTPUT_DIR})
+  if(arg_OUTPUT_DIR)
+    set(output_dir ${arg_OUTPUT_DIR})
+    file(MAKE_DIRECTORY ${output_dir})
+  endif()
+  set(exe ${output_dir}/${file_name}.EXE)
   # ld drops unused sections only for ELF output: link an ELF, then copy
   # its loaded bytes (header, code, data) out as the .EXE.
-  set(elf ${DOS_OUTPUT_DIR}/${file_name}.elf)
+  set(elf ${output_dir}/${file_name}.elf)
   set(linked ${exe})
   set(pack_commands)
   set(pack_depends)
-  set(byproducts ${elf} ${DOS_OUTPUT_DIR}/${file_name}.map)
+  set(byproducts ${elf} ${output_dir}/${file_name}.map)
   if(arg_PACKED)
-    set(linked ${DOS_OUTPUT_DIR}/${file_name}.unpacked.exe)
-    set(base ${DOS_OUTPUT_DIR}/${file_name})
+    set(linked ${output_dir}/${file_name}.unpacked.exe)
+    set(base ${output_dir}/${file_name})
     set(pack_commands
-      COMMAND $<TARGET_FILE:imagepack> ${linked} ${base}.pack.s
+      COMMAND $<TARGET_FILE:imagepack> ${linked} ${base}.pack.s ${NAME}.EXE
       COMMAND ${DOS_AS} --32 -o ${base}.pack.o ${base}.pack.s
       COMMAND ${DOS_AS} --32 -o ${base}.stub.o ${DOS_PACKED_STUB}
       COMMAND ${DOS_LD} -m elf_i386 -nostdlib --no-warn-rwx-segments -T ${DOS_PACKED_LINKER_SCRIPT}
               -Map ${base}.packed.map -o ${base}.packed.elf ${base}.stub.o ${base}.pack.o
-      COMMAND ${DOS_OBJCOPY} -O binary ${base}.packed.elf ${exe})
+      COMMAND ${DOS_OBJCOPY} -O binary ${base}.packed.elf ${exe}
+      COMMAND $<TARGET_FILE:imagepack> --seal ${exe})
     set(pack_depends imagepack ${DOS_PACKED_STUB} ${DOS_PACKED_LINKER_SCRIPT})
     list(APPEND byproducts ${linked} ${base}.pack.s ${base}.pack.o ${base}.stub.o ${base}.packed.elf
          ${base}.packed.map)
@@ -121,11 +130,11 @@ function(add_dos_program NAME)
     BYPRODUCTS ${byproducts}
     COMMAND ${CMAKE_CXX_COMPILER} ${DOS_COMPILE_OPTIONS} -static -no-pie -nostdlib
             ${link_options}
-            -T ${DOS_LINKER_SCRIPT} -Wl,-Map,${DOS_OUTPUT_DIR}/${file_name}.map -o ${elf}
+            -T ${DOS_LINKER_SCRIPT} -Wl,-Map,${output_dir}/${file_name}.map -o ${elf}
             ${objects} $<TARGET_OBJECTS:dos_runtime_dos>
     COMMAND ${DOS_OBJCOPY} -O binary ${elf} ${linked}
     ${pack_commands}
-    COMMAND ${CMAKE_COMMAND} -DNM=${DOS_NM} -DEXE=${exe} -DELF=${elf} -P ${DOS_REPORT_SIZE}
+    COMMAND ${CMAKE_COMMAND} -DNM=${DOS_NM} -DEXE=${exe} -DELF=${elf} -DPACKED=${arg_PACKED} -P ${DOS_REPORT_SIZE}
     DEPENDS ${object_targets} dos_runtime_dos ${objects} $<TARGET_OBJECTS:dos_runtime_dos>
             ${DOS_LINKER_SCRIPT} ${DOS_REPORT_SIZE} ${pack_depends}
     COMMAND_EXPAND_LISTS

@@ -86,10 +86,13 @@ namespace {
 
 using method_decoder = cmp_result (*)(stream& s, uint32_t length);
 
-#define CMP_DECODER_ROW(NAME, NUMBER, SUFFIX, TEXT) cmp_decode_##SUFFIX,
+#define CMP_DECODER_ROW(NAME, NUMBER, SUFFIX, TEXT, WINDOW) cmp_decode_##SUFFIX,
 const method_decoder DECODERS[] = {CMP_METHODS(CMP_DECODER_ROW)};
 #undef CMP_DECODER_ROW
-#define CMP_DECODER_CHECK(NAME, NUMBER, SUFFIX, TEXT) \
+#define CMP_WINDOW_ROW(NAME, NUMBER, SUFFIX, TEXT, WINDOW) WINDOW,
+const uint8_t COPIES_FROM_OUTPUT[] = {CMP_METHODS(CMP_WINDOW_ROW)};
+#undef CMP_WINDOW_ROW
+#define CMP_DECODER_CHECK(NAME, NUMBER, SUFFIX, TEXT, WINDOW) \
   static_assert(CMP_METHOD_##NAME == NUMBER && NUMBER < CMP_METHOD_COUNT, "methods.h: rows in number order");
 CMP_METHODS(CMP_DECODER_CHECK)
 #undef CMP_DECODER_CHECK
@@ -103,14 +106,23 @@ void cmp_place_window(uint16_t segment) { cmpwin::place(segment); }
 
 uint16_t cmp_decoder_state_size() { return static_cast<uint16_t>(sizeof(stream)); }
 
-cmp_result cmp_decode(stream& s, const cmp_source& in, const cmp_sink& out, cmp_header* header_out) {
+uint16_t cmp_window_paragraphs(const cmp_header& h) {
+  if (!COPIES_FROM_OUTPUT[h.method])
+    return 0;
+  // In 16-bit steps: the 32-bit ones cost EXPLODE more code.
+  if (h.length >> 16)
+    return CMP_WINDOW_PARAGRAPHS;
+  const uint16_t bytes = static_cast<uint16_t>(h.length);
+  return static_cast<uint16_t>((bytes >> 4) + ((bytes & 15) != 0));
+}
+
+cmp_result cmp_decode_header(stream& s, const cmp_source& in, cmp_header* header) {
   s.src = &in;
-  s.sink = &out;
+  s.sink = nullptr;
   s.in_pos = s.in_len = 0;
   s.at_end = false;
   s.failure = CMP_OK;
   s.out_pos = s.out_done = 0;
-  cmpwin::attach();
 
   uint8_t raw[CMP_HEADER_SIZE];
   uint16_t have = 0;
@@ -131,15 +143,16 @@ cmp_result cmp_decode(stream& s, const cmp_source& in, const cmp_sink& out, cmp_
         return CMP_NOT_CMP;
     return CMP_TRUNCATED;
   }
-  cmp_header h;
-  cmp_result r = cmp_parse_header(raw, &h);
-  if (r != CMP_OK)
-    return r;
-  if (header_out)
-    *header_out = h;
+  const cmp_result r = cmp_parse_header(raw, header);
   s.check = cmp_check_start(raw);
+  return r;
+}
 
-  r = DECODERS[h.method](s, h.length);
+cmp_result cmp_decode_data(stream& s, const cmp_sink& out, const cmp_header& h) {
+  s.sink = &out;
+  cmpwin::bound(static_cast<uint32_t>(cmp_window_paragraphs(h)) << 4);
+  cmpwin::attach();
+  cmp_result r = DECODERS[h.method](s, h.length);
   // A decoder that stops short of the length is as damaged as its stream.
   if (r == CMP_OK && s.out_pos != h.length)
     r = CMP_CORRUPT;
@@ -155,4 +168,14 @@ cmp_result cmp_decode(stream& s, const cmp_source& in, const cmp_sink& out, cmp_
   if (s.failure == CMP_READ_FAILED)
     return CMP_READ_FAILED;
   return CMP_OK;
+}
+
+cmp_result cmp_decode(stream& s, const cmp_source& in, const cmp_sink& out, cmp_header* header_out) {
+  cmp_header h;
+  const cmp_result r = cmp_decode_header(s, in, &h);
+  if (r != CMP_OK)
+    return r;
+  if (header_out)
+    *header_out = h;
+  return cmp_decode_data(s, out, h);
 }

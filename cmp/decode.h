@@ -24,15 +24,31 @@ namespace cmpdec {
 struct stream;
 }
 
-// Decodes one .CMP. header_out (may be null) gets the header once it has
-// been read, so that the caller can stamp the file's date and time.
+// Reads and checks the header (signature, version, method): CMP_OK with
+// *header filled, or the first failure. No sink yet: the caller can ask for
+// the window the file needs (cmp_window_paragraphs) before it makes
+// anything to write into.
+cmp_result cmp_decode_header(cmpdec::stream& s, const cmp_source& in, cmp_header* header);
+
+// The window a file needs, in paragraphs: for a method that copies from its
+// past output (cmp/methods.h) its last min(length, 64 KB) bytes rounded up
+// to whole paragraphs, since no match reaches before the first byte or past
+// the length (cmp/decode_lz.cpp); 0 for the others, which never touch it.
+constexpr uint16_t CMP_WINDOW_PARAGRAPHS = 0x1000;  // the most: 64 KB
+uint16_t cmp_window_paragraphs(const cmp_header& header);
+
+// The rest of the file after cmp_decode_header, into out: the data, its
+// length and check sums. On DOS a method with a window finds it placed
+// before (cmp_place_window) with cmp_window_paragraphs(header) of memory.
+cmp_result cmp_decode_data(cmpdec::stream& s, const cmp_sink& out, const cmp_header& header);
+
+// Both at once, for the host tools and tests, whose window is the whole
+// 64 KB placed once (a static array on the host). header_out (may be
+// null) gets the header once it has been read.
 cmp_result cmp_decode(cmpdec::stream& s, const cmp_source& in, const cmp_sink& out, cmp_header* header_out);
 
-// The window of the last 64 KB of output, which the decoder needs besides
-// its state. On DOS the caller gets these paragraphs from DOS and names the
-// block's segment before cmp_decode; on the host it is a static array and
-// the call does nothing. One window serves every stream, one at a time.
-constexpr uint16_t CMP_WINDOW_PARAGRAPHS = 0x1000;
+// Names the window's segment (DOS; on the host the call does nothing). One
+// window serves every stream, one at a time.
 void cmp_place_window(uint16_t segment);
 
 // Bytes of a stream's state, for the memory budget.

@@ -204,7 +204,13 @@ cmp_result cmp_decode_lz(stream& s, uint32_t length) {
         m->rep[1] = m->rep[0];
         m->rep[0] = d;
       }
-      // Never before the first byte, never past the header's length.
+      // Never before the first byte, never past the header's length. These
+      // two keep every access inside a window of cmp_window_paragraphs:
+      // a literal goes to out_pos < length, a match to [out_pos, out_pos +
+      // len) and from [out_pos - d, out_pos - d + len), all below length,
+      // and a flush reads what was written. Up to 64 KB those are the
+      // 16-bit offsets themselves, inside a block of length bytes; a
+      // longer file has the whole 64 KB, which the offsets wrap around.
       if (d > s.out_pos || len > length - s.out_pos)
         return damaged(s, in);
       cmp_result r = copy(s, d, len);

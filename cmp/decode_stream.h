@@ -80,7 +80,7 @@ inline cmp_result put_byte(stream& s, uint8_t b) {
 // exactly `length` bytes through put_byte (or the window and flush_out),
 // or through put_run and put_rest, and returns CMP_OK, or the first
 // failure.
-#define CMP_DECODER_DECLARATION(NAME, NUMBER, SUFFIX, TEXT) \
+#define CMP_DECODER_DECLARATION(NAME, NUMBER, SUFFIX, TEXT, WINDOW) \
   cmp_result cmp_decode_##SUFFIX(cmpdec::stream& s, uint32_t length);
 CMP_METHODS(CMP_DECODER_DECLARATION)
 #undef CMP_DECODER_DECLARATION

@@ -17,7 +17,7 @@ struct method_row {
   const char* name;
 };
 
-#define CMP_ENCODER_ROW(NAME, NUMBER, SUFFIX, TEXT) {cmp_encode_##SUFFIX, TEXT},
+#define CMP_ENCODER_ROW(NAME, NUMBER, SUFFIX, TEXT, WINDOW) {cmp_encode_##SUFFIX, TEXT},
 const method_row METHODS[] = {CMP_METHODS(CMP_ENCODER_ROW)};
 #undef CMP_ENCODER_ROW
 static_assert(sizeof METHODS / sizeof METHODS[0] == CMP_METHOD_COUNT, "an encoder per method");

@@ -1,6 +1,9 @@
 // The .CMP methods, one row each: X(NAME, number, function suffix, name the
-// packer takes and prints). The format's method enum, the decoder's table
-// (cmp_decode_<suffix>), the encoder's table (cmp_encode_<suffix>),
+// packer takes and prints, window), window being 1 for a decoder that
+// copies from its past output (the window of cmp/window.h, which EXPLODE
+// then asks DOS for) and 0 for one that hands its bytes on as it makes
+// them. The format's method enum, the decoder's tables (cmp_decode_<suffix>,
+// the window each needs), the encoder's table (cmp_encode_<suffix>),
 // cmppack's names and the tests' loops are all made from this one list, so
 // that a new method is a file pair and a row here. Rows are in number order
 // from 0 with no gap (the tables are indexed by the number; decode.cpp and
@@ -8,6 +11,6 @@
 #pragma once
 
 #define CMP_METHODS(X)                \
-  X(STORED, 0, stored, "stored")      \
-  X(GENERAL, 1, lz, "general")        \
-  X(AUDIO, 2, audio, "audio")
+  X(STORED, 0, stored, "stored", 0)   \
+  X(GENERAL, 1, lz, "general", 1)     \
+  X(AUDIO, 2, audio, "audio", 0)

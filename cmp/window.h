@@ -1,7 +1,8 @@
-// The decoder's 64 KB window: the output ring the methods write into and
-// the LZ method copies its matches from. It is a far block of dos/ (outside
-// EXPLODE's segment on DOS, an array on the host). Offsets are 16 bits: the
-// ring wraps by itself.
+// The decoder's window of up to 64 KB: the output ring the LZ method writes
+// into and copies its matches from. It is a far block of dos/ (outside
+// EXPLODE's segment on DOS, an array on the host). Offsets are 16 bits: a
+// 64 KB ring wraps by itself; a smaller window is one that the file's own
+// length keeps every offset below (cmp/decode_lz.cpp).
 #pragma once
 #include <stdint.h>
 
@@ -13,6 +14,9 @@ static_assert(dos::FAR_BLOCK_SIZE == 0x10000, "16-bit offsets wrap at the window
 
 // The DOS build's window is a block of memory the caller names here.
 inline void place(uint16_t segment) { dos::far_place(segment); }
+// Its size as the file needs it (cmp_window_paragraphs): the host checks
+// every access against it.
+inline void bound(uint32_t bytes) { dos::far_bound(bytes); }
 // Called before decoding and again after every call into the source or the
 // sink (DOS may have changed the segment registers there).
 inline void attach() { dos::far_attach(); }

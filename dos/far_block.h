@@ -1,13 +1,16 @@
-// A 64 KB block of memory outside the program's own segment (the caller
-// gets it from DOS with allocate_block and names it with far_place), read
-// and written a byte at a time at 16-bit offsets, so that the offsets wrap
-// by themselves at the end of the block, or a run at a time out of the
-// block into a near buffer and inside it.
+// A block of up to 64 KB of memory outside the program's own segment (the
+// caller gets it from DOS with allocate_block and names it with far_place),
+// read and written a byte at a time at 16-bit offsets, so that the offsets
+// of a 64 KB block wrap by themselves at its end, or a run at a time out of
+// the block into a near buffer and inside it. A smaller block is as large
+// as its user proves it never reaches past (far_bound).
 //
 // In a DOS program (DOS_PROGRAM, set by the DOS compile options) the block
 // is reached through GS, which the 16-bit code g++ makes never uses (a 386
 // is required anyway). Elsewhere (the host tests and tools) it is a plain
-// array and the segment is ignored.
+// array, the segment is ignored, and every access is checked against the
+// size far_bound gave: one past it stops the process, so that a test or a
+// fuzzer sees what on DOS would read or write another program's memory.
 #pragma once
 #include <stdint.h>
 
@@ -20,6 +23,8 @@ constexpr uint32_t FAR_BLOCK_SIZE = 0x10000;
 inline uint16_t far_segment;
 
 inline void far_place(uint16_t segment) { far_segment = segment; }
+// DOS gave a block of this size; no access is checked here (the host's is).
+inline void far_bound(uint32_t) {}
 // Loads GS: before the first access and again after every call that may
 // reach DOS, as DOS or a resident program need not keep GS.
 inline void far_attach() { asm volatile("movw %0, %%gs" : : "rm"(far_segment)); }
@@ -112,20 +117,27 @@ inline void near_copy(uint8_t* to, const uint8_t* from, uint16_t count) {
 #ifndef DOS_PROGRAM
 
 inline uint8_t far_storage[FAR_BLOCK_SIZE];
+inline uint32_t far_size = FAR_BLOCK_SIZE;
 
 inline void far_place(uint16_t) {}
+inline void far_bound(uint32_t bytes) { far_size = bytes; }
 inline void far_attach() {}
-inline uint8_t far_get(uint16_t offset) { return far_storage[offset]; }
-inline void far_put(uint16_t offset, uint8_t b) { far_storage[offset] = b; }
+inline uint16_t far_inside(uint16_t offset) {
+  if (offset >= far_size)
+    __builtin_trap();
+  return offset;
+}
+inline uint8_t far_get(uint16_t offset) { return far_storage[far_inside(offset)]; }
+inline void far_put(uint16_t offset, uint8_t b) { far_storage[far_inside(offset)] = b; }
 // A run into a near buffer; it wraps at the block's end as the byte calls
 // do.
 inline void far_read(uint16_t offset, uint8_t* to, uint16_t count) {
   for (uint16_t i = 0; i < count; i++)
-    to[i] = far_storage[static_cast<uint16_t>(offset + i)];
+    to[i] = far_get(static_cast<uint16_t>(offset + i));
 }
 inline void far_copy(uint16_t to, uint16_t from, uint16_t count) {
   for (; count != 0; count--)
-    far_storage[to++] = far_storage[from++];
+    far_put(to++, far_get(from++));
 }
 
 #endif

@@ -19,6 +19,7 @@ const error_meaning MEANINGS[] = {
     {raw::ERROR_FILE_NOT_FOUND, FILE_NOT_FOUND}, {raw::ERROR_PATH_NOT_FOUND, FILE_PATH_NOT_FOUND},
     {raw::ERROR_FILE_EXISTS, FILE_EXISTS},       {raw::ERROR_WRITE_PROTECT, FILE_WRITE_PROTECTED},
     {raw::ERROR_NOT_READY, FILE_NOT_READY},      {raw::ERROR_NO_MORE_FILES, FILE_NOT_FOUND},
+    {raw::ERROR_INVALID_DRIVE, FILE_PATH_NOT_FOUND},
 };
 
 // The one mapping of a DOS error. After INT 24h answered "fail" the call
@@ -82,6 +83,29 @@ file_result remove_file(const char* path) { return result_of(raw::remove(path));
 
 file_result file_attributes(const char* path, uint16_t* attributes) {
   return result_of(raw::get_attributes(path, attributes));
+}
+
+file_result set_file_attributes(const char* path, uint16_t attributes) {
+  return result_of(raw::set_attributes(path, attributes));
+}
+
+void commit_file(uint16_t handle) { raw::commit(handle); }
+
+bool drive_exists(char letter) {
+  char directory[raw::CURRENT_DIR_SIZE];
+  return result_of(raw::current_dir(uint8_t((letter & ~0x20) - 'A' + 1), directory)) != FILE_PATH_NOT_FOUND;
+}
+
+static_assert(FULL_NAME_SIZE == raw::TRUENAME_SIZE, "what 60h writes");
+
+void full_name(const char* path, char* full) {
+  full[0] = 0;
+  if (result_of(raw::truename(path, full)) == FILE_OK && full[0] != 0)
+    return;
+  uint16_t i = 0;
+  for (; path[i] != 0; ++i)
+    full[i] = path[i] >= 'a' && path[i] <= 'z' ? char(path[i] - 'a' + 'A') : path[i];
+  full[i] = 0;
 }
 
 namespace {

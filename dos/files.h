@@ -27,6 +27,7 @@ constexpr uint16_t ATTRIBUTE_READ_ONLY = 0x01;
 constexpr uint16_t ATTRIBUTE_HIDDEN = 0x02;
 constexpr uint16_t ATTRIBUTE_SYSTEM = 0x04;
 constexpr uint16_t ATTRIBUTE_DIRECTORY = 0x10;
+constexpr uint16_t ATTRIBUTE_ARCHIVE = 0x20;
 
 // A directory search: the entry last found, and the area in which DOS keeps
 // the state of the search between two calls.
@@ -79,6 +80,26 @@ file_result remove_file(const char* path);
 
 // INT 21h AX=4300h: a file's or directory's attribute bits.
 file_result file_attributes(const char* path, uint16_t* attributes);
+
+// INT 21h AX=4301h: sets a file's attribute bits.
+file_result set_file_attributes(const char* path, uint16_t attributes);
+
+// INT 21h AH=68h: the file's size and clusters into its directory entry
+// now, as a close would write them. No result: DOS before 3.3 lacks the
+// call (the file is then as it was), and a disk that fails it fails the
+// next write or close too, which says why (the critical error's note
+// stays for that call's result).
+void commit_file(uint16_t handle);
+
+// INT 21h AH=47h: whether DOS has a drive of this letter (error 15 when not;
+// it asks no disk, so a drive without its floppy exists).
+bool drive_exists(char letter);
+
+// INT 21h AH=60h: the full name DOS itself resolves path to ("A:\X.CMP" for
+// "a:x.cmp" with A:\ current) into FULL_NAME_SIZE bytes. Where DOS lacks the
+// call (before 3.0) or cannot resolve the name: path as it stands, upper case.
+constexpr uint16_t FULL_NAME_SIZE = 128;
+void full_name(const char* path, char* full);
 
 // INT 21h AH=4Eh: the first entry matching pattern (wildcards in its last
 // part) among plain files and those with the given attribute bits (hidden,

@@ -92,6 +92,11 @@ int read_line(char* line) {
   return 0;
 }
 
+bool input_ended() {
+  bool ready = true;
+  return in_position == in_length && !input_is_device() && raw::input_status(raw::STDIN, &ready) == 0 && !ready;
+}
+
 int read_key() {
   // What read_line took from a file and could not give back (the seek
   // failed) comes first: the file's pointer is already past it.
@@ -100,8 +105,7 @@ int read_key() {
   // 07h has no end of file: DOS hands back whatever AL holds (DOSBox the
   // last byte again, FreeDOS A0h) or raises a critical error (MS-DOS).
   // 4406h tells the end of a redirected file before 07h would read there.
-  bool ready = true;
-  if (!input_is_device() && raw::input_status(raw::STDIN, &ready) == 0 && !ready)
+  if (input_ended())
     return NO_KEY;
   const uint8_t key = raw::read_char();
   // A key without a character code comes as 0 and then its scan code; take

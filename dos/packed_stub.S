@@ -1,12 +1,24 @@
 /* The stub of a packed DOS program (add_dos_program PACKED): DOS loads it
-   at PSP:0100h in front of the packed image, and it puts the program back
-   as cmake/dos.ld linked it before anything of the program runs, then
-   starts the program with the stack it was linked for.
+   at PSP:0110h, behind the last 16 bytes of the MZ header, in front of the
+   packed image; it checks what DOS loaded, puts the program back as
+   cmake/dos.ld linked it before anything of the program runs, then starts
+   the program with the stack it was linked for.
 
    8086 instructions only: the program's own entry refuses older processors
    with a message, and this runs before it.
 
-   The stub and the stream are first copied to __pack_high, above both the
+   The check first, where DOS loaded it: two 16-bit sums over every word
+   of the load module (the header's last 16 bytes, the stub, its message,
+   the stream), the words and the running sum of them, which imagepack
+   --seal makes 0 and 0 with the header's last two words. A byte changed
+   anywhere or a load module cut short (memory past the cut holds other
+   bytes) makes them something else: the stub then writes its message
+   ("NAME.EXE is damaged") and ends with DAMAGED_STATUS, before it has
+   written a byte of memory or run a byte of what it checked. Only the
+   check, the exit and the message guard nothing, being run or written
+   before the sums can speak.
+
+   The stub and the stream are then copied to __pack_high, above both the
    load module and the image they expand to, so that neither the copy nor
    the expansion ever writes over a byte it has still to read;
    cmake/dos_packed.ld puts that place and the stack inside the memory the
@@ -14,7 +26,13 @@
    tools/imagepack/image_lz.h. */
         .code16
         .section .stub,"ax",@progbits
-        .globl _stub_entry, _stub_end, __stub_size
+        .globl _stub_entry, _stub_checked, _stub_end, __stub_size, __check_fixed
+
+/* EXPLODE's status for "EXPLODE.EXE is damaged" (explode/expand.h,
+   EXPLODE_PROGRAM_DAMAGED). */
+        .set    DAMAGED_STATUS, 15
+        .set    LOAD_BASE, 0x100        /* where DOS puts the load module */
+        .set    STUB_LOAD, 0x110        /* the stub in it, behind 16 header bytes */
 
 /* The next bit of the stream into CF; an empty DX takes the next word
    (lodsw: AX is lost), the 1 shifted out putting the end mark back. */
@@ -28,10 +46,33 @@
         .endm
 
 /* Runs where DOS loaded it (CS = DS = ES = SS = the PSP): every address
-   here is an immediate or a register, so the code runs anywhere. */
+   here is an immediate or a register, so the code runs anywhere. BX the
+   sum of the words, DX the sum of those sums. */
 _stub_entry:
         cld
-        mov     $0x100, %si
+        mov     $LOAD_BASE, %si
+        mov     $__check_words, %cx
+        xor     %bx, %bx
+        xor     %dx, %dx
+1:      lodsw
+        add     %ax, %bx
+        add     %bx, %dx
+        loop    1b
+        or      %bx, %dx
+        jz      sound
+        mov     $0x4000, %ax            /* INT 21h AH=40h: the message to standard output */
+        mov     $1, %bx
+        mov     $__message_size, %cx
+        mov     $__message_load, %dx
+        int     $0x21
+        mov     $0x4C00 + DAMAGED_STATUS, %ax   /* AH=4Ch: end */
+        int     $0x21
+_stub_checked:
+/* cld .. jz: the instructions of the check, but for the four of each word. */
+        .set    __check_fixed, 7
+
+sound:
+        mov     $STUB_LOAD, %si
         mov     $__pack_high, %di
         mov     $__pack_words, %cx
         rep movsw

@@ -22,6 +22,7 @@ constexpr uint16_t ERROR_NO_MEMORY = 8;
 constexpr uint16_t ERROR_WRITE_PROTECT = 19;
 constexpr uint16_t ERROR_NOT_READY = 21;
 constexpr uint16_t ERROR_NO_MORE_FILES = 18;
+constexpr uint16_t ERROR_INVALID_DRIVE = 15;
 constexpr uint16_t ERROR_FILE_EXISTS = 80;
 constexpr uint16_t ERROR_FAIL_ON_INT24 = 83;
 
@@ -118,6 +119,15 @@ uint16_t remove(const char* path);                                             /
 uint16_t rename(const char* from, const char* to);                             // 56h
 uint16_t get_attributes(const char* path, uint16_t* attributes);               // 4300h
 uint16_t set_file_time(uint16_t handle, uint16_t time, uint16_t date);         // 5701h
+uint16_t set_attributes(const char* path, uint16_t attributes);                // 4301h
+// INT 21h AH=68h (DOS 3.3 and later): writes the file's buffers and its
+// directory entry (size, first cluster) as a close would, keeping it open.
+uint16_t commit(uint16_t handle);
+// INT 21h AH=60h (DOS 3.0 and later): the full name DOS itself resolves
+// path to (drive, root, upper case, SUBST and JOIN undone) into
+// TRUENAME_SIZE bytes.
+constexpr uint16_t TRUENAME_SIZE = 128;
+uint16_t truename(const char* path, char* full);
 
 // The disk transfer area as INT 21h AH=4Eh / 4Fh fill it: DOS keeps the
 // state of the search in its first 21 bytes, so find_next takes the same one.

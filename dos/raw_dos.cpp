@@ -348,6 +348,28 @@ uint16_t set_file_time(uint16_t handle, uint16_t time, uint16_t date) {
   return result(carry, ax);
 }
 
+uint16_t set_attributes(const char* path, uint16_t attributes) {
+  uint16_t ax = 0x4301;
+  bool carry;
+  asm volatile("stc; int $0x21" : "+a"(ax), "=@ccc"(carry) : "c"(attributes), "d"(offset_of(path)) : "memory");
+  return result(carry, ax);
+}
+
+uint16_t commit(uint16_t handle) {
+  uint16_t ax = 0x6800;
+  bool carry;
+  asm volatile("stc; int $0x21" : "+a"(ax), "=@ccc"(carry) : "b"(handle) : "memory");
+  return result(carry, ax);
+}
+
+uint16_t truename(const char* path, char* full) {
+  uint16_t ax = 0x6000;
+  uint32_t si = offset_of(path), di = offset_of(full);
+  bool carry;
+  asm volatile("stc; int $0x21" : "+a"(ax), "+S"(si), "+D"(di), "=@ccc"(carry) : : "memory");
+  return result(carry, ax);
+}
+
 namespace {
 void set_transfer_area(find_data* found) {
   uint16_t ax = 0x1A00;

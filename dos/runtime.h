@@ -4,6 +4,7 @@
 #include <stdint.h>
 
 #include "raw.h"
+#include "services.h"
 
 namespace dos {
 
@@ -26,11 +27,12 @@ inline uint16_t kept_paragraphs() { return PROGRAM_PARAGRAPHS; }
 // The loader gave the program the largest free block; keep one 64 KB
 // segment (or what a compact program needs) so that children can be
 // loaded. A block too small to grow to that size is the "memory short"
-// case. Inline: start_program and the start-up of a program that copies no
-// environment each hold it.
+// case, which the program's own program_memory_short reports. Inline:
+// start_program and the start-up of a program that copies no environment
+// each hold it.
 inline void keep_program_segment() {
   if (raw::resize(raw::own_segment(), kept_paragraphs()) != 0)
-    abnormal_termination();
+    program_memory_short(kept_paragraphs());
 }
 
 // Gives DOS back the memory beyond the program's segment, copies the

@@ -64,6 +64,15 @@ int read_line(char* line);
 constexpr int NO_KEY = 0;
 int read_key();
 
+// Whether standard input is a redirected file at its end: no key or line
+// can come any more.
+bool input_ended();
+
+// Reads at most size - 1 bytes of a small file into buffer, NUL-ended:
+// their count, or -1 when it cannot be read (missing, no disk in the
+// drive: a critical error fails the call instead of asking at the console).
+int read_small_file(const char* path, char* buffer, uint16_t size);
+
 // The value of the first environment entry whose name is exactly `name`
 // (case counts), maybe empty; nullptr when absent or when name is empty.
 const char* lookup_env(const char* name);
@@ -109,3 +118,9 @@ uint16_t query_windows_mode();
 // Each program defines its entry; returning from it ends the program as
 // end_program does.
 int program_entry();
+
+// Runs in place of program_entry when DOS cannot give the program its 64 KB
+// segment at start (paragraphs of it); it must end the program. A program
+// that does not define its own ends with "Abnormal program termination"
+// on standard error and status 3.
+[[noreturn]] void program_memory_short(uint16_t paragraphs);

@@ -17,6 +17,14 @@ void abnormal_termination() {
   raw::terminate(3);
 }
 
+}  // namespace dos
+
+// The default for a program without words of its own for it. weak: a
+// program's own definition takes its place at the link.
+__attribute__((weak)) void program_memory_short(uint16_t) { dos::abnormal_termination(); }
+
+namespace dos {
+
 void start_program() {
   keep_program_segment();
   uint16_t environment = 0;

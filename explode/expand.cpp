@@ -1,5 +1,6 @@
-// expand_file: decode into a temporary file in the destination's directory,
-// check it, then put it in the destination's place.
+// expand_file: read the header, get the window the file needs, decode into
+// a temporary file in the destination's directory, check it, then put it
+// in the destination's place.
 #include "explode/expand.h"
 
 #include "cmp/decode.h"
@@ -55,6 +56,14 @@ int write_temp(void* ctx, const uint8_t* buffer, uint16_t count) {
     t->failure = status_of(result, EXPLODE_ACCESS_DENIED);
     return 1;
   }
+  // Until DOS writes the file's directory entry it holds no first cluster,
+  // and the clusters DOS has chained in the FAT are lost to a power cut
+  // for good: committed after the first write and then after each one
+  // that begins a new EXPLODE_COMMIT_INTERVAL. A failed commit (DOS before
+  // 3.3 lacks it) leaves the file as it was: the writes say whether the
+  // disk takes the bytes.
+  if ((uint16_t(t->written) & uint16_t(EXPLODE_COMMIT_INTERVAL - 1)) == 0)
+    dos::commit_file(t->handle);
   t->written += count;
   return 0;
 }
@@ -71,7 +80,10 @@ dos::file_result create_temp(const char* destination, set_names* names, uint16_t
   for (uint16_t n = 0; n < LEFTOVER_SETS; ++n) {
     if (!name_set(destination, n, names))
       return dos::FILE_PATH_NOT_FOUND;
-    if (taken(names->note) || taken(names->old_file)) {
+    // A directory may have the new file's name too: MS-DOS refuses to
+    // create over it as access denied, DOSBox makes a second entry of
+    // the name on an image.
+    if (taken(names->note) || taken(names->old_file) || taken(names->new_file)) {
       result = dos::FILE_EXISTS;
       continue;
     }
@@ -82,6 +94,17 @@ dos::file_result create_temp(const char* destination, set_names* names, uint16_t
   return result;
 }
 
+// A path whose directory DOS cannot find, when the path's drive is one DOS
+// does not have: status 14, the drive for the message.
+explode_status missing(const char* path, explode_status otherwise, explode_failure* failure) {
+  if (path[0] == 0 || path[1] != ':' || dos::drive_exists(path[0]))
+    return otherwise;
+  failure->detail[0] = path[0] >= 'a' && path[0] <= 'z' ? char(path[0] - 'a' + 'A') : path[0];
+  failure->detail[1] = ':';
+  failure->detail[2] = 0;
+  return EXPLODE_NO_DRIVE;
+}
+
 // The note: the destination's name and CR LF, complete on the disk (closed)
 // before the old destination is set aside, so that a later run knows where
 // the old file belongs.
@@ -90,13 +113,16 @@ dos::file_result write_note(const char* note, const char* destination) {
   dos::file_result result = dos::create_new_file(note, &handle);
   if (result != dos::FILE_OK)
     return result;
+  // One write: the note's cluster then reaches the disk's FAT only with
+  // its directory entry, at the close, and a power cut loses none.
   const char* name = destination + directory_length(destination);
+  char text[EXPLODE_PATH_SIZE + 2];
   uint16_t length = 0;
-  while (name[length] != 0)
-    ++length;
-  result = dos::write_file(handle, name, length);
-  if (result == dos::FILE_OK)
-    result = dos::write_file(handle, "\r\n", 2);
+  for (; name[length] != 0; ++length)
+    text[length] = name[length];
+  text[length++] = '\r';
+  text[length++] = '\n';
+  result = dos::write_file(handle, text, length);
   const dos::file_result closed = dos::close_file(handle);
   return result != dos::FILE_OK ? result : closed;
 }
@@ -151,34 +177,41 @@ explode_status replace_destination(const set_names& names, const char* destinati
       dos::remove_file(names.note);
     return status_of(result, EXPLODE_ACCESS_DENIED);
   }
+  // The new file takes the old one's hidden and system bits (read-only
+  // ones were refused above) once it has its name: set on the temporary
+  // file, they would make it one that no later run removes.
+  const uint16_t kept = attributes & (dos::ATTRIBUTE_HIDDEN | dos::ATTRIBUTE_SYSTEM);
+  if (old_destination && kept != 0)
+    dos::set_file_attributes(destination, uint16_t(kept | dos::ATTRIBUTE_ARCHIVE));
   if (old_destination && dos::remove_file(names.old_file) == dos::FILE_OK)
     dos::remove_file(names.note);
   return EXPLODE_OK;
 }
 
-explode_status expand_into(const char* source, const char* destination, uint32_t* length, bool* source_at_fault) {
-  transfer in = {0, EXPLODE_SOURCE_UNREADABLE, 0};
-  dos::file_result result = dos::open_file(source, &in.handle);
-  *source_at_fault = true;
-  if (result != dos::FILE_OK)
-    return status_of(result, EXPLODE_SOURCE_MISSING);
-  *source_at_fault = false;
-
+// After the header, with the window placed: the temporary file, the data,
+// the checks, the swap. The source is closed here, once it is read.
+explode_status expand_into(transfer& in, const cmp_header& header, const char* destination,
+                           explode_failure* failure) {
+  failure->source_at_fault = false;
   set_names names;
   transfer out = {0, EXPLODE_ACCESS_DENIED, 0};
-  result = create_temp(destination, &names, &out.handle);
+  dos::file_result result = create_temp(destination, &names, &out.handle);
   if (result != dos::FILE_OK) {
     dos::close_file(in.handle);
-    return status_of(result, result == dos::FILE_PATH_NOT_FOUND ? EXPLODE_NO_DIRECTORY : EXPLODE_ACCESS_DENIED);
+    if (result == dos::FILE_PATH_NOT_FOUND)
+      return missing(destination, EXPLODE_NO_DIRECTORY, failure);
+    // A new name that the directory cannot take: MS-DOS says access
+    // denied, DOSBox "file not found" (the name was free).
+    if (result == dos::FILE_DENIED || result == dos::FILE_NOT_FOUND)
+      return EXPLODE_DIRECTORY_FULL;
+    return status_of(result, EXPLODE_ACCESS_DENIED);
   }
 
-  cmp_header header = {};
-  const cmp_source reader = {&in, read_source};
   const cmp_sink writer = {&out, write_temp};
-  const cmp_result decoded = cmp_decode(decoder, reader, writer, &header);
+  const cmp_result decoded = cmp_decode_data(decoder, writer, header);
   explode_status status = status_of_result(decoded, in, out);
   // A write the destination's disk refused, and Ctrl-C, are no fault of the source.
-  *source_at_fault = decoded != CMP_OK && decoded != CMP_WRITE_FAILED && status != EXPLODE_INTERRUPTED;
+  failure->source_at_fault = decoded != CMP_OK && decoded != CMP_WRITE_FAILED && status != EXPLODE_INTERRUPTED;
   dos::close_file(in.handle);
   // The date and time set now are the ones the file keeps when it is closed.
   if (status == EXPLODE_OK)
@@ -188,26 +221,57 @@ explode_status expand_into(const char* source, const char* destination, uint32_t
     status = status_of(result, EXPLODE_DISK_FULL);
   if (status == EXPLODE_OK)
     status = replace_destination(names, destination);
-  if (status != EXPLODE_OK) {
+  if (status != EXPLODE_OK)
     dos::remove_file(names.new_file);
-    return status;
-  }
-  *length = out.written;
-  return EXPLODE_OK;
+  return status;
 }
 
 }  // namespace
 
-explode_status expand_file(const char* source, const char* destination, uint32_t* length, bool* source_at_fault) {
-  *length = 0;
-  *source_at_fault = true;
+// The header first, then the window its method needs (none for a method
+// that never copies from its output), and only then any file of the
+// destination's.
+explode_status expand_file(const char* source, const char* destination, explode_failure* failure) {
+  failure->source_at_fault = true;
+  failure->detail[0] = 0;
+  transfer in = {0, EXPLODE_SOURCE_UNREADABLE, 0};
+  const dos::file_result opened = dos::open_file(source, &in.handle);
+  if (opened == dos::FILE_PATH_NOT_FOUND)
+    return missing(source, EXPLODE_SOURCE_MISSING, failure);
+  if (opened != dos::FILE_OK)
+    return status_of(opened, EXPLODE_SOURCE_MISSING);
+  cmp_header header = {};
+  const cmp_source reader = {&in, read_source};
+  // The header writes nothing: a failure there is the source's, but for
+  // Ctrl-C.
+  explode_status status = status_of_result(cmp_decode_header(decoder, reader, &header), in, in);
+  failure->source_at_fault = status != EXPLODE_INTERRUPTED;
+  const uint16_t paragraphs = status == EXPLODE_OK ? cmp_window_paragraphs(header) : 0;
   uint16_t window = 0;
-  if (dos::allocate_block(CMP_WINDOW_PARAGRAPHS, &window) != 0)
-    return EXPLODE_NO_MEMORY;
+  if (paragraphs != 0 && dos::allocate_block(paragraphs, &window) != 0) {
+    kilobytes_text(paragraphs, failure->detail);
+    status = EXPLODE_NO_MEMORY;
+  }
+  if (status != EXPLODE_OK) {
+    dos::close_file(in.handle);
+    return status;
+  }
   cmp_place_window(window);
-  const explode_status status = expand_into(source, destination, length, source_at_fault);
-  dos::release_block(window);
+  status = expand_into(in, header, destination, failure);
+  if (paragraphs != 0)
+    dos::release_block(window);
   return status;
+}
+
+void kilobytes_text(uint16_t paragraphs, char* detail) {
+  uint8_t kb = uint8_t((paragraphs + 63) >> 6);
+  char tens = '0';
+  for (; kb >= 10; kb = uint8_t(kb - 10))
+    ++tens;
+  if (tens != '0')
+    *detail++ = tens;
+  detail[0] = char('0' + kb);
+  detail[1] = 0;
 }
 
 const char* explode_reason(explode_status status) {
@@ -237,7 +301,13 @@ const char* explode_reason(explode_status status) {
     case EXPLODE_INTERRUPTED:
       return "interrupted";
     case EXPLODE_NO_MEMORY:
-      return "not enough memory (it needs 64 KB more)";
+      return "not enough memory (it needs %s KB more)";
+    case EXPLODE_DIRECTORY_FULL:
+      return "the directory is full";
+    case EXPLODE_NO_DRIVE:
+      return "there is no drive %s";
+    case EXPLODE_PROGRAM_DAMAGED:
+      break;
   }
   return "failed";
 }

@@ -6,7 +6,7 @@
 // Exit statuses of EXPLODE.EXE, one per kind of failure.
 enum explode_status : uint8_t {
   EXPLODE_OK = 0,
-  EXPLODE_USAGE = 1,              // not exactly two arguments, or a name with * or ?
+  EXPLODE_USAGE = 1,              // not two arguments, a name with * or ?, or one file named twice
   EXPLODE_SOURCE_MISSING = 2,     // the .CMP cannot be found or opened
   EXPLODE_SOURCE_UNREADABLE = 3,  // reading it failed
   EXPLODE_NOT_CMP = 4,            // no .CMP signature, or a version or method this program lacks
@@ -17,17 +17,42 @@ enum explode_status : uint8_t {
   EXPLODE_NOT_READY = 9,       // drive not ready or another critical error
   EXPLODE_ACCESS_DENIED = 10,  // the destination is read-only, a directory, or cannot be written
   EXPLODE_INTERRUPTED = 11,    // Ctrl-C or Ctrl-Break
-  EXPLODE_NO_MEMORY = 12,      // DOS cannot give the decoder's 64 KB window
+  EXPLODE_NO_MEMORY = 12,      // DOS cannot give the 64 KB segment or the decoder's window
+  EXPLODE_DIRECTORY_FULL = 13,  // the destination's directory has no room for another name
+  EXPLODE_NO_DRIVE = 14,        // the source's or the destination's drive does not exist
+  // EXPLODE.EXE itself is damaged: the packed program's stub
+  // (dos/packed_stub.S) ends with it before any of this code exists.
+  EXPLODE_PROGRAM_DAMAGED = 15,
 };
 
 constexpr uint16_t EXPLODE_PATH_SIZE = 128;
 
-// Expands source into destination; first asks DOS for the decoder's window
-// (CMP_WINDOW_PARAGRAPHS), and touches no file without it. On failure the temporary file is gone
-// and an existing destination is as it was. *length gets the bytes written;
-// *source_at_fault whether a failure lies with the source (or the memory)
-// rather than with the destination.
-explode_status expand_file(const char* source, const char* destination, uint32_t* length, bool* source_at_fault);
+// The new file's size and first cluster go into its directory entry (INT 21h
+// AH=68h) after its first write and then every this many bytes, so that a
+// power cut leaves clusters that the next run's removal of the file frees
+// (bench/install_time.py prices the commits and reads this figure). A power
+// of two up to 64 KB: the writes look at the low 16 bits of their offset.
+constexpr uint32_t EXPLODE_COMMIT_INTERVAL = 65536;
+static_assert((EXPLODE_COMMIT_INTERVAL & (EXPLODE_COMMIT_INTERVAL - 1)) == 0 && EXPLODE_COMMIT_INTERVAL <= 0x10000,
+              "a power of two up to 64 KB");
 
-// The words for a status, for the one line EXPLODE writes.
+// What a failure says beside its status: the file at fault (the source for
+// what lies with it and for memory, else the destination), and the figure
+// or drive its reason names ("12" KB of memory, "Q:"), NUL-terminated.
+struct explode_failure {
+  bool source_at_fault;
+  char detail[6];
+};
+
+// Expands source into destination: reads the header, then asks DOS for the
+// window the file's method needs (cmp_window_paragraphs), and touches no
+// file without it. On failure the temporary file is gone and an existing
+// destination is as it was.
+explode_status expand_file(const char* source, const char* destination, explode_failure* failure);
+
+// The words for a status, for the one line EXPLODE writes; a %s in them
+// stands for the failure's detail.
 const char* explode_reason(explode_status status);
+
+// KB (rounded up) of up to 64 KB of paragraphs, in decimal, into detail.
+void kilobytes_text(uint16_t paragraphs, char* detail);

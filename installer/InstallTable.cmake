@@ -1,10 +1,16 @@
-# make_install_table(PROGRAM OUT): writes OUT, the install table of the
-# installer build PROGRAM, from the payload list (cmake/Payload.cmake), which
+# make_install_table(PROGRAM OUT [DISK k]): writes OUT, the install table of
+# the installer build PROGRAM (its rows on disk k of a set), from the payload
+# list (cmake/Payload.cmake), which
 # was checked when the build was configured: 1 to 64 rows (MAX_INSTALL_FILES
 # of install_table.h), DOS 8.3 names. The file is rewritten only when its
 # text changes.
 function(make_install_table program out)
-  payload_files(files PROGRAM ${program})
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "DISK" "")
+  if(arg_DISK)
+    payload_files(files PROGRAM ${program} DISK ${arg_DISK})
+  else()
+    payload_files(files PROGRAM ${program})
+  endif()
   set(names)
   set(extensions)
   foreach(file IN LISTS files)

@@ -13,18 +13,23 @@ namespace {
 constexpr int NO_DIRECTORY_STATUS = 3;
 const char EXPLODE_WORD[] = "EXPLODE";
 const char EXPLODE_FILE[] = "EXPLODE.EXE";
+static_assert(sizeof install_plan::explode_path == dos::PROGRAM_DIR_SIZE + sizeof EXPLODE_WORD - 1,
+              "the program's directory and EXPLODE");
 
+// The typed answer, the place the program was started from and the plan:
+// the three things the run is made of.
 char target_dir[TARGET_DIR_SIZE];
-char source_drive[SOURCE_DRIVE_SIZE];
-char program_dir[dos::PROGRAM_DIR_SIZE];
-char explode_path[dos::PROGRAM_DIR_SIZE + sizeof EXPLODE_FILE - 1];
-char full_dir[dos::FULL_DIR_SIZE];
-char where[dos::FULL_DIR_SIZE];
-char trial_command[COMMAND_LINE_SIZE];
+start_place place;
+install_plan plan;
 
-// What the unpack commands start and where they take the sources from.
-const char* explode_program = EXPLODE_WORD;
-const char* source = source_drive;
+// Row i of the install table; false past its last row.
+bool table_row(int i, const char** name, const char** extension) {
+  if (i >= MAX_INSTALL_FILES || install_table.names[i] == nullptr || install_table.names[i][0] == 0)
+    return false;
+  *name = install_table.names[i];
+  *extension = install_table.extensions[i];
+  return true;
+}
 
 void copy_text(char* to, const char* from) {
   while ((*to++ = *from++) != 0) {
@@ -76,35 +81,37 @@ bool same_directory(const char* full, const char* dir) {
 // A:\) or the answer has moved its drive's directory, the commands name
 // both by the program's directory: EXPLODE by its path where EXPLODE.EXE is
 // there, else as the word for the interpreter to find along the PATH.
-void choose_command_form() {
-  explode_program = EXPLODE_WORD;
-  source = source_drive;
-  if (program_dir[0] == 0)
+void choose_command_form(const start_place& place, install_plan* plan) {
+  plan->explode = EXPLODE_WORD;
+  plan->source = place.source_drive;
+  if (place.program_dir[0] == 0)
     return;
-  if (dos::current_directory(0, where) == 0 && same_directory(where, program_dir))
+  char where[dos::FULL_DIR_SIZE];
+  if (dos::current_directory(0, where) == 0 && same_directory(where, place.program_dir))
     return;
-  source = program_dir;
-  copy_text(explode_path, program_dir);
+  plan->source = place.program_dir;
+  char* const path = plan->explode_path;
+  copy_text(path, place.program_dir);
   int end = 0;
-  while (explode_path[end] != 0)
+  while (path[end] != 0)
     ++end;
-  copy_text(explode_path + end, EXPLODE_FILE);
-  if (dos::file_exists(explode_path)) {
-    explode_path[end + sizeof EXPLODE_WORD - 1] = 0;
-    explode_program = explode_path;
+  // Room for the whole file name, which 43h is asked about, and then its
+  // base name alone, which the command names.
+  char file[sizeof plan->explode_path + 4];
+  copy_text(file, path);
+  copy_text(file + end, EXPLODE_FILE);
+  if (dos::file_exists(file)) {
+    copy_text(path + end, EXPLODE_WORD);
+    plan->explode = path;
   }
 }
 
 // Whether the command of every row runs with dir as its directory.
-bool every_command_runs(const char* dir) {
-  for (int i = 0; i < MAX_INSTALL_FILES; ++i) {
-    const char* name = install_table.names[i];
-    if (name == nullptr || name[0] == 0)
-      break;
-    build_unpack_command(explode_program, source, dir, name, install_table.extensions[i], trial_command);
-    if (!command_runs(trial_command))
+bool every_command_runs(const install_plan& plan, const char* dir) {
+  const char *name = nullptr, *extension = nullptr;
+  for (int i = 0; table_row(i, &name, &extension); ++i)
+    if (!command_runs(unpack_command(plan.explode, plan.source, dir, name, extension)))
       return false;
-  }
   return true;
 }
 
@@ -118,35 +125,36 @@ bool every_command_runs(const char* dir) {
 // replaced by the full name DOS gives for the current directory of its
 // drive, and so is a full name too long for a command, when DOS can give
 // one. -1 when DOS cannot give it whole for a name that is not full.
-int command_directory(const char* dir, const char** name) {
+int command_directory(const char* dir, install_plan* plan) {
   const bool full = is_full_name(dir);
-  if (full && every_command_runs(dir)) {
-    *name = dir;
+  if (full && every_command_runs(*plan, dir)) {
+    plan->command_dir = dir;
     return 0;
   }
   const char* named = dir;
   while (*named == ' ')
     ++named;
   const char drive = named[0] != 0 && named[1] == ':' ? named[0] : 0;
+  char* const full_dir = plan->full_dir;
   if (dos::current_directory(drive, full_dir) != 0) {
-    *name = dir;
+    plan->command_dir = dir;
     return full ? 0 : -1;
   }
   // The root as "C:": the backslash in front of the file name completes it.
   if (full_dir[3] == 0)
     full_dir[2] = 0;
-  *name = full_dir;
+  plan->command_dir = full_dir;
   return 0;
 }
 
 // A DOS that makes a name current but then cannot name its directory fails
 // the test too (rather than the commands): that name is then current all the
 // same, and the next answer is tested from there.
-bool directory_passes(const char* dir, const char** command_dir) {
+bool directory_passes(const char* dir, const start_place& place, install_plan* plan) {
   if (has_command_characters(dir) || dos::change_directory(dir) != 0)
     return false;
-  choose_command_form();
-  return command_directory(dir, command_dir) == 0;
+  choose_command_form(place, plan);
+  return command_directory(dir, plan) == 0;
 }
 
 }  // namespace
@@ -162,9 +170,9 @@ void take_source_drive(const char* path, char* source_drive) {
   }
 }
 
-int choose_target_dir(char* dir, const char** command_dir) {
+int choose_target_dir(char* dir, const start_place& place, install_plan* plan) {
   copy_text(dir, DEFAULT_TARGET_DIR);
-  while (!directory_passes(dir, command_dir)) {
+  while (!directory_passes(dir, place, plan)) {
     dos::write_text("\aDirectory %s does not exist\n", dir);
     dos::write_text("Enter desired directory name: ");
     // No answer can come any more: asking again would never end.
@@ -180,19 +188,15 @@ int choose_target_dir(char* dir, const char** command_dir) {
 }
 
 int program_entry() {
-  take_source_drive(dos::program_path(), source_drive);
-  dos::take_program_dir(dos::program_path(), program_dir);
-  const char* command_dir = nullptr;
-  if (choose_target_dir(target_dir, &command_dir) != 0) {
+  take_source_drive(dos::program_path(), place.source_drive);
+  dos::take_program_dir(dos::program_path(), place.program_dir);
+  if (choose_target_dir(target_dir, place, &plan) != 0) {
     dos::write_text("\nNo directory was given: nothing was installed.\n");
     return NO_DIRECTORY_STATUS;
   }
-  for (int i = 0; i < MAX_INSTALL_FILES; ++i) {
-    const char* name = install_table.names[i];
-    if (name == nullptr || name[0] == 0)
-      break;
-    unpack_file(explode_program, source, command_dir, name, install_table.extensions[i]);
-  }
+  const char *name = nullptr, *extension = nullptr;
+  for (int i = 0; table_row(i, &name, &extension); ++i)
+    unpack_file(plan.explode, plan.source, plan.command_dir, name, extension);
   dos::write_text("Press any key to continue...");
   return dos::read_key();
 }

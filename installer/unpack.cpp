@@ -5,7 +5,8 @@
 
 namespace {
 
-// One row's command; rebuilt for every row.
+// One row's command, for the directory check of every row and for the
+// run: rebuilt for every row.
 char command_line[COMMAND_LINE_SIZE];
 
 // EXPLODE keeps one 64 KB segment (and asks for its window besides): with
@@ -53,6 +54,12 @@ void build_unpack_command(const char* explode, const char* source, const char* t
   }
 }
 
+const char* unpack_command(const char* explode, const char* source, const char* target_dir, const char* name,
+                           const char* extension) {
+  build_unpack_command(explode, source, target_dir, name, extension, command_line);
+  return command_line;
+}
+
 bool command_runs(const char* command) {
   int length = 0;
   while (command[length] != 0)
@@ -62,7 +69,7 @@ bool command_runs(const char* command) {
 
 void unpack_file(const char* explode, const char* source, const char* target_dir, const char* name,
                  const char* extension) {
-  build_unpack_command(explode, source, target_dir, name, extension, command_line);
+  unpack_command(explode, source, target_dir, name, extension);
   dos::write_text("%s.%s\n", name, extension);
   // The unpacker speaks for itself; its result says nothing the installer
   // could act on. A row whose command never ran has nobody else to say so.

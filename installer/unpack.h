@@ -12,6 +12,11 @@ constexpr int COMMAND_LINE_SIZE = 128;  // 127 characters and a terminator
 void build_unpack_command(const char* explode, const char* source, const char* target_dir, const char* name,
                           const char* extension, char* command_line);
 
+// The row's command, built into the one buffer both the directory check
+// and the run use (valid until the next call).
+const char* unpack_command(const char* explode, const char* source, const char* target_dir, const char* name,
+                           const char* extension);
+
 // Whether run_command would take command: not empty, at most MAX_COMMAND.
 bool command_runs(const char* command);
 

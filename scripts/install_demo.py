@@ -109,11 +109,15 @@ def x_display_problem():
     return None
 
 
+def no_display_message(problem):
+    return ('--window needs an X display, and %s. Run it from a desktop session, or without'
+            ' --window for the headless installation.' % problem)
+
+
 def window(image, ask):
     problem = x_display_problem()
     if problem:
-        print('--window needs an X display, and %s. Run it from a desktop session, or without'
-              ' --window for the headless installation.' % problem, file=sys.stderr)
+        print(no_display_message(problem), file=sys.stderr)
         return 1
     scratch = scratch_drive(ask)
     print('C: is %s; DOSBox runs at a fixed %d cycles per millisecond.' % (scratch, WINDOW_CYCLES))
@@ -171,14 +175,22 @@ def main():
     p.add_argument('--ask', action='store_true',
                    help='no C:\\WINDOWS, so that the installers ask for the directory (%s is there)' % ASK_DIR)
     p.add_argument('--package', metavar='FOLDER', help="a publisher's folder: its disk from scripts/make-disk.sh")
+    p.add_argument('--display-check', action='store_true',
+                   help='only check that --window could open its window: status 0, or 1 and why not'
+                        ' (demo.sh does so before it builds)')
     a = p.parse_args()
+    if a.display_check:
+        problem = x_display_problem()
+        if problem:
+            print('demo.sh: ' + no_display_message(problem), file=sys.stderr)
+        return 1 if problem else 0
     os.environ.setdefault('DOS_BIN_DIR', os.path.join(a.build, 'dos'))
     os.environ.setdefault('SOURCE_DIR', ROOT)
     if a.package is None:
         return run(os.path.join(a.build, 'dist', 'install.img'), a, os.path.join(ROOT, 'package'))
     made = tempfile.mkdtemp(prefix='install_demo_disk_')
     try:
-        if subprocess.call([os.path.join(ROOT, 'scripts', 'make-disk.sh'), a.package, made]) != 0:
+        if subprocess.call([os.path.join(ROOT, 'scripts', 'make-disk.sh'), '--', a.package, made]) != 0:
             return 1
         return run(os.path.join(made, 'install.img'), a, a.package)
     finally:

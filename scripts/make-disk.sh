@@ -1,105 +1,94 @@
 #!/bin/sh
-# make-disk.sh FOLDER OUT: a publisher's install disk from a folder holding
-# files.txt and the files it names. Checks the list, builds the installers,
-# EXPLODE and WINPROBE, packs every file, and only then puts OUT/disk/ and
-# OUT/install.img in place, so that a refused list or a failed build leaves
-# OUT as it was.
+# make-disk.sh [--disk SIZE] [--set] [--build DIR] FOLDER OUT: a publisher's install
+# disk from a folder holding files.txt and the files it names. Reads its
+# options here, before anything is installed or built, then hands FOLDER and
+# OUT on as arguments of their own to disk/publish.py, which checks the list
+# and OUT, builds, packs and only then puts OUT/disk/ and OUT/install.img in
+# place, so that a refused list or a failed build leaves OUT as it was.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 me=make-disk.sh
 
 usage() {
   cat <<'EOF'
-usage: scripts/make-disk.sh FOLDER OUT
+usage: scripts/make-disk.sh [--disk SIZE] [--set] [--build DIR] [--] FOLDER OUT
        scripts/make-disk.sh --help
 
 Makes an install disk from FOLDER: FOLDER/files.txt names the files, one
 a line as "PROGRAM NAME.EXT" (the installer that puts NAME.EXT into the
-Windows directory, 1 to 8 letters; '#' starts a comment line), and FOLDER
-holds the files. Writes OUT/disk/ (one PROGRAM.EXE a program, EXPLODE.EXE,
-WINPROBE.EXE, each file packed as NAME.CMP, INSTALL.BAT, README.TXT) and
-OUT/install.img, a 1.44 MB floppy image of the same files. README.TXT is
-FOLDER/README.TXT if there is one, else one made from the list.
+Windows directory, 1 to 8 letters; a line whose first character that is
+not blank is '#' is a comment), and FOLDER holds the files. Writes
+OUT/disk/ (one PROGRAM.EXE a program, EXPLODE.EXE, WINPROBE.EXE, each file
+packed as NAME.CMP, INSTALL.EXE, INSTALL.BAT, README.TXT) and OUT/install.img, a floppy
+image of the same files. README.TXT is FOLDER/README.TXT if there is one,
+else one made from the list.
 
-Limits: 64 rows an installer, 8.3 names in upper case, one 1.44 MB disk.
-A list that breaks one is refused with one line, files.txt:LINE and what
-is wrong, and nothing is written to OUT. Status 0: made; 1: refused or the
-build failed; 2: wrong arguments.
+  --disk SIZE   the floppy, in KB: 360, 720 (5.25" and 3.5" double
+                density), 1200, 1440 (high density) or 2880; 1440 unless
+                given
+  --set         a set of disks for a package that needs more than one:
+                OUT/disk1/ and OUT/disk1.img, OUT/disk2/ ... Each file goes
+                whole onto one disk, in list order; the first disk holds
+                INSTALL, which asks for each next disk by its number
+  --build DIR   build in DIR and keep it, so that the next disk made with
+                the same DIR compiles nothing again (a new or empty folder,
+                or one an earlier --build made; one run at a time)
+  --            ends the options: FOLDER or OUT may begin with '-'
+
+Limits: 64 rows an installer, 8.3 names in upper case, no DOS device or
+command as a name, files inside FOLDER (no link to elsewhere), each under
+16 MB, one disk of SIZE (without --set). A list that breaks one is refused with one line,
+files.txt:LINE and what is wrong, and nothing is written to OUT. OUT may
+not be FOLDER or inside it; an earlier disk in OUT is replaced only as
+make-disk.sh wrote it. Status 0: made; 1: refused or the build failed;
+2: wrong arguments.
 EOF
 }
 
-for arg in "$@"; do
+. "$root/scripts/args.sh"
+
+# Options anywhere before '--'; the operands are gathered behind the
+# arguments still to read, so that each keeps its bytes whatever they are.
+disk=1440
+set=
+build=
+build_given=
+left=$#
+while [ "$left" -gt 0 ]; do
+  arg=$1
+  shift
+  left=$((left - 1))
   case $arg in
     --help | -h) usage; exit 0 ;;
-    --) break ;;
-    -?*) echo "$me: unknown option $arg (see $me --help)" >&2; exit 2 ;;
+    --set) set=1 ;;
+    --disk | --build)
+      [ "$left" -gt 0 ] || wrong "$arg needs a value"
+      value=$1
+      shift
+      left=$((left - 1))
+      if [ "$arg" = --disk ]; then disk=$value; else build=$value; build_given=1; fi ;;
+    --disk=*) disk=${arg#--disk=} ;;
+    --build=*) build=${arg#--build=}; build_given=1 ;;
+    --)
+      while [ "$left" -gt 0 ]; do
+        set -- "$@" "$1"
+        shift
+        left=$((left - 1))
+      done ;;
+    -?*) wrong "unknown option $arg" ;;
+    *) set -- "$@" "$arg" ;;
   esac
 done
-[ "${1:-}" = "--" ] && shift
-if [ $# -ne 2 ]; then
-  echo "$me: needs FOLDER and OUT (see $me --help)" >&2
-  exit 2
+case $disk in
+  360 | 720 | 1200 | 1440 | 2880) ;;
+  *) wrong "--disk $disk: the sizes are 360, 720, 1200, 1440 and 2880" ;;
+esac
+if [ -n "$build_given" ] && [ -z "$build" ]; then
+  wrong "--build needs a folder"
 fi
-given=$1
-out=$2
-
-if [ -e "$out" ] && [ ! -d "$out" ]; then
-  echo "$me: $out is not a folder" >&2
-  exit 2
+if [ $# -ne 2 ]; then
+  wrong "needs FOLDER and OUT"
 fi
 
 "$root/scripts/install-deps.sh"
-python3 "$root/disk/package_list.py" check "$given" || exit 1
-folder=$(cd "$given" && pwd)
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/make-disk.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-trap 'exit 130' INT TERM
-build=$work/build
-log=$work/build.log
-if ! { cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDISK_ONLY=ON \
-         -DPACKAGE_DIR="$folder" && cmake --build "$build" -j"$(nproc)" --target dist; } >"$log" 2>&1; then
-  # A list refused by the disk step (a row that does not fit) names its line;
-  # anything else is a build failure, shown as it came.
-  line=$(grep '/files\.txt:[0-9]*: ' "$log" | head -1 || true)
-  if [ -n "$line" ]; then
-    # Named as the folder was given, like the other refusals.
-    case $line in "$folder"/*) line="${given%/}/${line#"$folder"/}" ;; esac
-    echo "$line" >&2
-  else
-    tail -n 40 "$log" >&2
-    echo "$me: the build failed; nothing was written to $out" >&2
-  fi
-  exit 1
-fi
-
-# What was built: each row with its sizes and the method cmppack reports
-# ("FILE: ok, N bytes, METHOD, check ..." from cmppack test).
-disk=$build/dist/disk
-printf '%-13s %-9s %9s %9s  %s\n' file installer bytes packed method
-python3 "$root/disk/package_list.py" programs "$folder" | while read -r program; do
-  python3 "$root/disk/package_list.py" names "$folder" "$program" | while read -r name; do
-    packed=$disk/${name%.*}.CMP
-    method=$("$build/tools/cmppack" test "$packed" | sed -n 's/.*: ok, [0-9]* bytes, \([^,]*\).*/\1/p')
-    printf '%-13s %-9s %9d %9d  %s\n' "$name" "$program" "$(wc -c <"$folder/$name")" \
-      "$(wc -c <"$packed")" "${method:-?}"
-  done
-done
-for f in "$disk"/*.EXE "$disk"/INSTALL.BAT "$disk"/README.TXT; do
-  printf '%-13s %-9s %9d\n' "${f##*/}" - "$(wc -c <"$f")"
-done
-
-# The new disk is copied into OUT under names of its own first (a move out
-# of the temporary folder may be a copy), and only then takes the place of
-# an earlier one, so OUT never holds half a disk under the real names.
-mkdir -p "$out"
-staged_disk=$out/.disk.new.$$
-staged_image=$out/.install.img.new.$$
-trap 'rm -rf "$work" "$staged_disk" "$staged_image"' EXIT
-cp -pR "$disk" "$staged_disk"
-cp -p "$build/dist/install.img" "$staged_image"
-rm -rf "$out/disk"
-mv "$staged_disk" "$out/disk"
-mv -f "$staged_image" "$out/install.img"
-free=$(mdir -i "$out/install.img" :: | sed -n 's/^ *\([0-9 ]*[0-9]\) bytes free.*/\1/p' | tr -d ' ')
-echo "made $out/disk and $out/install.img: $(ls "$out/disk" | wc -l) files, $free bytes free on the 1.44 MB disk"
+exec python3 "$root/disk/publish.py" "$disk" "$build" "$set" "$1" "$2"

@@ -14,15 +14,19 @@ images IMAGEPACK, AS, LD, OBJCOPY, STUB (dos/packed_stub.S) and PACKED_LD
 
 import os
 import random
+import re
 import subprocess
 import tempfile
 import unittest
 
-from unicorn import Uc, UC_ARCH_X86, UC_MODE_16, UC_HOOK_CODE, UC_HOOK_MEM_READ, UC_HOOK_MEM_WRITE, UC_MEM_WRITE
-from unicorn.x86_const import (UC_X86_REG_CS, UC_X86_REG_DS, UC_X86_REG_ES, UC_X86_REG_SS, UC_X86_REG_SP,
-                               UC_X86_REG_IP, UC_X86_REG_EFLAGS)
+from unicorn import (Uc, UC_ARCH_X86, UC_MODE_16, UC_HOOK_CODE, UC_HOOK_INTR, UC_HOOK_MEM_READ, UC_HOOK_MEM_WRITE,
+                     UC_MEM_WRITE)
+from unicorn.x86_const import (UC_X86_REG_AX, UC_X86_REG_BX, UC_X86_REG_CX, UC_X86_REG_DX, UC_X86_REG_CS,
+                               UC_X86_REG_DS, UC_X86_REG_ES, UC_X86_REG_SS, UC_X86_REG_SP, UC_X86_REG_IP,
+                               UC_X86_REG_EFLAGS)
 
 IMAGE_BASE = 0x100
+HEADER_LOADED = 16            # the header's last bytes, which DOS loads in front of the stub
 PSP_SEGMENT = 0x1000          # where the emulated DOS puts the PSP
 STUB_STACK = 512              # kept free below the stub's stack for interrupts
 DF = 0x400
@@ -190,14 +194,16 @@ def expand(stream, length):
         after_match = True
 
 
-def emulate(exe, entry, poison_seed=1, guard_stack=True):
+def emulate(exe, entry, poison_seed=1, guard_stack=True, dos=None):
     """Runs the packed program's stub as DOS would start it: PSP at
-    PSP_SEGMENT, the load module behind it, a block of exactly the minimum
-    allocation filled with noise, CS = DS = ES = SS = the PSP. Stops at the
-    first instruction at entry after the start. Returns the machine, the
-    instruction count and the block's bounds; fails on any read or write
-    outside the block's part past the PSP, and on data written into the
-    stub's interrupt room (unless guard_stack is false)."""
+    PSP_SEGMENT, the load module behind it (as much of it as the file
+    holds: DOS reads a file cut short to its end), a block of exactly the
+    minimum allocation filled with noise, CS = DS = ES = SS = the PSP. Stops
+    at the first instruction at entry after the start, or at INT 21h AH=4Ch.
+    Returns the machine, the instruction count and the faults: any read or
+    write outside the block's part past the PSP, data written into the
+    stub's interrupt room (unless guard_stack is false). dos (a list) gets
+    each INT 21h as (AH, what it wrote or its status)."""
     h = header(exe)
     psp = PSP_SEGMENT * 16
     block_end = psp + 0x100 + ((h['load'] + 15) // 16 + h['min']) * 16
@@ -207,6 +213,7 @@ def emulate(exe, entry, poison_seed=1, guard_stack=True):
     mu.mem_write(psp, bytes(noise.randrange(256) for _ in range(block_end - psp)))
     psp_bytes = bytes(mu.mem_read(psp, 0x100))
     mu.mem_write(psp + IMAGE_BASE, exe[16 * h['paragraphs']:16 * h['paragraphs'] + h['load']])
+    calls = dos if dos is not None else []
     for reg in (UC_X86_REG_DS, UC_X86_REG_ES):
         mu.reg_write(reg, PSP_SEGMENT)
     mu.reg_write(UC_X86_REG_SS, (PSP_SEGMENT + 0x10 + h['ss']) & 0xFFFF)
@@ -236,27 +243,72 @@ def emulate(exe, entry, poison_seed=1, guard_stack=True):
             faults.append('write at %05X into the stack room' % address)
             uc.emu_stop()
 
+    def interrupt(uc, number, _):
+        ax = uc.reg_read(UC_X86_REG_AX)
+        if number != 0x21:
+            faults.append('INT %02Xh' % number)
+            uc.emu_stop()
+        elif ax >> 8 == 0x40:
+            ds, dx, cx = (uc.reg_read(r) for r in (UC_X86_REG_DS, UC_X86_REG_DX, UC_X86_REG_CX))
+            calls.append((0x40, uc.reg_read(UC_X86_REG_BX), bytes(uc.mem_read(ds * 16 + dx, cx))))
+        elif ax >> 8 == 0x4C:
+            calls.append((0x4C, ax & 0xFF))
+            uc.emu_stop()
+        else:
+            faults.append('INT 21h AH=%02Xh' % (ax >> 8))
+            uc.emu_stop()
+
     mu.hook_add(UC_HOOK_CODE, code)
     mu.hook_add(UC_HOOK_MEM_READ | UC_HOOK_MEM_WRITE, access)
+    mu.hook_add(UC_HOOK_INTR, interrupt)
     mu.emu_start(start, 0x100000)
     if bytes(mu.mem_read(psp, 0x100)) != psp_bytes:
         faults.append('the PSP changed')
     return mu, state['count'], faults
 
 
-def packed_stream(exe, stub_size):
-    h = header(exe)
-    body = exe[16 * h['paragraphs']:16 * h['paragraphs'] + h['load']]
-    return body[stub_size:]
-
-
-def stub_size(packed_elf):
+def elf_symbol(packed_elf, name):
     out = subprocess.check_output(['nm', packed_elf], text=True)
     for line in out.splitlines():
         parts = line.split()
-        if len(parts) == 3 and parts[2] == '__stub_size':
+        if len(parts) == 3 and parts[2] == name:
             return int(parts[0], 16)
-    raise AssertionError(packed_elf + ': no __stub_size')
+    raise AssertionError('%s: no %s' % (packed_elf, name))
+
+
+def stub_size(packed_elf):
+    """Where the stream begins, counted from the stub's first byte (the
+    stub's bytes and its message's), and its length (a byte of padding may
+    follow, the check taking whole words)."""
+    return (elf_symbol(packed_elf, '__stub_size') + elf_symbol(packed_elf, '__message_size'),
+            elf_symbol(packed_elf, '__packed_size'))
+
+
+def packed_stream(exe, stub_size):
+    h = header(exe)
+    body = exe[16 * h['paragraphs']:16 * h['paragraphs'] + h['load']]
+    start = HEADER_LOADED + stub_size[0]
+    return body[start:start + stub_size[1]]
+
+
+def check_sums(exe):
+    """The stub's two sums over the load module, written here from its
+    comment: the words, and the running sum of them."""
+    h = header(exe)
+    body = exe[16 * h['paragraphs']:16 * h['paragraphs'] + h['load']]
+    a = b = 0
+    for i in range(0, len(body) - 1, 2):
+        a = (a + word(body, i)) & 0xFFFF
+        b = (b + a) & 0xFFFF
+    return a, b
+
+
+def damaged_status():
+    """EXPLODE's status for a damaged EXPLODE.EXE, as explode/expand.h gives it."""
+    source = os.environ.get('SOURCE_DIR', os.path.join(os.path.dirname(__file__), '..', '..'))
+    with open(os.path.join(source, 'explode', 'expand.h')) as f:
+        m = re.search(r'EXPLODE_PROGRAM_DAMAGED = (\d+)', f.read())
+    return int(m.group(1))
 
 
 class Explode(unittest.TestCase):
@@ -280,11 +332,49 @@ class Explode(unittest.TestCase):
             self.assertEqual(mu.reg_read(reg), PSP_SEGMENT)
         self.assertEqual(mu.reg_read(UC_X86_REG_SP), lh['sp'])
         self.assertEqual(mu.reg_read(UC_X86_REG_EFLAGS) & DF, 0)
-        # The reference decoder reads the same stream the same way.
+        # The reference decoder reads the same stream the same way; the
+        # check costs what the build says.
         data, _, expected = expand(packed_stream(self.exe, self.stub), len(image))
         self.assertEqual(data, image)
-        load_words = (header(self.exe)['load'] + 1) // 2
-        self.assertEqual(count, 10 + load_words + expected)
+        copied = (header(self.exe)['load'] - HEADER_LOADED) // 2
+        check = elf_symbol(os.path.join(OUT, 'EXPLODE.packed.elf'), '__check_instructions')
+        self.assertEqual(check, 7 + 4 * (header(self.exe)['load'] // 2))
+        self.assertEqual(count, check + 9 + copied + expected)
+
+    def test_sealed_so_that_the_check_passes(self):
+        self.assertEqual(check_sums(self.exe), (0, 0))
+        self.assertEqual(header(self.exe)['paragraphs'], 1)
+        self.assertEqual(header(self.exe)['load'] % 2, 0)
+
+    def test_a_damaged_copy_says_so_and_writes_nothing(self):
+        """Bytes changed in what the check covers, and the file cut short:
+        the stub writes its one line to standard output and ends with the
+        status EXPLODE gives it, having written nothing into memory and run
+        nothing of what it checked. Not the check's own instructions, exit
+        and message (they run or are written before it can speak)."""
+        elf = os.path.join(OUT, 'EXPLODE.packed.elf')
+        unguarded = HEADER_LOADED + elf_symbol(elf, '_stub_checked') - elf_symbol(elf, '_stub_entry')
+        message_at = HEADER_LOADED + elf_symbol(elf, '__stub_size')
+        message_end = message_at + elf_symbol(elf, '__message_size')
+        h = header(self.exe)
+        body = 16 * h['paragraphs']
+        # The header's loaded words DOS does not act on (checksum,
+        # relocation table, overlay, the two sealing words); the stub past
+        # the check; the stream's first, middle and last bytes.
+        places = [0x12, 0x18, 0x1A, 0x1C, 0x1F] + list(range(body + unguarded, body + message_at))
+        places += list(range(body + message_end, len(self.exe), 97)) + [len(self.exe) - 1]
+        rows = [('byte %d' % at, self.exe[:at] + bytes([self.exe[at] ^ 0x21]) + self.exe[at + 1:])
+                for at in places]
+        rows += [('cut to %d bytes' % n, self.exe[:n]) for n in (len(self.exe) - 1, len(self.exe) - 2,
+                                                                 len(self.exe) - 511, len(self.exe) // 2, 300)]
+        status = damaged_status()
+        for name, exe in rows:
+            with self.subTest(name):
+                seen = []
+                mu, count, faults = emulate(exe, -1, poison_seed=len(exe), dos=seen)
+                self.assertEqual(faults, [])
+                self.assertEqual(seen, [(0x40, 1, b'EXPLODE.EXE is damaged\r\n'), (0x4C, status)])
+                self.assertLess(count, 7 + 4 * (h['load'] // 2) + 20, 'ran past the check')
 
     def test_memory_asked_for_covers_the_program_as_linked(self):
         # What the program itself needs from DOS must not shrink: its image,
@@ -385,7 +475,8 @@ def pack(folder, exe):
     linked = os.path.join(folder, 'P.unpacked.exe')
     with open(linked, 'wb') as f:
         f.write(exe)
-    subprocess.run([os.environ['IMAGEPACK'], linked, folder + '/p.s'], check=True, capture_output=True, text=True)
+    subprocess.run([os.environ['IMAGEPACK'], linked, folder + '/p.s', 'P.EXE'], check=True, capture_output=True,
+                   text=True)
     return link_packed(folder), stub_size(folder + '/p.elf')
 
 
@@ -397,7 +488,8 @@ def link_packed(folder):
              [env['AS'], '--32', '-o', folder + '/stub.o', env['STUB']],
              [env['LD'], '-m', 'elf_i386', '-nostdlib', '--no-warn-rwx-segments', '-T', env['PACKED_LD'],
               '-o', folder + '/p.elf', folder + '/stub.o', folder + '/p.o'],
-             [env['OBJCOPY'], '-O', 'binary', folder + '/p.elf', folder + '/P.EXE']]
+             [env['OBJCOPY'], '-O', 'binary', folder + '/p.elf', folder + '/P.EXE'],
+             [env['IMAGEPACK'], '--seal', folder + '/P.EXE']]
     for step in steps:
         subprocess.run(step, check=True, capture_output=True, text=True)
     with open(folder + '/P.EXE', 'rb') as f:
@@ -421,7 +513,8 @@ def link_stream(folder, stream, image_length, calls_scan=0):
     lines = ['  .globl __unpacked_start, __unpacked_stack, __unpacked_end, __packed_size, __calls_scan',
              '  .set __unpacked_start, 0x100', '  .set __unpacked_stack, 0x%X' % sp,
              '  .set __unpacked_end, 0x%X' % (IMAGE_BASE + image_length), '  .set __packed_size, %d' % len(stream),
-             '  .set __calls_scan, %d' % calls_scan, '  .section .packed,"a"',
+             '  .set __calls_scan, %d' % calls_scan, '  .globl __message_size', '  .set __message_size, 5',
+             '  .section .stub_message,"a"', '  .ascii "bad\\r\\n"', '  .section .packed,"a"',
              '  .byte ' + ','.join(str(b) for b in stream)]
     with open(folder + '/p.s', 'w') as f:
         f.write('\n'.join(lines) + '\n')
@@ -456,7 +549,9 @@ class Images(unittest.TestCase):
                 self.assertEqual(faults, [])
                 self.assertEqual(bytes(mu.mem_read(PSP_SEGMENT * 16 + IMAGE_BASE, len(image))), image)
                 self.assertEqual(mu.reg_read(UC_X86_REG_SP), header(linked_exe(image))['sp'])
-                self.assertEqual(count, 10 + (header(exe)['load'] + 1) // 2 + expected)
+                self.assertEqual(check_sums(exe), (0, 0))
+                load = header(exe)['load']
+                self.assertEqual(count, 7 + 4 * (load // 2) + 9 + (load - HEADER_LOADED) // 2 + expected)
 
     def test_the_stub_expands_a_stream_written_by_hand(self):
         with tempfile.TemporaryDirectory() as folder:

@@ -51,6 +51,45 @@ TEST(cmp_lz, matches_reach_back_exactly_the_window) {
   EXPECT_LT(a.size() + 350, b.size());
 }
 
+// EXPLODE asks DOS for a window of the file's length only (up to 64 KB,
+// in whole paragraphs), so a match of a corrupt stream must never reach
+// outside it: the host's window stops the process at an access past the
+// length cmp_decode gave it. A match from before the first byte, and one
+// running past the header's length into memory beyond a short window, are
+// damage; a match up to the last byte is sound.
+TEST(cmp_lz, matches_stay_inside_a_window_of_the_file_length) {
+  struct row {
+    const char* name;
+    std::vector<lz_op> ops;
+    size_t length;  // the header's length
+    cmp_result want;
+  };
+  std::vector<lz_op> sixteen;
+  for (uint8_t i = 0; i < 16; i++)
+    sixteen.push_back(literal(uint8_t('a' + i)));
+  auto then = [&](lz_op op) {
+    std::vector<lz_op> v = sixteen;
+    v.push_back(op);
+    return v;
+  };
+  const row rows[] = {
+      {"from_before_the_first_byte", then(match(4, 17)), 20, CMP_CORRUPT},
+      {"past_the_length_beyond_the_window", then(match(40, 16)), 17, CMP_CORRUPT},
+      {"past_the_length_inside_the_last_paragraph", then(match(10, 16)), 20, CMP_CORRUPT},
+      {"up_to_the_last_byte", then(match(16, 16)), 32, CMP_OK},
+      {"overlapping_up_to_the_last_byte", then(match(17, 1)), 33, CMP_OK},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const std::vector<uint8_t> full = expand(r.ops);
+    const std::vector<uint8_t> packed = pack_ops(r.ops);
+    const std::vector<uint8_t> body(packed.begin() + CMP_HEADER_SIZE, packed.end());
+    const std::vector<uint8_t> original(full.begin(), full.begin() + std::min(full.size(), r.length));
+    std::vector<uint8_t> out;
+    EXPECT_EQ(decode(with_header(original, body), &out), r.want);
+  }
+}
+
 // Matches of every length class up to the longest and beyond, from every
 // distance slot, overlapping ones (distance below length) included, and
 // literals between.

@@ -214,6 +214,7 @@ TEST(cmp_roundtrip, window_runs_wrap_at_its_end) {
     std::vector<uint8_t> in(r.count), out(r.count + 1, 0xEE);
     for (size_t i = 0; i < in.size(); i++)
       in[i] = uint8_t(i * 7 + 3);
+    cmpwin::bound(dos::FAR_BLOCK_SIZE);  // the whole 64 KB: a decode before may have placed less
     cmpwin::attach();
     for (size_t i = 0; i < in.size(); i++)
       cmpwin::put(uint16_t(r.offset + i), in[i]);
@@ -221,6 +222,51 @@ TEST(cmp_roundtrip, window_runs_wrap_at_its_end) {
     EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + r.count), in);
     EXPECT_EQ(out[r.count], 0xEE);  // nothing past the count into the buffer
   }
+}
+
+// The window EXPLODE asks DOS for: none for the methods that hand their
+// bytes on as they make them, the file's length up to 64 KB in whole
+// paragraphs for the one that copies from its output.
+TEST(cmp_roundtrip, window_is_the_length_in_paragraphs_up_to_64_kb) {
+  struct row {
+    uint8_t method;
+    uint32_t length;
+    uint16_t paragraphs;
+  };
+  const row rows[] = {
+      {CMP_METHOD_GENERAL, 0, 0},        {CMP_METHOD_GENERAL, 1, 1},         {CMP_METHOD_GENERAL, 16, 1},
+      {CMP_METHOD_GENERAL, 17, 2},       {CMP_METHOD_GENERAL, 12172, 761},   {CMP_METHOD_GENERAL, 65520, 4095},
+      {CMP_METHOD_GENERAL, 65521, 4096}, {CMP_METHOD_GENERAL, 65536, 4096},  {CMP_METHOD_GENERAL, 65537, 4096},
+      {CMP_METHOD_GENERAL, CMP_MAX_LENGTH, 4096}, {CMP_METHOD_STORED, 70000, 0}, {CMP_METHOD_AUDIO, 70000, 0},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.method) + " " + std::to_string(r.length));
+    cmp_header h = {};
+    h.method = r.method;
+    h.length = r.length;
+    EXPECT_EQ(cmp_window_paragraphs(h), r.paragraphs);
+  }
+  EXPECT_EQ(CMP_WINDOW_PARAGRAPHS, 4096);
+}
+
+// The host's window stops the process at an access past the size it was
+// given, so that the tests and the fuzzers see what on DOS would reach
+// memory outside the block.
+TEST(cmp_roundtrip, the_host_window_stops_an_access_past_its_size) {
+  EXPECT_DEATH(
+      {
+        cmpwin::bound(32);
+        cmpwin::put(31, 1);
+        cmpwin::put(32, 1);
+      },
+      "");
+  EXPECT_DEATH(
+      {
+        cmpwin::bound(0);
+        uint8_t b[1];
+        cmpwin::read(0, b, 1);
+      },
+      "");
 }
 
 // The stored method's known answer: a file made once by the packer (cmppack

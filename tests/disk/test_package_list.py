@@ -1,11 +1,13 @@
 """scripts/make-disk.sh's refusals and the pieces it is made of, on the host:
 a table of bad lists, each refused with one line naming files.txt:LINE
-before anything is built and leaving OUT as it was; a list that does not fit
-on the disk, refused at its first row that does not; the usage; INSTALL.BAT
-and README.TXT as made for one to many installers."""
+before anything is built and leaving OUT as it was; the names DOS takes for
+its own commands and devices; files the format cannot hold or the folder
+does not; each floppy's room and root directory; the usage; INSTALL.BAT
+and README.TXT as made for one to many installers. What make-disk.sh builds
+(paths of every kind, OUT, --build, a disk too small) is in
+test_make_disk_paths.py."""
 
 import os
-import random
 import re
 import shutil
 import subprocess
@@ -42,12 +44,16 @@ BAD_LISTS = [
     ('base_of_nine', ['WAVINST LONGNAME9.WAV'], {'LONGNAME9.WAV': SOUND}, 1, 'not a DOS 8.3 name'),
     ('extension_of_four', ['# a comment', '', 'WAVINST A.WAVE'], {'A.WAVE': SOUND}, 3, 'not a DOS 8.3 name'),
     ('no_extension', ['WAVINST README'], {'README': SOUND}, 1, 'README is not a DOS 8.3 name'),
+    ('empty_extension', ['WAVINST A.WAV', 'WAVINST NAME.'], {'A.WAV': SOUND, 'NAME.': SOUND}, 2,
+     'NAME. is not a DOS 8.3 name'),
     ('two_dots', ['WAVINST A.B.C'], {'A.B.C': SOUND}, 1, 'not a DOS 8.3 name'),
     ('blank_in_name', ['WAVINST A B.WAV'], {}, 1, "'WAVINST A B.WAV' is not 'PROGRAM NAME.EXT'"),
     ('program_alone', ['WAVINST A.WAV', 'HLPINST'], {'A.WAV': SOUND}, 2, "'HLPINST' is not 'PROGRAM NAME.EXT'"),
     ('form_feed_between', ['WAVINST\fA.WAV'], {'A.WAV': SOUND}, 1, "'WAVINST\\x0cA.WAV' is not 'PROGRAM NAME.EXT'"),
     ('latin_1_name', ['WAVINST B\xe9LL.WAV'], {}, 1, 'B\\xe9LL.WAV is not a DOS 8.3 name'),
     ('device_file', ['WAVINST NUL.WAV'], {'NUL.WAV': SOUND}, 1, 'NUL is the name of a DOS device'),
+    ('expanded_memory_device', ['   # the driver\'s device', 'WAVINST EMMXXXX0.WAV'], {'EMMXXXX0.WAV': SOUND}, 2,
+     'EMMXXXX0.WAV: EMMXXXX0 is the name of a DOS device'),
     ('program_of_nine', ['WAVINSTAL A.WAV'], {'A.WAV': SOUND}, 1, 'PROGRAM WAVINSTAL is not 1 to 8 letters'),
     ('program_with_digit', ['WAVINST2 A.WAV'], {'A.WAV': SOUND}, 1, 'PROGRAM WAVINST2 is not 1 to 8 letters'),
     ('program_lower_case', ['wavinst A.WAV'], {'A.WAV': SOUND}, 1, 'PROGRAM wavinst is not 1 to 8 letters'),
@@ -57,6 +63,10 @@ BAD_LISTS = [
     ('program_install', ['INSTALL A.WAV'], {'A.WAV': SOUND}, 1, 'PROGRAM INSTALL: the disk has'),
     ('program_device', ['PRN A.WAV'], {'A.WAV': SOUND}, 1, 'PROGRAM PRN is the name of a DOS device'),
     ('program_built_in', ['COPY A.WAV'], {'A.WAV': SOUND}, 1, 'PROGRAM COPY is a command of the command interpreter'),
+    ('program_dosbox_built_in', ['\t# DOSBox runs its own', 'ATTRIB A.WAV'], {'A.WAV': SOUND}, 2,
+     'PROGRAM ATTRIB is a command of the command interpreter'),
+    ('file_too_large_for_the_format', ['WAVINST A.WAV', 'DATA HUGE.BIN'], {'A.WAV': SOUND, 'HUGE.BIN': 'sparse+1'}, 2,
+     'HUGE.BIN is 16777216 bytes: a .CMP file holds at most 16777215'),
     ('name_twice', ['WAVINST A.WAV', 'WAVINST B.WAV', 'HLPINST A.WAV'], files_of(['X A.WAV', 'X B.WAV']), 3,
      'A.WAV is named twice (also on line 1)'),
     ('one_packed_name', ['WAVINST A.WAV', 'HLPINST A.HLP'], {'A.WAV': SOUND, 'A.HLP': b'help'}, 2,
@@ -67,10 +77,10 @@ BAD_LISTS = [
     ('no_rows', ['# nothing yet', ''], {}, 2, 'the list names no file'),
     ('row_65_of_one_installer', rows_of('HLPINST', 3) + rows_of('WAVINST', 65, 3),
      files_of(rows_of('X', 68)), 68, "F67.WAV is row 65 of WAVINST: an installer's table holds 64"),
-    # Four installers of 55 rows: 220 packed files, 4 installers and 4 more
+    # Four installers of 55 rows: 220 packed files, 4 installers and 5 more
     # files; the root directory of the floppy holds 223 besides its label.
     ('root_directory_full', rows_of('A', 55) + rows_of('B', 55, 55) + rows_of('C', 55, 110) + rows_of('D', 55, 165),
-     files_of(rows_of('X', 220)), 216, 'F215.CMP would be file 224 of the disk'),
+     files_of(rows_of('X', 220)), 215, 'F214.CMP would be file 224 of the disk'),
 ]
 
 
@@ -89,6 +99,10 @@ class BadLists(unittest.TestCase):
         for file, data in files.items():
             if data is None:
                 os.mkdir(os.path.join(folder, file))
+            elif data == 'sparse+1':
+                # One byte more than a .CMP holds, without writing 16 MB.
+                with open(os.path.join(folder, file), 'wb') as f:
+                    f.truncate(package_list.cmp_max_length() + 1)
             else:
                 with open(os.path.join(folder, file), 'wb') as f:
                     f.write(data)
@@ -114,26 +128,28 @@ class BadLists(unittest.TestCase):
         # Each bad row is the fault: the rows before it make a good list.
         for name, lines, files, line, what in BAD_LISTS:
             good = [l for l in lines[:line - 1]]
-            if not any(l.split() and not l.startswith('#') for l in good):
+            if not any(l.split() and not l.split()[0].startswith('#') for l in good):
                 continue
             with self.subTest(name):
                 folder = self.folder(name, good, files)
                 self.assertTrue(package_list.parse(folder))
 
     def test_a_list_saved_on_dos_reads_the_same(self):
-        lines = ['# sounds', 'WAVINST A.WAV', '', '\tHLPINST  B.HLP ', 'WAVINST C.WAV']
+        # A comment is a comment after blanks too; a row may be indented.
+        lines = ['# sounds', 'WAVINST A.WAV', '', '\tHLPINST  B.HLP ', '   # WAVINST X.WAV', 'WAVINST C.WAV',
+                 '\t#HLPINST Y.HLP']
         files = {'A.WAV': SOUND, 'B.HLP': b'help', 'C.WAV': SOUND}
         for line_end in ('\n', '\r\n'):
             with self.subTest(repr(line_end)):
                 rows = package_list.parse(self.folder('list' + str(len(line_end)), lines, files, line_end))
                 self.assertEqual([(r.line, r.program, r.name) for r in rows],
-                                 [(2, 'WAVINST', 'A.WAV'), (4, 'HLPINST', 'B.HLP'), (5, 'WAVINST', 'C.WAV')])
+                                 [(2, 'WAVINST', 'A.WAV'), (4, 'HLPINST', 'B.HLP'), (6, 'WAVINST', 'C.WAV')])
                 self.assertEqual(package_list.programs(rows), ['WAVINST', 'HLPINST'])
 
     def test_the_build_reads_the_same_rows(self):
         # The build's reader (cmake/Payload.cmake) makes one install table per
         # installer, from the rows this reader takes, in their order.
-        lines = ['# sounds', 'WAVINST A.WAV', '', '\tHLPINST  B.HLP ', 'WAVINST C.WAV']
+        lines = ['# sounds', 'WAVINST A.WAV', '', '\tHLPINST  B.HLP ', '   # WAVINST X.WAV', 'WAVINST C.WAV']
         folder = self.folder('crlf', lines, {'A.WAV': SOUND, 'B.HLP': b'help', 'C.WAV': SOUND}, '\r\n')
         build = os.path.join(self.tmp, 'build')
         result = subprocess.run(['cmake', '-S', SOURCE_DIR, '-B', build, '-DDISK_ONLY=ON', '-DPACKAGE_DIR=' + folder],
@@ -155,17 +171,6 @@ class BadLists(unittest.TestCase):
         os.mkdir(empty)
         self.assert_refused(run(empty, out), empty + '/files.txt', 'there is no such file', out)
 
-    def test_an_earlier_disk_in_out_stays_as_it_was(self):
-        out = os.path.join(self.tmp, 'out')
-        os.makedirs(os.path.join(out, 'disk'))
-        with open(os.path.join(out, 'disk', 'OLD.CMP'), 'wb') as f:
-            f.write(b'old')
-        folder = self.folder('bad', ['WAVINST A.WAV', 'WAVINST a.wav'], {'A.WAV': SOUND})
-        result = run(folder, out)
-        self.assertEqual(result.returncode, 1)
-        self.assertEqual(os.listdir(out), ['disk'])
-        self.assertEqual(os.listdir(os.path.join(out, 'disk')), ['OLD.CMP'])
-
     def test_the_build_refuses_the_same_list_when_it_is_configured(self):
         folder = self.folder('bad', ['WAVINST A.WAV', 'WAVINST A.WAV'], {'A.WAV': SOUND})
         build = os.path.join(self.tmp, 'build')
@@ -177,75 +182,310 @@ class BadLists(unittest.TestCase):
                       ' '.join(result.stderr.decode().split()))
 
 
-class DiskTooSmall(unittest.TestCase):
-    def test_refused_at_the_first_row_that_does_not_fit(self):
-        # Random bytes are stored: 3 x 500,000 bytes and the programs are
-        # more than 1,457,664; the third row is the first that no longer fits.
-        tmp = tempfile.mkdtemp(prefix='too_big_')
+# Names DOS takes for its own. The commands: MS-DOS's internal ones (up to
+# 6.22) and DOSBox's shell's (its HELP /ALL; test_make_disk.py checks the
+# list against a DOSBox run); the devices: DOS's and those of the drivers a
+# machine commonly loads.
+MS_DOS_COMMANDS = ('BREAK', 'CALL', 'CD', 'CHCP', 'CHDIR', 'CLS', 'COPY', 'CTTY', 'DATE', 'DEL', 'DIR',
+                   'ECHO', 'ERASE', 'EXIT', 'FOR', 'GOTO', 'IF', 'LH', 'LOADHIGH', 'MD', 'MKDIR', 'PATH',
+                   'PAUSE', 'PROMPT', 'RD', 'REM', 'REN', 'RENAME', 'RMDIR', 'SET', 'SHIFT', 'TIME',
+                   'TRUENAME', 'TYPE', 'VER', 'VERIFY', 'VOL')
+DOSBOX_COMMANDS = ('ATTRIB', 'CHOICE', 'DELETE', 'HELP', 'SUBST')
+DEVICES = ('CON', 'PRN', 'AUX', 'NUL', 'COM1', 'COM4', 'LPT1', 'LPT3', 'CLOCK$', 'CONFIG$',
+           'EMMXXXX0', 'EMMQXXX0', 'XMSXXXX0', 'SMARTAAR', 'SETVERXX', 'MS$MOUSE', 'MSCD001')
+
+
+class BuildOfAFolder(unittest.TestCase):
+    """The build itself takes a package path only when nothing in its rules
+    would read it (make-disk.sh stages any folder under such a path)."""
+
+    def test_a_path_the_rules_would_misread_is_refused(self):
+        tmp = tempfile.mkdtemp(prefix='package_path_')
         try:
-            folder = os.path.join(tmp, 'pub')
-            os.makedirs(folder)
-            rng = random.Random(17)
-            with open(os.path.join(folder, 'files.txt'), 'w') as f:
-                f.write('WAVINST SMALL.WAV\nDATA ONE.BIN\nDATA TWO.BIN\nDATA THREE.BIN\n')
-            for name, size in (('SMALL.WAV', 1000), ('ONE.BIN', 500000), ('TWO.BIN', 500000),
-                               ('THREE.BIN', 500000)):
-                with open(os.path.join(folder, name), 'wb') as f:
-                    f.write(bytes(rng.getrandbits(8) for _ in range(size)))
-            out = os.path.join(tmp, 'out')
-            result = run(folder, out)
-            err = result.stderr.decode()
-            self.assertEqual(result.returncode, 1, err)
-            self.assertEqual(err.count('\n'), 1, err)
-            match = re.match(r'%s/files\.txt:4: THREE\.BIN \((\d+) bytes as THREE\.CMP\) does not fit on the'
-                             r' 1\.44 MB disk: (\d+) bytes too many at this row, (\d+) for the whole list\n\Z'
-                             % re.escape(folder), err)
-            self.assertTrue(match, err)
-            self.assertEqual(match.group(2), match.group(3))
-            self.assertFalse(os.path.exists(out))
+            build = os.path.join(tmp, 'build')
+            for name in ('a;b', '$<1:x>', '${CMAKE_COMMAND}', 'say "hi"', 'a\\b', 'a\nb', "Bob's", 'a`b`', 'a$b',
+                         'a*b', 'a#b'):
+                with self.subTest(name):
+                    folder = os.path.join(tmp, name)
+                    os.makedirs(folder)
+                    with open(os.path.join(folder, 'files.txt'), 'w') as f:
+                        f.write('ABC ONE.TXT\n')
+                    with open(os.path.join(folder, 'ONE.TXT'), 'w') as f:
+                        f.write('one\n')
+                    result = subprocess.run(['cmake', '-S', SOURCE_DIR, '-B', build, '-DDISK_ONLY=ON',
+                                             '-DPACKAGE_DIR=' + folder], stdout=subprocess.PIPE,
+                                            stderr=subprocess.PIPE, timeout=300)
+                    self.assertNotEqual(result.returncode, 0)
+                    self.assertIn('the build takes a package folder whose path is letters',
+                                  ' '.join(result.stderr.decode('latin-1').split()))
         finally:
             shutil.rmtree(tmp, ignore_errors=True)
+
+
+class NamesDosTakes(unittest.TestCase):
+    """Each refused at its line, by what it is, not by its characters."""
+
+    def setUp(self):
+        self.tmp = tempfile.mkdtemp(prefix='dos_names_')
+
+    def tearDown(self):
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def refusal(self, line, files):
+        folder = os.path.join(self.tmp, 'f%d' % len(os.listdir(self.tmp)))
+        os.mkdir(folder)
+        with open(os.path.join(folder, 'files.txt'), 'w') as f:
+            f.write('WAVINST A.WAV\n' + line + '\n')
+        for name in ['A.WAV'] + files:
+            with open(os.path.join(folder, name), 'wb') as f:
+                f.write(SOUND)
+        with self.assertRaises(package_list.ListError) as refused:
+            package_list.parse(folder)
+        self.assertEqual(refused.exception.line, 2)
+        return str(refused.exception)
+
+    def test_commands_are_no_programs(self):
+        for name in MS_DOS_COMMANDS + DOSBOX_COMMANDS:
+            with self.subTest(name):
+                self.assertIn('PROGRAM %s is a command of the command interpreter' % name,
+                              self.refusal('%s B.WAV' % name, ['B.WAV']))
+
+    def test_devices_are_no_files(self):
+        for name in DEVICES:
+            for ext in ('WAV', 'HLP'):
+                with self.subTest(name=name, ext=ext):
+                    file = '%s.%s' % (name, ext)
+                    self.assertIn('%s: %s is the name of a DOS device' % (file, name),
+                                  self.refusal('HLPINST ' + file, []))
+
+    def test_devices_of_letters_are_no_programs(self):
+        for name in [d for d in DEVICES if d.isalpha()]:
+            with self.subTest(name):
+                self.assertIn('PROGRAM %s is the name of a DOS device' % name, self.refusal(name + ' B.WAV', ['B.WAV']))
+
+    def test_near_names_pass(self):
+        # The tables hold whole names: a name that only begins like one is free.
+        rows = package_list.parse(self.folder_of(['SETUP A.WAV', 'HELPER B.WAV', 'CONS C.WAV', 'VOLUME NUL1.WAV',
+                                                  'DATA EMMXXXX.WAV', 'DATA COM5.WAV']))
+        self.assertEqual(len(rows), 6)
+
+    def folder_of(self, lines):
+        folder = os.path.join(self.tmp, 'good')
+        os.mkdir(folder)
+        with open(os.path.join(folder, 'files.txt'), 'w') as f:
+            f.write('\n'.join(lines) + '\n')
+        for line in lines:
+            with open(os.path.join(folder, line.split()[1]), 'wb') as f:
+                f.write(SOUND)
+        return folder
+
+
+class FilesOnTheDisk(unittest.TestCase):
+    """What the folder's files must be: no larger than a .CMP holds, and in
+    the folder (a link to a file elsewhere is refused)."""
+
+    def setUp(self):
+        self.tmp = tempfile.mkdtemp(prefix='disk_files_')
+        self.folder = os.path.join(self.tmp, 'pub')
+        os.mkdir(self.folder)
+        with open(os.path.join(self.folder, 'files.txt'), 'w') as f:
+            f.write('WAVINST A.WAV\nDATA B.BIN\n')
+        with open(os.path.join(self.folder, 'A.WAV'), 'wb') as f:
+            f.write(SOUND)
+
+    def tearDown(self):
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def refused(self):
+        with self.assertRaises(package_list.ListError) as refused:
+            package_list.parse(self.folder)
+        return refused.exception
+
+    def test_the_largest_file_a_cmp_holds(self):
+        # The length field of the header: three bytes.
+        self.assertEqual(package_list.cmp_max_length(), 0xFFFFFF)
+        big = os.path.join(self.folder, 'B.BIN')
+        with open(big, 'wb') as f:
+            f.truncate(package_list.cmp_max_length())
+        self.assertEqual(len(package_list.parse(self.folder)), 2)
+        with open(big, 'ab') as f:
+            f.write(b'x')
+        self.assertEqual(self.refused().line, 2)
+        self.assertIn('B.BIN is 16777216 bytes: a .CMP file holds at most 16777215', str(self.refused()))
+
+    def test_the_packer_holds_that_limit_too(self):
+        # The limit read from the header is the one cmppack is built with.
+        cmppack = os.environ.get('CMPPACK')
+        self.assertTrue(cmppack and os.path.isfile(cmppack), 'CMPPACK: the built packer')
+        big = os.path.join(self.tmp, 'BIG.BIN')
+        for size, status in ((package_list.cmp_max_length(), 0), (package_list.cmp_max_length() + 1, 1)):
+            with self.subTest(size):
+                with open(big, 'wb') as f:
+                    f.truncate(size)
+                packed = subprocess.run([cmppack, 'pack', '-m', 'stored', big, big + '.cmp'],
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
+                self.assertEqual(packed.returncode, status, packed.stderr)
+
+    def test_a_link_to_a_file_outside_the_folder(self):
+        elsewhere = os.path.join(self.tmp, 'ELSEWHERE.BIN')
+        with open(elsewhere, 'wb') as f:
+            f.write(b'not meant for the disk')
+        os.symlink(elsewhere, os.path.join(self.folder, 'B.BIN'))
+        self.assertEqual(self.refused().line, 2)
+        self.assertIn('/pub/B.BIN is a symbolic link to %s, outside the folder' % elsewhere, str(self.refused()))
+        # Relative, through '..', the same.
+        os.remove(os.path.join(self.folder, 'B.BIN'))
+        os.symlink('../ELSEWHERE.BIN', os.path.join(self.folder, 'B.BIN'))
+        self.assertIn('outside the folder', str(self.refused()))
+
+    def test_a_link_inside_the_folder_is_its_file(self):
+        os.mkdir(os.path.join(self.folder, 'sub'))
+        with open(os.path.join(self.folder, 'sub', 'b.bin'), 'wb') as f:
+            f.write(b'data')
+        os.symlink('sub/b.bin', os.path.join(self.folder, 'B.BIN'))
+        self.assertEqual([r.name for r in package_list.parse(self.folder)], ['A.WAV', 'B.BIN'])
+        # A folder that is itself reached by a link is the folder.
+        link = os.path.join(self.tmp, 'link')
+        os.symlink(self.folder, link)
+        self.assertEqual(len(package_list.parse(link)), 2)
+
+    def test_the_folders_readme_is_one_of_its_files(self):
+        with open(os.path.join(self.folder, 'B.BIN'), 'wb') as f:
+            f.write(b'data')
+        elsewhere = os.path.join(self.tmp, 'NOTES.TXT')
+        with open(elsewhere, 'wb') as f:
+            f.write(b'notes')
+        os.symlink(elsewhere, os.path.join(self.folder, 'README.TXT'))
+        refused = self.refused()
+        self.assertTrue(str(refused).startswith(os.path.join(self.folder, 'README.TXT') + ': '), refused)
+        self.assertIn('outside the folder', str(refused))
+
+
+class Formats(unittest.TestCase):
+    """Each floppy's room and root directory, as the list is checked."""
+    # The boot sector of each as DOS formats it: sectors a track, heads,
+    # tracks, sectors a cluster, root directory entries, media byte, and the
+    # clusters that leaves.
+    STANDARD = {360: (9, 2, 40, 2, 112, 0xFD, 354), 720: (9, 2, 80, 2, 112, 0xF9, 713),
+                1200: (15, 2, 80, 1, 224, 0xF9, 2371), 1440: (18, 2, 80, 1, 224, 0xF0, 2847),
+                2880: (36, 2, 80, 2, 240, 0xF0, 2863)}
+    # The first row the root directory no longer holds, with installers of
+    # 55 rows each: (its line, the file it would be).
+    ROOT_FULL = {360: (105, 112), 720: (105, 112), 1200: (215, 224), 1440: (215, 224), 2880: (230, 240)}
+
+    def test_the_formats_are_the_standard_ones(self):
+        self.assertEqual(sorted(package_list.DISK_FORMATS), sorted(self.STANDARD))
+        for size, (sectors, heads, tracks, per_cluster, root, media, clusters) in self.STANDARD.items():
+            with self.subTest(size):
+                form = package_list.disk_format(size)
+                self.assertEqual((form.sectors, form.heads, form.tracks, form.cluster_sectors, form.root_entries,
+                                  form.media, form.clusters), (sectors, heads, tracks, per_cluster, root, media, clusters))
+                self.assertEqual(form.total_sectors * 512, size * 1024)
+                # The FAT has an entry of 12 bits for every cluster and the two reserved.
+                self.assertLessEqual((form.clusters + 2) * 3 // 2, form.fat_sectors * 512)
 
     def test_fit_counts_clusters(self):
         path = 'files.txt'
         rows = [package_list.Row(1, 'A', 'ONE.WAV'), package_list.Row(2, 'A', 'TWO.WAV')]
-        others = [package_list.CLUSTER * 10]
-        room = package_list.DISK_BYTES - package_list.CLUSTER * 10
-        # Exactly full: one byte of a cluster still takes it whole.
-        sizes = {'ONE.CMP': 1, 'TWO.CMP': room - package_list.CLUSTER}
-        self.assertEqual(package_list.check_fit(path, rows, others, sizes), 0)
-        sizes['TWO.CMP'] += 1
-        with self.assertRaises(package_list.ListError) as refused:
-            package_list.check_fit(path, rows, others, sizes)
-        self.assertEqual(refused.exception.line, 2)
-        self.assertIn('512 bytes too many at this row, 512 for the whole list', str(refused.exception))
-        # An empty file takes no cluster.
-        self.assertEqual(package_list.check_fit(path, rows, others, {'ONE.CMP': 0, 'TWO.CMP': 0}), room)
+        for size, form in package_list.DISK_FORMATS.items():
+            with self.subTest(size):
+                others = [form.cluster * 10]
+                room = form.data_bytes - form.cluster * 10
+                # Exactly full: one byte of a cluster still takes it whole.
+                sizes = {'ONE.CMP': 1, 'TWO.CMP': room - form.cluster}
+                self.assertEqual(package_list.check_fit(path, rows, others, sizes, size), 0)
+                sizes['TWO.CMP'] += 1
+                with self.assertRaises(package_list.ListError) as refused:
+                    package_list.check_fit(path, rows, others, sizes, size)
+                self.assertEqual(refused.exception.line, 2)
+                self.assertIn('does not fit on the %s disk: %d bytes too many at this row, %d for the whole list'
+                              % (form.name, form.cluster, form.cluster), str(refused.exception))
+                # An empty file takes no cluster.
+                self.assertEqual(package_list.check_fit(path, rows, others, {'ONE.CMP': 0, 'TWO.CMP': 0}, size), room)
 
-
-class Replacing(unittest.TestCase):
-    def test_a_new_disk_takes_the_place_of_an_earlier_one_whole(self):
-        tmp = tempfile.mkdtemp(prefix='replace_')
+    def test_the_root_directory_of_each(self):
+        tmp = tempfile.mkdtemp(prefix='root_full_')
         try:
-            folder = os.path.join(tmp, 'pub')
-            os.makedirs(folder)
-            with open(os.path.join(folder, 'files.txt'), 'w') as f:
-                f.write('ABC ONE.TXT\n')
-            with open(os.path.join(folder, 'ONE.TXT'), 'wb') as f:
-                f.write(b'one\r\n' * 100)
-            out = os.path.join(tmp, 'out')
-            os.makedirs(os.path.join(out, 'disk'))
-            for name in ('disk/OLD.CMP', 'install.img', 'KEEP.TXT'):
-                with open(os.path.join(out, name), 'wb') as f:
-                    f.write(b'old')
-            result = run(folder, out)
-            self.assertEqual(result.returncode, 0, result.stderr.decode())
-            self.assertEqual(sorted(os.listdir(out)), ['KEEP.TXT', 'disk', 'install.img'])
-            self.assertEqual(sorted(os.listdir(os.path.join(out, 'disk'))),
-                             ['ABC.EXE', 'EXPLODE.EXE', 'INSTALL.BAT', 'ONE.CMP', 'README.TXT', 'WINPROBE.EXE'])
-            self.assertGreater(os.path.getsize(os.path.join(out, 'install.img')), 1400000)
+            lines = [l for i, p in enumerate('ABCDE') for l in rows_of(p, 55, 55 * i)]
+            with open(os.path.join(tmp, 'files.txt'), 'w') as f:
+                f.write('\n'.join(lines) + '\n')
+            for name in files_of(lines):
+                with open(os.path.join(tmp, name), 'wb') as f:
+                    f.write(SOUND)
+            for size, (line, entry) in self.ROOT_FULL.items():
+                with self.subTest(size):
+                    with self.assertRaises(package_list.ListError) as refused:
+                        package_list.parse(tmp, size)
+                    self.assertEqual(refused.exception.line, line)
+                    self.assertIn('F%d.CMP would be file %d of the disk: the root directory of a %s floppy holds %d'
+                                  % (line - 1, entry, package_list.disk_format(size).name, entry - 1),
+                                  str(refused.exception))
         finally:
             shutil.rmtree(tmp, ignore_errors=True)
+
+    def test_make_disk_takes_each_size_and_no_other(self):
+        # make-disk.sh reads --disk before Python is there: its sizes are
+        # the table's. A good size gets as far as the list.
+        missing = os.path.join(tempfile.gettempdir(), 'no_such_folder_here')
+        for size in package_list.DISK_FORMATS:
+            with self.subTest(size):
+                result = run('--disk', str(size), missing, missing + '.out')
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertIn(b'there is no folder', result.stderr)
+        for size in ('1441', '1.44', '', '360k', '0'):
+            with self.subTest(size):
+                result = run('--disk', size, missing, missing + '.out')
+                self.assertEqual(result.returncode, 2)
+                self.assertIn(b'the sizes are 360, 720, 1200, 1440 and 2880', result.stderr)
+        with self.assertRaises(ValueError):
+            package_list.disk_format(1441)
+
+
+class SetSplit(unittest.TestCase):
+    """split_set: each row on the disk of the row before it while it fits,
+    with its installer the first time that disk holds one of its rows."""
+    K = 1024
+    # A 360 KB disk: 354 clusters of 1 KB, 111 files.
+    FIRST = [8 * K, 8 * K, 3 * K, 1 * K, 1 * K, 1]  # the other files of the first disk
+    LATER = [8 * K, 1]                             # EXPLODE and the mark of every later one
+
+    def split(self, rows, programs=None, packed=None):
+        rows = [package_list.Row(n, p, name) for n, (p, name) in enumerate(rows, 1)]
+        programs = programs or dict((r.program, 5 * self.K) for r in rows)
+        return package_list.split_set('files.txt', rows, self.FIRST, self.LATER, programs, packed, 360)
+
+    def test_rows_fill_each_disk_in_list_order(self):
+        # Disk 1 has 354 - 22 = 332 clusters left: A's installer (5) and two
+        # files of 150 KB (300) fit, the third does not and begins disk 2
+        # (354 - 9 = 345: 5 and 300 again), the fifth disk 3.
+        names = ['F%d.BIN' % n for n in range(5)]
+        packed = dict((n.replace('.BIN', '.CMP'), 150 * self.K) for n in names)
+        self.assertEqual(self.split([('A', n) for n in names], packed=packed), [1, 1, 2, 2, 3])
+
+    def test_a_new_installer_takes_room_on_its_disk(self):
+        # 320 KB of rows and A's installer fill disk 1 but 7 clusters; B's
+        # first row (4 KB) would fit alone, not with B's installer (5 KB);
+        # one of 2 KB does.
+        packed = {'X.CMP': 320 * self.K, 'Y.CMP': 4 * self.K, 'Z.CMP': 4 * self.K}
+        self.assertEqual(self.split([('A', 'X.BIN'), ('B', 'Y.BIN'), ('A', 'Z.BIN')], packed=packed), [1, 2, 2])
+        packed['Y.CMP'] = 2 * self.K
+        self.assertEqual(self.split([('A', 'X.BIN'), ('B', 'Y.BIN'), ('A', 'Z.BIN')], packed=packed), [1, 1, 2])
+
+    def test_the_root_directory_bounds_a_disk_too(self):
+        # 111 files on a 360 KB disk: 6 others, an installer, 104 rows.
+        names = ['F%d.BIN' % n for n in range(110)]
+        packed = dict((n.replace('.BIN', '.CMP'), 100) for n in names)
+        disks = self.split([('A', n) for n in names], packed=packed)
+        self.assertEqual(disks.count(1), 104)
+        self.assertEqual(disks[104:], [2] * 6)
+
+    def test_a_file_too_large_for_any_disk_is_refused_at_its_line(self):
+        packed = {'X.CMP': 10 * self.K, 'Y.CMP': 400 * self.K}
+        with self.assertRaises(package_list.ListError) as refused:
+            self.split([('A', 'X.BIN'), ('A', 'Y.BIN')], packed=packed)
+        self.assertEqual(refused.exception.line, 2)
+        self.assertIn('Y.BIN (409600 bytes as Y.CMP) does not fit on a 360 KB disk of the set even alone',
+                      str(refused.exception))
 
 
 class OurOwnDisk(unittest.TestCase):
@@ -258,7 +498,7 @@ class OurOwnDisk(unittest.TestCase):
         want = sorted([p + '.EXE' for p in package_list.programs(rows)] + [r.packed for r in rows] +
                       list(package_list.OTHER_DISK_FILES))
         self.assertEqual(sorted(os.listdir(os.path.join(dist, 'disk'))), want)
-        listing = subprocess.run(['mdir', '-b', '-i', os.path.join(dist, 'install.img'), '::'],
+        listing = subprocess.run(['mdir', '-a', '-b', '-i', os.path.join(dist, 'install.img'), '::'],
                                  stdout=subprocess.PIPE, check=True).stdout.decode().split()
         self.assertEqual(sorted(name[3:] for name in listing), want)
 
@@ -270,7 +510,8 @@ class Usage(unittest.TestCase):
                 result = run(option)
                 self.assertEqual(result.returncode, 0)
                 self.assertEqual(result.stderr, b'')
-                self.assertTrue(result.stdout.startswith(b'usage: scripts/make-disk.sh FOLDER OUT\n'))
+                self.assertTrue(result.stdout.startswith(
+                    b'usage: scripts/make-disk.sh [--disk SIZE] [--set] [--build DIR] [--] FOLDER OUT\n'))
                 self.assertIn(b'64 rows an installer', result.stdout)
 
     def test_a_wrong_option_names_itself(self):
@@ -301,47 +542,29 @@ class Usage(unittest.TestCase):
                 result = run(*args)
                 self.assertEqual(result.returncode, 2)
                 self.assertIn(b'needs FOLDER and OUT', result.stderr)
+        for args in (['', 'out'], [os.path.join(SOURCE_DIR, 'package'), '']):
+            with self.subTest(args):
+                result = run(*args)
+                self.assertEqual(result.returncode, 2)
+                self.assertIn(b'FOLDER and OUT must not be empty', result.stderr)
+                self.assertFalse(os.path.exists('out'))
 
 
 class Texts(unittest.TestCase):
-    """INSTALL.BAT and README.TXT as made for one to many installers."""
+    """INSTALL.BAT, and README.TXT as made for one to many installers."""
     BAT = os.path.join(SOURCE_DIR, 'disk', 'INSTALL.BAT.in')
     README = os.path.join(SOURCE_DIR, 'disk', 'README.TXT.in')
-    INSTALLERS = [['A'], ['WAVINST', 'HLPINST'], ['SND', 'DOCUMENT', 'X'],
-                  ['ONE', 'TWO', 'THREE', 'FOUR', 'FIVE', 'SIX', 'SEVEN', 'EIGHT']]
 
-    def test_install_bat_runs_each_installer_once_in_order(self):
-        for installers in self.INSTALLERS:
-            with self.subTest(installers=installers):
-                text = make_disk.install_bat(self.BAT, installers)
-                self.assertTrue(text.endswith(b'\r\n'))
-                lines = text.split(b'\r\n')[:-1]
-                for line in lines:
-                    self.assertLessEqual(len(line), make_disk.MAX_BATCH_LINE, line)
-                    self.assertTrue(all(32 <= b < 127 for b in line), line)
-                    self.assertNotIn(b'@', line.lstrip(b'@'))
-                runs = [line[2:].decode() for line in lines if line.startswith(b'%1') and b'WINPROBE' not in line]
-                self.assertEqual(runs, installers)
-                # An empty echo ends each installer's key prompt.
-                for name in installers:
-                    at = lines.index(b'%1' + name.encode())
-                    following = [l for l in lines[at + 1:] if not l.startswith(b'rem ')]
-                    self.assertEqual(following[0], b'echo.')
-                exist = [l for l in lines if l.startswith(b'if exist WINPROBE.EXE')]
-                self.assertEqual(len(exist), 1)
-                self.assertTrue(exist[0].endswith(b' goto start'))
-                self.assertIn(b'if exist %s.EXE' % installers[0].encode(), exist[0])
-                words = b' '.join(l[4:] for l in lines if l.startswith(b'rem ')).split()
-                for name in installers:
-                    self.assertTrue(any(w.rstrip(b',') == name.encode() for w in words), name)
-
-    def test_the_comment_names_the_installers(self):
-        for installers, says in ((['SND'], b'DOS. SND is started from the disk'),
-                                 (['WAVINST', 'HLPINST'], b'DOS. WAVINST and HLPINST are started'),
-                                 (['SND', 'DOCUMENT', 'X'], b'DOS. SND, DOCUMENT and X are started')):
-            with self.subTest(installers=installers):
-                lines = make_disk.install_bat(self.BAT, installers).split(b'\r\n')
-                self.assertIn(says, b' '.join(l[4:] for l in lines if l.startswith(b'rem ')))
+    def test_install_bat_names_the_command_to_type(self):
+        text = make_disk.install_bat(self.BAT)
+        self.assertTrue(text.endswith(b'\r\n'))
+        lines = text.split(b'\r\n')[:-1]
+        for line in lines:
+            self.assertLessEqual(len(line), make_disk.MAX_BATCH_LINE, line)
+            self.assertTrue(all(32 <= b < 127 for b in line), line)
+        self.assertEqual(lines[0], b'@echo off')
+        said = [l for l in lines if not l.startswith((b'rem ', b'@'))]
+        self.assertEqual(said, [b'echo Type INSTALL, without .BAT, to install from this disk.'])
 
     def test_readme_lists_every_file_under_its_installer(self):
         rows = [package_list.Row(i + 1, p, n) for i, (p, n) in enumerate(

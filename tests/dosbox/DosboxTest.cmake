@@ -17,13 +17,8 @@
 # was never given a row cannot go unnoticed. Can be included from any folder.
 include_guard(GLOBAL)
 
-# The harness uses the standard library only; Debian's own python3 is the one
-# the tests are meant to run under, whatever else is first on PATH.
-find_program(DOSBOX_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)
-if(NOT DOSBOX_PYTHON)
-  find_package(Python3 3.7 REQUIRED COMPONENTS Interpreter)
-  set(DOSBOX_PYTHON ${Python3_EXECUTABLE} CACHE FILEPATH "python3 for the dosbox tests" FORCE)
-endif()
+# The harness uses the standard library only, and the build's one python3
+# (PYTHON, cmake/Payload.cmake).
 find_program(DOSBOX_EXECUTABLE dosbox)
 if(NOT DOSBOX_EXECUTABLE)
   message(WARNING "dosbox not found: the dosbox tests will fail (apt-get install dosbox)")
@@ -39,7 +34,7 @@ set(registrations ${CMAKE_BINARY_DIR}/dosbox_scenarios.txt)
 file(GENERATE OUTPUT ${registrations}
   CONTENT "$<JOIN:$<TARGET_PROPERTY:dosbox_scenarios,DOSBOX_ROWS>,\n>\n")
 add_test(NAME dosbox_scenarios_registered
-  COMMAND ${DOSBOX_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/check_registered.py
+  COMMAND ${PYTHON} ${CMAKE_CURRENT_LIST_DIR}/check_registered.py
           ${CMAKE_CURRENT_LIST_DIR} ${registrations})
 set_tests_properties(dosbox_scenarios_registered PROPERTIES
   LABELS dosbox TIMEOUT 60
@@ -53,7 +48,7 @@ function(add_dosbox_test name script)
   get_property(harness GLOBAL PROPERTY DOSBOX_HARNESS_DIR)
   get_filename_component(script_path ${script} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   add_test(NAME ${name}
-    COMMAND ${DOSBOX_PYTHON} ${harness}/run_unittest.py ${script_path} ${ARG_CASES}
+    COMMAND ${PYTHON} ${harness}/run_unittest.py ${script_path} ${ARG_CASES}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   set_tests_properties(${name} PROPERTIES
     LABELS "dosbox;${ARG_LABELS}"

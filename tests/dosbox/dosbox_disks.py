@@ -10,7 +10,7 @@ import tempfile
 
 from dosbox_config import DosboxError, quote_host
 
-FLOPPY_SIZES = (160, 180, 320, 360, 720, 1200, 1440)
+FLOPPY_SIZES = (160, 180, 320, 360, 720, 1200, 1440, 2880)
 
 
 class Floppy:
@@ -67,8 +67,9 @@ def make_floppy_image(path, files=None, size=1440, folder=None):
 
 
 def read_floppy_image(path):
-    """Every file of the image as {DOS relative path (upper case, '\\'): bytes}."""
-    listing = _mtools(['mdir', '-/', '-b', '-i', path, '::'], 'mdir') \
+    """Every file of the image as {DOS relative path (upper case, '\\'): bytes},
+    hidden and system files too (mdir -b alone leaves them out)."""
+    listing = _mtools(['mdir', '-/', '-a', '-b', '-i', path, '::'], 'mdir') \
         if _image_has_files(path) else b''
     out = {}
     for line in listing.decode('latin-1').splitlines():
@@ -83,7 +84,7 @@ def read_floppy_image(path):
 
 def _image_has_files(path):
     env = dict(os.environ, MTOOLS_SKIP_CHECK='1')
-    proc = subprocess.run(['mdir', '-b', '-i', path, '::'], env=env,
+    proc = subprocess.run(['mdir', '-a', '-b', '-i', path, '::'], env=env,
                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=60)
     return proc.returncode == 0 and proc.stdout.strip() != b''
 

@@ -216,8 +216,9 @@ def run_dos(drives=None, script='', files_in=None, inputs=None, cwd=None,
     kill_when  a callable asked every 20 ms with the host folder of the
              work drive while DOSBox runs; when it says True, DOSBox is
              killed there and then, as by a power cut. The result then has
-             killed True and images {letter: bytes of the floppy image}, and
-             a batch that did not reach its end is no error. kill_after()
+             killed True, and a batch that did not reach its end is no
+             error. Every result has images {letter: bytes of each floppy
+             image as the run left it}. kill_after()
              and kill_on_marker() make such callables.
     """
     drives = dict((k.upper(), v) for k, v in (drives or {}).items())
@@ -269,10 +270,7 @@ def _run(run_dir, drives, lines, files_in, inputs, cwd, timeout, cycles, memsize
         ended = _read_work_drive(work, finished=False)
         result = DosResult(mounted.contents(), ended[0], ended[1], log, batch, run_dir, seconds)
         result.killed = True
-        result.images = {}
-        for letter, img in mounted.images.items():
-            with open(img, 'rb') as f:
-                result.images[letter] = f.read()
+        result.images = _images(mounted)
         return result
     if timed_out:
         raise DosboxTimeout('DOSBox did not finish within %s s and was killed: '
@@ -283,7 +281,17 @@ def _run(run_dir, drives, lines, files_in, inputs, cwd, timeout, cycles, memsize
         raise DosboxError('DOSBox exited (status %s) before the end of the batch%s'
                           % (returncode, _explain(batch, log)))
     statuses, outputs = ended
-    return DosResult(mounted.contents(), statuses, outputs, log, batch, run_dir, seconds)
+    result = DosResult(mounted.contents(), statuses, outputs, log, batch, run_dir, seconds)
+    result.images = _images(mounted)
+    return result
+
+
+def _images(mounted):
+    images = {}
+    for letter, img in mounted.images.items():
+        with open(img, 'rb') as f:
+            images[letter] = f.read()
+    return images
 
 
 def _start_and_wait(args, run_dir, timeout, kill_now=None):

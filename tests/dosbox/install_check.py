@@ -10,6 +10,8 @@ import dosbox_harness as h
 SOUNDS = h.payload('WAVINST')
 HELP = h.payload('HLPINST')
 END_PROMPT = b'Press any key to continue...'
+# INSTALL's last lines.
+ENDED = b'INSTALL has ended.\r\nA file is installed only where EXPLODE said Expanded for it above.\r\n'
 PROMPT = b'Enter desired directory name: '
 
 

@@ -74,9 +74,9 @@ class AnswersRunOut(unittest.TestCase, Landing):
         self.assert_landed_only(r, before, 'C:\\WIN31', SOUNDS)
 
 
-class InstallBatDriveRelative(unittest.TestCase, Landing):
-    def test_drive_relative_answer_through_install_bat(self):
-        # INSTALL.BAT makes A: current, so the user names C: in the answer.
+class InstallDriveRelative(unittest.TestCase, Landing):
+    def test_drive_relative_answer_through_install(self):
+        # INSTALL makes A: current, so the user names C: in the answer.
         # WAVINST leaves C:\WIN31 current on C:, so the same answer then
         # names C:\WIN31\WIN31 for HLPINST, which refuses it; the full name
         # passes.

@@ -4,6 +4,7 @@ fail, which must leave the old destination as it was and no temporary
 file."""
 
 import os
+import re
 import subprocess
 import tempfile
 import unittest
@@ -66,9 +67,9 @@ class FromTheFloppy(unittest.TestCase):
         self.assertEqual((r.status('WAV'), r.status('HLP')), (13, 13))
         self.assertEqual(leftovers(r, 'C'), [])
 
-    def test_install_bat_started_from_another_drive(self):
+    def test_install_started_from_another_drive(self):
         # The user on C: types A:\INSTALL; the two installers read their keys
-        # from the same redirected input as the batch's interpreter.
+        # from the same redirected input as INSTALL.
         image = h.built('dist', 'install.img')
         r = h.run_dos(drives={'A': image, 'C': {'WINDOWS\\WIN.INI': b''}}, cwd='C:\\',
                       script=[h.run_line('Z:\\COMMAND.COM /C A:\\INSTALL', 'BAT', stdin=b'\r\r')],
@@ -224,6 +225,50 @@ class Failures(unittest.TestCase):
         self.assertEqual(r.read('B:\\RO.WAV'), OLD)
         self.assertEqual(leftovers(r, 'B'), [])
 
+    def test_a_full_root_directory_a_missing_drive_and_a_directory_in_the_way(self):
+        # A 360 KB floppy's root holds 112 names: full, neither a new file
+        # nor a replaced one (its new file needs a name too) finds room. A
+        # drive DOS does not have, named for either file. A directory of
+        # the first set's new name on the image: the next set is taken, and
+        # no second entry of that name is made beside the directory.
+        with tempfile.TemporaryDirectory() as tmp:
+            full = os.path.join(tmp, 'full.img')
+            h.make_floppy_image(full, dict(('F%03d.TXT' % i, b'x') for i in range(112)), size=360)
+            r = h.run_dos(drives={'A': {'EXPLODE.EXE': h.dos_exe('EXPLODE.EXE'),
+                                        'BUZZER.CMP': disk_file('BUZZER.CMP')},
+                                  'B': full},
+                          cwd='A:\\',
+                          script=[h.run_line('A:\\EXPLODE A:BUZZER.CMP B:\\NEW.WAV', 'FULL'),
+                                  h.run_line('A:\\EXPLODE A:BUZZER.CMP B:\\F001.TXT', 'REPLACE'),
+                                  h.run_line('A:\\EXPLODE A:BUZZER.CMP Q:\\NEW.WAV', 'NODEST'),
+                                  h.run_line('A:\\EXPLODE q:BUZZER.CMP B:\\NEW.WAV', 'NOSOURCE')],
+                          timeout=120)
+            blocked = os.path.join(tmp, 'blocked.img')
+            h.make_floppy_image(blocked, {'OLD.WAV': OLD}, size=360)
+            subprocess.check_call(['mmd', '-i', blocked, '::EXPL0000.$$$'])
+            b = h.run_dos(drives={'A': {'EXPLODE.EXE': h.dos_exe('EXPLODE.EXE'),
+                                        'BUZZER.CMP': disk_file('BUZZER.CMP')},
+                                  'B': blocked},
+                          cwd='A:\\', script=[h.run_line('A:\\EXPLODE A:BUZZER.CMP B:\\OLD.WAV', 'BLOCKED')],
+                          timeout=120)
+            after = os.path.join(tmp, 'after.img')
+            with open(after, 'wb') as f:
+                f.write(b.images['B'])
+            listing = subprocess.check_output(['mdir', '-a', '-b', '-i', after, '::'], text=True).split()
+        rows = [('FULL', 13, b'B:\\NEW.WAV: the directory is full'),
+                ('REPLACE', 13, b'B:\\F001.TXT: the directory is full'),
+                ('NODEST', 14, b'Q:\\NEW.WAV: there is no drive Q:'),
+                ('NOSOURCE', 14, b'q:BUZZER.CMP: there is no drive Q:')]
+        for name, status, said in rows:
+            with self.subTest(name):
+                self.assertEqual(r.status(name), status, r.describe())
+                self.assertEqual(r.stdout(name), b'EXPLODE: ' + said + b'\r\n')
+        self.assertEqual(len(r.files('B')), 112)
+        self.assertEqual(r.read('B:\\F001.TXT'), b'x')
+        self.assertEqual(b.status('BLOCKED'), 0, b.describe())
+        self.assertEqual(b.read('B:\\OLD.WAV'), h.package_bytes('BUZZER.WAV'))
+        self.assertEqual(sorted(listing), ['::/EXPL0000.$$$/', '::/OLD.WAV'])  # the directory alone
+
     @staticmethod
     def _free_bytes(image):
         # mdir ends with a line such as "   362 496 bytes free".
@@ -235,35 +280,158 @@ class Failures(unittest.TestCase):
 
 
 
-# RUNENV starts EXPLODE with all free memory taken but this many paragraphs:
-# its own 64 KB segment and a little, but not the 64 KB window it then asks
-# DOS for; and enough for both.
-SHORT_PARAGRAPHS = 0x1100
-ENOUGH_PARAGRAPHS = 0x2200
+# The free memory EXPLODE needs, in whole KB as DOSBox's MEM counts it
+# just before EXPLODE starts, made so with LOADFIX: its 64 KB segment and
+# what DOS takes beside it (the environment it gives the program, the
+# blocks' headers), and for a file of the general method the window of
+# the file's length up to 64 KB. The free memory looked at, per file, from
+# well below the segment to above the segment and the window.
+LOWEST_KB = 56
+ABOVE_KB = 6  # past the need that the segment and the window make
+MEM_FREE = re.compile(rb'(\d+) Kb free conventional memory')
+
+
+def window_kb(cmp):
+    """The window EXPLODE asks DOS for, in KB rounded up, from the header:
+    the general method's length up to 64 KB (cmp/decode.h)."""
+    method, length = cmp[2] & 15, int.from_bytes(cmp[3:6], 'little')
+    return (min(length, 65536) + 1023) // 1024 if method == 1 else 0
 
 
 class Memory(unittest.TestCase):
-    def test_without_the_window_it_says_so_and_touches_nothing(self):
-        good = disk_file('BUZZER.CMP')
-        inputs, script = {}, []
-        for name, leave, destination in (('SHORT', SHORT_PARAGRAPHS, 'C:\\OUT\\OLD.WAV'),
-                                          ('ENOUGH', ENOUGH_PARAGRAPHS, 'C:\\OUT\\NEW.WAV')):
-            inputs[name] = test_probe.plan(name, [], None, leave, program='C:\\EXPLODE.EXE',
-                                           tail=' C:\\GOOD.CMP ' + destination)
-            script.append(h.run_line('C:\\RUNENV.EXE ' + h.stdin_file(name), name + 'R'))
-        r = h.run_dos(drives={'C': {'RUNENV.EXE': h.dos_exe('RUNENV.EXE'), 'EXPLODE.EXE': h.dos_exe('EXPLODE.EXE'),
-                                    'GOOD.CMP': good, 'OUT\\OLD.WAV': OLD}},
-                      cwd='C:\\', script=script, inputs=inputs, timeout=120)
-        for name in ('SHORT', 'ENOUGH'):
-            self.assertEqual(r.status(name + 'R'), 0, 'RUNENV said: %r%s' % (r.stdout(name + 'R'), r.describe()))
-        short = test_probe.parse_result(r.stdout('SHORT'))
-        self.assertEqual((short['exec'], short['status']), (0, 12), r.describe())
-        self.assertEqual(r.stdout('SHORTO'), b'EXPLODE: C:\\GOOD.CMP: not enough memory (it needs 64 KB more)\r\n')
+    def test_the_free_memory_each_package_file_needs(self):
+        files = {name: disk_file(name[:-4] + '.CMP') for name in FILES}
+        # LOADFIX takes KB from the lowest free memory and keeps them until
+        # LOADFIX -F; MEM then says what is left for EXPLODE.
+        free = h.run_dos(drives={'C': None}, cwd='C:\\', script=['mem > ' + h.stdout_file('MEM')], timeout=60)
+        total = int(MEM_FREE.search(free.stdout('MEM')).group(1))
+        script, rows = [], []
+        for name, cmp in files.items():
+            for kb in range(LOWEST_KB, 64 + window_kb(cmp) + ABOVE_KB):
+                row = 'R%d' % len(rows)
+                rows.append((name, kb, row))
+                script += ['loadfix -%d > NUL' % (total - kb), 'mem > ' + h.stdout_file('M' + row),
+                           h.run_line('C:\\EXPLODE C:\\IN.%s C:\\OUT\\%s' % (name[:3], name), row),
+                           'loadfix -f > NUL']
+        drive = {'EXPLODE.EXE': h.dos_exe('EXPLODE.EXE'), 'OUT\\KEEP': b''}
+        drive.update({'IN.' + name[:3]: cmp for name, cmp in files.items()})
+        r = h.run_dos(drives={'C': drive}, cwd='C:\\', script=script, timeout=300)
+        needs = {}
+        for name, cmp in files.items():
+            with self.subTest(name):
+                window = window_kb(cmp)
+                expanded = []
+                for file_name, _, row in rows:
+                    if file_name != name:
+                        continue
+                    mem = int(MEM_FREE.search(r.stdout('M' + row)).group(1))
+                    said, status = r.stdout(row), r.status(row)
+                    if status == 0:
+                        self.assertEqual(said, b'Expanded C:\\IN.%s to C:\\OUT\\%s\r\n' % (
+                            name[:3].encode(), name.encode()))
+                        expanded.append(mem)
+                        continue
+                    # Short of memory: its own line and status, the start's
+                    # or the window's, never DOS's or the start-up's.
+                    self.assertEqual(status, 12, said)
+                    self.assertIn(said, (b'EXPLODE: not enough memory to start (it needs 64 KB)\r\n',
+                                         b'EXPLODE: C:\\IN.%s: not enough memory (it needs %d KB more)\r\n'
+                                         % (name[:3].encode(), window)))
+                    self.assertTrue(not expanded, 'failed with %d KB free after expanding with less' % mem)
+                self.assertTrue(expanded, 'never expanded')
+                needs[name] = min(expanded)
+                self.assertEqual(r.read('C:\\OUT\\' + name), h.package_bytes(name))
+        # The segment alone for the methods without a window; the general
+        # method's file the window more, within a KB of rounding.
+        alone = {needs[n] for n, cmp in files.items() if window_kb(cmp) == 0}
+        self.assertEqual(len(alone), 1, needs)
+        segment = alone.pop()
+        self.assertLessEqual(segment, 66, 'a file without a window should need its 64 KB segment and little more')
+        for name, cmp in files.items():
+            self.assertIn(needs[name] - segment - window_kb(cmp), (0, 1), needs)
+        print('free memory needed (KB, as MEM counts it before EXPLODE starts):',
+              ', '.join('%s %d' % (n[:-4] + '.CMP', needs[n]) for n in sorted(needs)))
+
+
+def elf_symbols(path):
+    out = subprocess.check_output(['nm', path], text=True)
+    return {p[2]: int(p[0], 16) for p in (line.split() for line in out.splitlines()) if len(p) == 3}
+
+
+class DamagedProgram(unittest.TestCase):
+    """Copies of EXPLODE.EXE damaged where the stub's check covers them (the
+    header's words DOS reads none of, the size in pages made smaller, the
+    stub past the check, the packed data) and cut short: each ends at once
+    with its one line and status 15, writing nothing. Not the header's
+    fields DOS acts on, nor the check's own first bytes, exit and message
+    (docs/packed-exe.md). A copy DOS loads short runs after a whole one has
+    expanded over the memory it loads into: what it leaves out is then
+    other bytes (loaded after a damaged copy of full length, the whole
+    program may be there, and it then runs as it should)."""
+
+    def test_each_damaged_copy_says_so_within_the_time_limit(self):
+        with open(h.dos_exe('EXPLODE.EXE'), 'rb') as f:
+            good = f.read()
+        sym = elf_symbols(h.dos_exe('EXPLODE.packed.elf'))
+        stub = 32  # the stub's first byte in the file, behind the header
+        checked = stub + sym['_stub_checked'] - sym['_stub_entry']
+        stream = stub + sym['__stub_size'] + sym['__message_size']
+
+        def flipped(at, bits=0x10):
+            return good[:at] + bytes([good[at] ^ bits]) + good[at + 1:]
+
+        pages = int.from_bytes(good[4:6], 'little')
+        rows = [
+            ('header checksum', flipped(0x12)), ('header relocation table', flipped(0x18)),
+            ('header overlay', flipped(0x1A)), ('header sealing word', flipped(0x1C)),
+            ('header sealing word high byte', flipped(0x1F, 0x80)),
+            ('loaded a page short', good[:4] + (pages - 1).to_bytes(2, 'little') + good[6:]),
+            ('stub past the check', flipped(checked)), ('stub expansion', flipped(checked + 20)),
+            ('stub last byte', flipped(stream - sym['__message_size'] - 1)),
+            ('stream first byte', flipped(stream)), ('stream middle', flipped((stream + len(good)) // 2)),
+            ('stream last byte', flipped(len(good) - 1)),
+            ('cut by a word', good[:-2]), ('cut by 600 bytes', good[:-600]), ('cut in half', good[:len(good) // 2]),
+            ('cut inside the stream', good[:stream + 40]),
+        ]
+        drive = {'EXPLODE.EXE': good, 'BUZZER.CMP': disk_file('BUZZER.CMP'), 'OUT\\OLD.WAV': OLD}
+        script = []
+        for i, (name, exe) in enumerate(rows):
+            drive['X%02d.EXE' % i] = exe
+            if name.startswith(('cut', 'loaded')):
+                script.append(h.run_line('C:\\EXPLODE C:\\BUZZER.CMP C:\\OUT\\G%02d.WAV' % i, 'G%02d' % i))
+            script.append(h.run_line('C:\\X%02d C:\\BUZZER.CMP C:\\OUT\\OLD.WAV' % i, 'X%02d' % i))
+        r = h.run_dos(drives={'C': drive}, cwd='C:\\', script=script, timeout=120)
+        for i, (name, _) in enumerate(rows):
+            with self.subTest(name):
+                self.assertEqual(r.stdout('X%02d' % i), b'EXPLODE.EXE is damaged\r\n', r.describe())
+                self.assertEqual(r.status('X%02d' % i), 15)
+                if name.startswith(('cut', 'loaded')):
+                    self.assertEqual(r.status('G%02d' % i), 0)
         self.assertEqual(r.read('C:\\OUT\\OLD.WAV'), OLD)
-        enough = test_probe.parse_result(r.stdout('ENOUGH'))
-        self.assertEqual((enough['exec'], enough['status']), (0, 0), r.stdout('ENOUGHO'))
-        self.assertEqual(r.read('C:\\OUT\\NEW.WAV'), h.package_bytes('BUZZER.WAV'))
         self.assertEqual(leftovers(r, 'C'), [])
+
+
+class SameFile(unittest.TestCase):
+    """The source named again as the destination, on the install disk's kind
+    of floppy image, however it is spelt: DOS's own name for both (60h) is
+    one, so EXPLODE refuses it as a usage error and the .CMP stays."""
+
+    def test_the_source_as_destination_is_refused(self):
+        buzzer = disk_file('BUZZER.CMP')
+        image = h.Floppy({'EXPLODE.EXE': h.dos_exe('EXPLODE.EXE'), 'BUZZER.CMP': buzzer})
+        cases = [('SAME', 'A:BUZZER.CMP', 'A:BUZZER.CMP'), ('CASE', 'A:BUZZER.CMP', 'a:buzzer.cmp'),
+                 ('ROOT', 'A:BUZZER.CMP', 'A:\\BUZZER.CMP'), ('REL', 'BUZZER.CMP', 'A:\\.\\BUZZER.CMP')]
+        r = h.run_dos(drives={'A': image}, cwd='A:\\',
+                      script=[h.run_line('A:\\EXPLODE %s %s' % (src, dst), name) for name, src, dst in cases],
+                      timeout=120)
+        for name, _, dst in cases:
+            with self.subTest(name):
+                self.assertEqual(r.status(name), 1, r.describe())
+                self.assertEqual(r.stdout(name), b'EXPLODE: %s: the source and the destination are one file\r\n'
+                                 % dst.encode())
+        self.assertEqual(sorted(r.files('A')), ['BUZZER.CMP', 'EXPLODE.EXE'])
+        self.assertEqual(r.read('A:\\BUZZER.CMP'), buzzer)
+
 
 if __name__ == '__main__':
     unittest.main()

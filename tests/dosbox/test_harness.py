@@ -80,6 +80,27 @@ class FloppyImages(unittest.TestCase):
         r = h.run_dos(drives={'A': h.Floppy(size=360)}, script='')
         self.assertEqual(r.files('A'), {})
 
+    def test_hidden_and_system_files_come_back_too(self):
+        # A leftover that a program left hidden must not pass unseen; the
+        # host marks them, as DOSBox's ATTRIB does nothing.
+        with tempfile.TemporaryDirectory() as tmp:
+            img = os.path.join(tmp, 'disk.img')
+            h.make_floppy_image(img, {'SEEN.TXT': b'seen', 'HIDDEN.$$$': b'hidden', 'SYSTEM.SYS': b'system'},
+                                size=2880)
+            for attribute, name in (('+h', 'HIDDEN.$$$'), ('+s', 'SYSTEM.SYS')):
+                subprocess.run(['mattrib', '-i', img, attribute, '::' + name], check=True,
+                               env=dict(os.environ, MTOOLS_SKIP_CHECK='1'))
+            want = {'SEEN.TXT': b'seen', 'HIDDEN.$$$': b'hidden', 'SYSTEM.SYS': b'system'}
+            self.assertEqual(h.read_floppy_image(img), want)
+            r = h.run_dos(drives={'A': img}, script='copy A:\\SEEN.TXT A:\\COPY.TXT')
+            self.assertEqual(r.files('A'), dict(want, **{'COPY.TXT': b'seen'}))
+            # Hidden alone is no empty disk either.
+            only = os.path.join(tmp, 'only.img')
+            h.make_floppy_image(only, {'HIDDEN.$$$': b'hidden'}, size=360)
+            subprocess.run(['mattrib', '-i', only, '+h', '::HIDDEN.$$$'], check=True,
+                           env=dict(os.environ, MTOOLS_SKIP_CHECK='1'))
+            self.assertEqual(h.read_floppy_image(only), {'HIDDEN.$$$': b'hidden'})
+
 
 class CurrentDrive(unittest.TestCase):
     ROWS = [

@@ -1,8 +1,9 @@
 """The packed EXPLODE.EXE started short of memory, through RUNENV: with
 just what its header asks DOS for (the expanded program and the stub's
-room), the stub expands it and the program's own start-up finds no 64 KB
-segment and ends as every program of ours does; with less than the header
-asks for, DOS does not load it."""
+room), the stub checks and expands it, and the program's start-up finds no
+64 KB segment: EXPLODE says so in its own words, with its memory status
+(12), where the installers and WINPROBE end through "Abnormal program
+termination"; with less than the header asks for, DOS does not load it."""
 
 import struct
 import unittest
@@ -10,7 +11,7 @@ import unittest
 import dosbox_harness as h
 import test_probe
 
-ABNORMAL = b'Abnormal program termination\r\n'
+SHORT_AT_START = b'EXPLODE: not enough memory to start (it needs 64 KB)\r\n'
 OLD = b'old bytes\r\n'
 
 
@@ -29,7 +30,7 @@ def paragraphs_to_load(exe, whole_pages=False):
 
 
 class ShortOfMemory(unittest.TestCase):
-    def test_abnormal_termination_with_the_minimum_and_no_load_below_it(self):
+    def test_its_own_line_with_the_minimum_and_no_load_below_it(self):
         explode = h.dos_exe('EXPLODE.EXE')
         with open(explode, 'rb') as f:
             exe = f.read()
@@ -51,9 +52,9 @@ class ShortOfMemory(unittest.TestCase):
         for name, _ in rows:
             self.assertEqual(r.status(name + 'R'), 0, 'RUNENV said: %r%s' % (r.stdout(name + 'R'), r.describe()))
         loads = test_probe.parse_result(r.stdout('LOADS'))
-        self.assertEqual((loads['exec'], loads['status'], loads['mode']), (0, 3, 0), r.describe())
-        self.assertEqual(r.stdout('LOADSE'), ABNORMAL)
-        self.assertEqual(r.stdout('LOADSO'), b'')
+        self.assertEqual((loads['exec'], loads['status'], loads['mode']), (0, 12, 0), r.describe())
+        self.assertEqual(r.stdout('LOADSO'), SHORT_AT_START)
+        self.assertEqual(r.stdout('LOADSE'), b'')
         noload = test_probe.parse_result(r.stdout('NOLOAD'))
         self.assertEqual(noload['exec'], 8, r.describe())  # DOS: insufficient memory
         self.assertEqual(r.read('C:\\OUT\\OLD.WAV'), OLD)

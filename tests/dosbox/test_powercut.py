@@ -4,7 +4,9 @@ there) and at moments of a slowed-down run. After each kill, mtools and
 fsck.fat -n must find the destination holding its old bytes or its new ones
 (or, between the two renames, the old bytes waiting under EXPLODE's own
 pattern) and nothing worse than lost clusters; a second run of the same
-command on that image must leave the new file and nothing of the pattern.
+command on that image must leave the new file, nothing of the pattern, and
+nothing that fsck.fat -n finds wrong: no lost cluster that the rerun could
+not free.
 
 DOSBox writes to an imgmount'ed image through a stdio buffer: the last
 sector written stays in the process until its next access to the image, so
@@ -68,14 +70,24 @@ def packed():
             return f.read()
 
 
-def fsck(image_bytes):
-    """The lines fsck.fat -n says about the image that are worse than lost
-    clusters, and all it said."""
+# What fsck.fat -n says of a sound FAT image.
+CLEAN = re.compile(r'^(fsck\.fat .*|Checking we can access the last sector of the filesystem|'
+                   r'Leaving filesystem unchanged\.|.*: \d+ files, \d+/\d+ clusters|\s*)$')
+
+
+def fsck_says(image_bytes):
+    """All fsck.fat -n says about the image."""
     with tempfile.NamedTemporaryFile(suffix='.img') as img:
         img.write(image_bytes)
         img.flush()
-        out = subprocess.run(['fsck.fat', '-n', img.name], stdout=subprocess.PIPE,
-                             stderr=subprocess.STDOUT, timeout=60).stdout.decode('latin-1')
+        return subprocess.run(['fsck.fat', '-n', img.name], stdout=subprocess.PIPE,
+                              stderr=subprocess.STDOUT, timeout=60).stdout.decode('latin-1')
+
+
+def fsck(image_bytes):
+    """The lines fsck.fat -n says about the image that are worse than lost
+    clusters, and all it said."""
+    out = fsck_says(image_bytes)
     bad, subject = [], None
     for line in out.splitlines():
         if line.startswith('/'):
@@ -124,6 +136,11 @@ class PowerCut(unittest.TestCase):
                               timeout=120)
         self.assertEqual(again.status('AGAIN'), 0, what + again.describe())
         self.assertEqual(again.stdout('AGAIN'), b'Expanded %s to %s\r\n' % (SOURCE.encode(), DESTINATION.encode()))
+        # The rerun's removal of what the cut left frees its clusters: no
+        # lost cluster, no chain longer than its file, nothing for CHKDSK /F.
+        said = fsck_says(again.images['A'])
+        unclean = [line for line in said.splitlines() if not CLEAN.match(line)]
+        self.assertEqual(unclean, [], '%s: fsck.fat -n after the rerun:\n%s' % (what, said))
         files = again.files('A')
         self.assertEqual(files['BIG.DAT'], NEW, what)
         self.assertEqual(ours(files), [], what + ': left over after the second run')

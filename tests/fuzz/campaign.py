@@ -87,7 +87,7 @@ def main():
     a = parser.parse_args()
 
     names = a.only or targets()
-    fuzz_bin = os.path.join(a.build, 'tests', 'fuzz')
+    fuzz_bin = os.path.join(a.build, 'tests', 'fuzz', 'bin')
     subprocess.run(['cmake', '--build', a.build, '--target'] + names, check=True,
                    stdout=subprocess.DEVNULL)
     # Absolute: the coverage run starts in each target's folder.

@@ -228,7 +228,7 @@ TEST(AnswerKinds, WildcardsAreRefusedWhereDosMatchesThem) {
   sim::dos().wildcards_match = true;
   EXPECT_EQ(sim::run_program(), 13);
   EXPECT_EQ(sim::dos().output, messages + progress_lines() + END_PROMPT);
-  ASSERT_EQ(runs.size(), 5u);
+  ASSERT_EQ(runs.size(), ROWS.size());
   EXPECT_EQ(runs[0].destination, "C:\\WIN31\\NOW_WHAT.WAV");
   EXPECT_EQ(sim::dos().current_dir['C'], "\\WIN31");
 }
@@ -249,7 +249,7 @@ TEST(AnswerKinds, NameThatDoesNotFitIsRefused) {
   start({"C:\\" + deep, "C:\\WIN"}, deep + "\r\nC:\\WIN\r\n\r");
   EXPECT_EQ(sim::run_program(), 13);
   EXPECT_EQ(sim::dos().output, missing("C:\\WINDOWS") + missing(deep) + progress_lines() + END_PROMPT);
-  ASSERT_EQ(runs.size(), 5u);
+  ASSERT_EQ(runs.size(), ROWS.size());
   EXPECT_EQ(runs[0].destination, "C:\\WIN\\NOW_WHAT.WAV");
 }
 

@@ -53,15 +53,100 @@ TEST(Explode, RelativeDestinationGoesIntoTheCurrentDirectory) {
   EXPECT_TRUE(temporary_files().empty());
 }
 
-// The window takes exactly CMP_WINDOW_PARAGRAPHS of DOS memory, and it is
+// A RIFF WAVE file of 8-bit mono samples: what the audio method takes.
+std::vector<uint8_t> wave(size_t samples) {
+  std::vector<uint8_t> v;
+  auto text = [&](const char* t) { v.insert(v.end(), t, t + 4); };
+  auto word = [&](uint32_t x, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+      v.push_back(uint8_t(x >> (8 * i)));
+  };
+  text("RIFF");
+  word(uint32_t(36 + samples), 4);
+  text("WAVE");
+  text("fmt ");
+  word(16, 4);
+  word(1, 2);      // PCM
+  word(1, 2);      // mono
+  word(11025, 4);  // samples a second
+  word(11025, 4);  // bytes a second
+  word(1, 2);      // bytes a frame
+  word(8, 2);      // bits a sample
+  text("data");
+  word(uint32_t(samples), 4);
+  for (size_t i = 0; i < samples; ++i)
+    v.push_back(uint8_t(128 + ((i * 13) % 64) - 32));
+  return v;
+}
+
+std::vector<uint8_t> pattern(size_t n) {
+  std::vector<uint8_t> data;
+  for (size_t i = 0; i < n; ++i)
+    data.push_back(uint8_t((i * 7) ^ (i >> 3)));
+  return data;
+}
+
+// The window a file needs, and nothing more, is all EXPLODE asks DOS for
+// besides its segment: a general file its length up to 64 KB, a stored or
+// audio one none. With one paragraph less it says how much it needs, in
+// whole KB, names the source, and leaves the old destination. The block is
 // given back before EXPLODE ends.
-TEST(Explode, ExpandsInExactlyTheMemoryItAsksFor) {
+TEST(Explode, AsksForTheWindowItsFileNeedsAndNoMore) {
+  struct row {
+    const char* name;
+    uint8_t method;
+    std::vector<uint8_t> data;
+    long paragraphs;  // the window
+    const char* kb;   // as the message says it
+  };
+  const row rows[] = {
+      {"general_5000_bytes", CMP_METHOD_GENERAL, pattern(5000), 313, "5"},
+      {"general_1025_bytes", CMP_METHOD_GENERAL, pattern(1025), 65, "2"},
+      {"general_70000_bytes", CMP_METHOD_GENERAL, pattern(70000), 4096, "64"},
+      {"stored", CMP_METHOD_STORED, pattern(70000), 0, ""},
+      {"audio", CMP_METHOD_AUDIO, wave(30000), 0, ""},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    std::vector<uint8_t> cmp;
+    ASSERT_TRUE(cmp_encode_method(r.data.data(), r.data.size(), r.method, DATE, TIME, &cmp));
+    for (long less : {0L, 1L}) {
+      if (r.paragraphs == 0 && less != 0)
+        continue;
+      SCOPED_TRACE(less ? "a paragraph short" : "exactly the window");
+      set_up(cmp, true);
+      sim::dos().free_paragraphs = r.paragraphs - less;
+      const int status = sim::run_program();
+      if (less == 0) {
+        EXPECT_EQ(status, 0) << sim::dos().output;
+        EXPECT_EQ(sim::dos().files[DESTINATION].data, r.data);
+      } else {
+        EXPECT_EQ(status, 12);
+        EXPECT_EQ(sim::dos().output,
+                  "EXPLODE: " + SOURCE + ": not enough memory (it needs " + r.kb + " KB more)\r\n");
+        EXPECT_EQ(sim::dos().files[DESTINATION].data, OLD);
+        EXPECT_TRUE(temporary_files().empty());
+      }
+      EXPECT_TRUE(sim::dos().blocks.empty());
+      EXPECT_EQ(sim::dos().free_paragraphs, r.paragraphs - less);
+    }
+  }
+}
+
+// DOS cannot grow the block it loaded EXPLODE into to the 64 KB segment:
+// EXPLODE's own line and its memory status, not the start-up's "Abnormal
+// program termination" and 3; no file is looked at.
+TEST(Explode, NoSegmentAtStartIsSaidAsMemory) {
   set_up(packed(original()), true);
-  sim::dos().free_paragraphs = CMP_WINDOW_PARAGRAPHS;
-  EXPECT_EQ(sim::run_program(), 0) << sim::dos().output;
-  EXPECT_EQ(sim::dos().files[DESTINATION].data, original());
-  EXPECT_TRUE(sim::dos().blocks.empty());
-  EXPECT_EQ(sim::dos().free_paragraphs, CMP_WINDOW_PARAGRAPHS);
+  sim::dos().memory_short = true;
+  const std::map<std::string, sim::file> before = sim::dos().files;
+  EXPECT_EQ(sim::run_program(), 12);
+  EXPECT_EQ(sim::dos().output, "EXPLODE: not enough memory to start (it needs 64 KB)\r\n");
+  EXPECT_EQ(sim::dos().error_output, "");
+  EXPECT_EQ(sim::dos().files.size(), before.size());
+  for (sim::call made : sim::dos().made)
+    EXPECT_TRUE(made == sim::call::resize || made == sim::call::write || made == sim::call::device_info)
+        << sim::name_of(made);
 }
 
 // DOS hands the tail over as typed: blanks and tabs both separate words.
@@ -103,7 +188,7 @@ TEST_P(ExplodeFails, LeavesTheOldDestinationAndNoTemporaryFile) {
     EXPECT_EQ(sim::dos().files.size(), before.size());
     for (sim::call made : sim::dos().made)
       EXPECT_TRUE(made == sim::call::write || made == sim::call::device_info || made == sim::call::get_version ||
-                  made == sim::call::resize)
+                  made == sim::call::resize || made == sim::call::truename)
           << sim::name_of(made);
   }
 }
@@ -138,10 +223,10 @@ INSTANTIATE_TEST_SUITE_P(
         failure_case{"unknown_method",
                      [](sim::machine& m) { m.files[SOURCE].data[2] = uint8_t(CMP_VERSION << 4 | CMP_METHOD_COUNT); }, 4,
                      SOURCE, "not a .CMP file this program can expand"},
-        failure_case{"no_memory_for_the_window", [](sim::machine& m) { m.free_paragraphs = CMP_WINDOW_PARAGRAPHS - 1; },
-                     12, SOURCE, "not enough memory (it needs 64 KB more)"},
+        failure_case{"no_memory_for_the_window", [](sim::machine& m) { m.free_paragraphs = 312; }, 12, SOURCE,
+                     "not enough memory (it needs 5 KB more)"},
         failure_case{"window_request_refused", [](sim::machine& m) { m.failing.insert(sim::call::allocate); }, 12,
-                     SOURCE, "not enough memory (it needs 64 KB more)"},
+                     SOURCE, "not enough memory (it needs 5 KB more)"},
         failure_case{"empty_source", [](sim::machine& m) { m.files[SOURCE].data.clear(); }, 4, SOURCE,
                      "not a .CMP file this program can expand"},
         failure_case{"truncated", [](sim::machine& m) { m.files[SOURCE].data.resize(m.files[SOURCE].data.size() / 2); },
@@ -203,7 +288,59 @@ INSTANTIATE_TEST_SUITE_P(
                        m.wildcards_match = true;
                        m.command_tail = " A:\\*.CMP " + DESTINATION;
                      },
-                     1, "A:\\*.CMP", "no wildcards"}),
+                     1, "A:\\*.CMP", "no wildcards"},
+        // The source named again as the destination, however DOS resolves
+        // it (60h): expanding would replace the .CMP by its expansion.
+        failure_case{"destination_is_the_source",
+                     [](sim::machine& m) { m.command_tail = " " + SOURCE + " " + SOURCE; }, 1, SOURCE,
+                     "the source and the destination are one file"},
+        failure_case{"destination_is_the_source_in_lower_case",
+                     [](sim::machine& m) { m.command_tail = " " + SOURCE + " a:\\now_what.cmp"; }, 1,
+                     "a:\\now_what.cmp", "the source and the destination are one file"},
+        failure_case{"destination_is_the_source_by_the_current_directory",
+                     [](sim::machine& m) {
+                       m.current_drive = 'A';
+                       m.command_tail = " NOW_WHAT.CMP A:\\.\\NOW_WHAT.CMP";
+                     },
+                     1, "A:\\.\\NOW_WHAT.CMP", "the source and the destination are one file"},
+        failure_case{"destination_is_the_source_through_another_drive",
+                     [](sim::machine& m) {
+                       m.directories.insert("B:\\");
+                       m.truename_of["B:\\NOW_WHAT.CMP"] = SOURCE;
+                       m.command_tail = " " + SOURCE + " B:\\NOW_WHAT.CMP";
+                     },
+                     1, "B:\\NOW_WHAT.CMP", "the source and the destination are one file"},
+        // Without 60h (DOS 2, or the call failing) the names as typed, in
+        // upper case.
+        failure_case{"destination_is_the_source_before_dos_3",
+                     [](sim::machine& m) {
+                       m.version = 0x0002;
+                       m.command_tail = " " + SOURCE + " a:\\now_what.cmp";
+                     },
+                     1, "a:\\now_what.cmp", "the source and the destination are one file"},
+        failure_case{"destination_is_the_source_when_60h_fails",
+                     [](sim::machine& m) {
+                       m.failing.insert(sim::call::truename);
+                       m.command_tail = " " + SOURCE + " a:\\now_what.cmp";
+                     },
+                     1, "a:\\now_what.cmp", "the source and the destination are one file"},
+        // What is wrong, named: a root directory without room for the new
+        // file's name, and a drive that DOS does not have (either name).
+        failure_case{"full_root_directory",
+                     [](sim::machine& m) {
+                       m.root_entries['C'] = 1;  // C:\WINDOWS
+                       m.command_tail = " " + SOURCE + " C:\\NEW.WAV";
+                     },
+                     13, "C:\\NEW.WAV", "the directory is full"},
+        failure_case{"no_destination_drive",
+                     [](sim::machine& m) { m.command_tail = " " + SOURCE + " Q:\\NOW_WHAT.WAV"; }, 14,
+                     "Q:\\NOW_WHAT.WAV", "there is no drive Q:"},
+        failure_case{"no_destination_drive_typed_in_lower_case",
+                     [](sim::machine& m) { m.command_tail = " " + SOURCE + " q:now_what.wav"; }, 14, "q:now_what.wav",
+                     "there is no drive Q:"},
+        failure_case{"no_source_drive",
+                     [](sim::machine& m) { m.command_tail = " Q:\\NOW_WHAT.CMP " + DESTINATION; }, 14,
+                     "Q:\\NOW_WHAT.CMP", "there is no drive Q:"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Fail each DOS call in turn: whatever the call, the destination holds the
@@ -328,13 +465,18 @@ TEST(Explode, TakenNamesAreSkippedAndLeftAlone) {
   struct row {
     const char* name;
     std::map<std::string, uint16_t> taken;  // name in C:\WINDOWS, attributes
+    std::vector<std::string> directories;   // names in C:\WINDOWS that are directories
   };
   const row rows[] = {
-      {"new_name_read_only", {{"EXPL0000.$$$", 1}}},
-      {"two_new_names", {{"EXPL0000.$$$", 1}, {"EXPL0001.$$$", 2}}},
-      {"note_name_read_only", {{"EXPL0000.$$N", 1}}},
-      {"old_name_without_a_note", {{"EXPL0000.$$O", 0}}},
-      {"first_three_sets", {{"EXPL0000.$$$", 1}, {"EXPL0001.$$N", 4}, {"EXPL0002.$$O", 0}}},
+      {"new_name_read_only", {{"EXPL0000.$$$", 1}}, {}},
+      {"two_new_names", {{"EXPL0000.$$$", 1}, {"EXPL0001.$$$", 2}}, {}},
+      {"note_name_read_only", {{"EXPL0000.$$N", 1}}, {}},
+      {"old_name_without_a_note", {{"EXPL0000.$$O", 0}}, {}},
+      {"first_three_sets", {{"EXPL0000.$$$", 1}, {"EXPL0001.$$N", 4}, {"EXPL0002.$$O", 0}}, {}},
+      // DOS refuses to create a file over a directory as access denied.
+      {"new_name_a_directory", {}, {"EXPL0000.$$$"}},
+      {"every_name_of_two_sets_a_directory", {},
+       {"EXPL0000.$$$", "EXPL0000.$$N", "EXPL0000.$$O", "EXPL0001.$$$", "EXPL0001.$$N", "EXPL0001.$$O"}},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -344,13 +486,40 @@ TEST(Explode, TakenNamesAreSkippedAndLeftAlone) {
       f.data = {'x'};
       f.attributes = t.second;
     }
+    for (const std::string& d : r.directories)
+      sim::dos().directories.insert("C:\\WINDOWS\\" + d);
     EXPECT_EQ(sim::run_program(), 0) << sim::dos().output;
     EXPECT_EQ(sim::dos().files[DESTINATION].data, original());
     for (const auto& t : r.taken) {
       ASSERT_TRUE(sim::dos().files.count("C:\\WINDOWS\\" + t.first)) << t.first;
       EXPECT_EQ(sim::dos().files["C:\\WINDOWS\\" + t.first].data, std::vector<uint8_t>{'x'});
     }
+    for (const std::string& d : r.directories)
+      EXPECT_TRUE(sim::dos().directories.count("C:\\WINDOWS\\" + d)) << d;
     EXPECT_EQ(temporary_files().size(), r.taken.size());
+  }
+}
+
+// A replaced file keeps its hidden and system bits: the new one gets them
+// (and the archive bit, as a file just written has) once it has the
+// destination's name. A plain old file leaves the new one as DOS made it.
+TEST(Explode, ReplacedFileKeepsItsHiddenAndSystemBits) {
+  struct row {
+    const char* name;
+    uint16_t old_attributes, new_attributes;
+  };
+  const row rows[] = {
+      {"plain", 0x00, 0x00},        {"archive", 0x20, 0x00},          {"hidden", 0x02, 0x22},
+      {"system", 0x04, 0x24},       {"hidden_and_system", 0x06, 0x26}, {"hidden_archive", 0x22, 0x22},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    set_up(packed(original()), true);
+    sim::dos().files[DESTINATION].attributes = r.old_attributes;
+    EXPECT_EQ(sim::run_program(), 0) << sim::dos().output;
+    EXPECT_EQ(sim::dos().files[DESTINATION].data, original());
+    EXPECT_EQ(sim::dos().files[DESTINATION].attributes, r.new_attributes);
+    EXPECT_TRUE(temporary_files().empty()) << temporary_files().front();
   }
 }
 

@@ -6,6 +6,7 @@
 // one situation at a time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "cmp/encode.h"
 #include "dos/files.h"
+#include "explode/expand.h"
 #include "explode_fixture.h"
 #include "sim_dos.h"
 
@@ -102,6 +104,9 @@ TEST_P(ExplodeCut, AtEveryCallThenTheSameCommandFinishes) {
     sim::dos().cut_at_call = n;
     ASSERT_EQ(sim::run_program(), sim::CUT);
     expect_old_or_new(old_destination ? &OLD : nullptr);
+    // The new file's entry held its first cluster once anything of it was
+    // in the FAT: no cluster is lost for good.
+    EXPECT_EQ(sim::dos().lost_clusters, 0);
     // A run that cannot expand (the floppy is out) still settles what was
     // left: the old file is back in its place, or the new one is there.
     const std::vector<uint8_t> source = sim::dos().files[SOURCE].data;
@@ -116,6 +121,8 @@ TEST_P(ExplodeCut, AtEveryCallThenTheSameCommandFinishes) {
     EXPECT_EQ(run_again(), 0) << sim::dos().output;
     EXPECT_EQ(sim::dos().output, "Expanded " + SOURCE + " to " + DESTINATION + "\r\n");
     expect_settled();
+    // What CHKDSK would find: nothing, the leftover's chain freed with it.
+    EXPECT_EQ(sim::stray_clusters(), 0);
   }
 }
 
@@ -361,6 +368,49 @@ TEST(Leftovers, NoDirectoryStillSaysSo) {
   EXPECT_EQ(sim::dos().output, "EXPLODE: " + DESTINATION + ": the destination directory does not exist\r\n");
 }
 
+// A large file cut at every write: its entry is never more than one
+// commit interval (and the write in hand) behind what the FAT holds, so a
+// cut leaves the chain beyond the entry's size short, and the next run's
+// removal of the file frees it. Before DOS 3.3 (no 68h) the commits fail
+// and EXPLODE expands as ever.
+TEST(ExplodeCommits, EntryKeepsUpWithTheFileAtTheInterval) {
+  std::vector<uint8_t> big(70000);
+  for (size_t i = 0; i < big.size(); ++i)
+    big[i] = uint8_t(i * 2654435761u >> 13);
+  std::vector<uint8_t> cmp;
+  ASSERT_TRUE(cmp_encode_method(big.data(), big.size(), CMP_METHOD_STORED, DATE, TIME, &cmp));
+  set_up(cmp, false);
+  ASSERT_EQ(sim::run_program(), 0);
+  EXPECT_EQ(sim::dos().files[DESTINATION].data, big);
+  const std::vector<sim::call> made = sim::dos().made;
+  const uint32_t most_behind = (EXPLODE_COMMIT_INTERVAL + 1024) / sim::dos().cluster_bytes;
+  uint32_t worst = 0;
+  for (size_t n = 1; n <= made.size(); ++n) {
+    if (made[n - 1] != sim::call::write)
+      continue;
+    SCOPED_TRACE("cut at call " + std::to_string(n));
+    set_up(cmp, false);
+    sim::dos().cut_at_call = long(n);
+    ASSERT_EQ(sim::run_program(), sim::CUT);
+    EXPECT_EQ(sim::dos().lost_clusters, 0);
+    for (const auto& f : sim::dos().files) {
+      EXPECT_LE(f.second.chain_beyond, most_behind) << f.first;
+      worst = std::max(worst, f.second.chain_beyond);
+    }
+    EXPECT_EQ(run_again(), 0) << sim::dos().output;
+    EXPECT_EQ(sim::dos().files[DESTINATION].data, big);
+    EXPECT_EQ(sim::stray_clusters(), 0);
+  }
+  EXPECT_GT(worst, 0u) << "no cut came between two commits";
+  for (uint16_t version : {uint16_t(0x1403), uint16_t(0x0002)}) {
+    SCOPED_TRACE("DOS " + std::to_string(version & 0xFF) + "." + std::to_string(version >> 8));
+    set_up(cmp, true);
+    sim::dos().version = version;
+    EXPECT_EQ(sim::run_program(), 0) << sim::dos().output;
+    EXPECT_EQ(sim::dos().files[DESTINATION].data, big);
+  }
+}
+
 // The knob itself: what the disk keeps when the power goes at a call.
 TEST(SimulatedPowerCut, KeepsWhatDosHadWritten) {
   sim::reset();
@@ -392,6 +442,45 @@ TEST(SimulatedPowerCut, KeepsWhatDosHadWritten) {
   EXPECT_TRUE(files.count("C:\\OPEN.TXT")) << "the reboot lost the disk";
   EXPECT_EQ(sim::dos().calls, 0);
   EXPECT_EQ(sim::dos().cut_at_call, 0);
+}
+
+// The clusters of a file open when the power goes: the FAT holds those of
+// every write but the last; the entry holds a first cluster only after a
+// commit (68h) or a close. Without one they are lost for good; with one,
+// those past the entry's size go with the file when it is removed.
+TEST(SimulatedPowerCut, ClustersOfAnOpenFile) {
+  const std::string KB(1024, 'k');
+  struct row {
+    const char* name;
+    bool commit;
+    long lost, beyond;
+  };
+  const row rows[] = {{"never_committed", false, 4, 0}, {"committed_after_the_first_write", true, 0, 2}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    sim::reset();
+    sim::dos().cut_at_call = r.commit ? 6 : 5;
+    uint16_t h = 0;
+    try {
+      dos::create_new_file("C:\\T.$$$", &h);  // 1
+      dos::write_file(h, KB.data(), 1024);    // 2: two clusters, in DOS's buffer
+      if (r.commit)
+        dos::commit_file(h);                  // 3: size and first cluster in the entry
+      dos::write_file(h, KB.data(), 1024);    // two more; the first two reach the FAT
+      dos::write_file(h, KB.data(), 1024);    // and these
+      dos::write_file(h, KB.data(), 1024);    // the power goes
+      FAIL() << "the program ran on after the cut";
+    } catch (const sim::power_cut&) {
+      sim::power_off();
+    }
+    EXPECT_EQ(sim::dos().lost_clusters, r.lost);
+    EXPECT_EQ(sim::dos().files["C:\\T.$$$"].data.size(), r.commit ? 1024u : 0u);
+    EXPECT_EQ(long(sim::dos().files["C:\\T.$$$"].chain_beyond), r.beyond);
+    EXPECT_EQ(sim::stray_clusters(), r.lost + r.beyond);
+    sim::reboot();
+    EXPECT_EQ(dos::remove_file("C:\\T.$$$"), dos::FILE_OK);
+    EXPECT_EQ(sim::stray_clusters(), r.lost) << "the removal freed what it could not reach";
+  }
 }
 
 }  // namespace

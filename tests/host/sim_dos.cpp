@@ -15,7 +15,6 @@ namespace {
 constexpr uint16_t ERROR_INVALID_FUNCTION = 1;
 constexpr uint16_t ERROR_INVALID_HANDLE = 6;
 constexpr uint16_t ERROR_INVALID_BLOCK = 9;
-constexpr uint16_t ERROR_INVALID_DRIVE = 15;
 constexpr uint16_t ERROR_NOT_SAME_DEVICE = 17;
 constexpr uint16_t ERROR_SEEK = 25;
 
@@ -46,6 +45,13 @@ std::map<uint16_t, open_file> handles;
 // The directory entry of each file open for writing as DOS last wrote it:
 // what the file falls back to when the power goes before it is closed.
 std::map<std::string, file> entries_on_disk;
+// Bytes of each such file whose clusters the disk's FAT holds.
+std::map<std::string, size_t> fat_on_disk;
+
+uint32_t clusters(size_t bytes) {
+  const uint32_t size = the_machine.cluster_bytes;
+  return uint32_t((bytes + size - 1) / size);
+}
 
 // The searches of find_first, by the number kept in the caller's area.
 struct search {
@@ -89,6 +95,16 @@ std::string parent_of(const std::string& path) {
 }
 
 bool is_dir(const std::string& path) { return the_machine.directories.count(path) != 0; }
+
+// Entries, files and directories, directly in a directory.
+size_t names_in(const std::string& dir) {
+  size_t n = 0;
+  for (const auto& f : the_machine.files)
+    n += parent_of(f.first) == dir;
+  for (const std::string& d : the_machine.directories)
+    n += d.size() > 3 && parent_of(d) == dir;
+  return n;
+}
 }  // namespace
 
 machine& dos() { return the_machine; }
@@ -107,6 +123,7 @@ void reset() {
   the_machine.environment = environment_block({"PATH=Z:\\", "COMSPEC=Z:\\COMMAND.COM"});
   handles.clear();
   entries_on_disk.clear();
+  fat_on_disk.clear();
   searches.clear();
 }
 
@@ -117,7 +134,10 @@ void reboot() {
   m.directories = before.directories;
   m.files = before.files;
   m.free_space = before.free_space;
+  m.root_entries = before.root_entries;
   m.write_protected = before.write_protected;
+  m.cluster_bytes = before.cluster_bytes;
+  m.lost_clusters = before.lost_clusters;
   m.empty_dir_is_current = before.empty_dir_is_current;
   m.version = before.version;
   m.environment = before.environment;
@@ -126,11 +146,27 @@ void reboot() {
 void power_off() {
   for (const auto& entry : entries_on_disk) {
     auto f = the_machine.files.find(entry.first);
-    if (f != the_machine.files.end())
-      f->second = entry.second;
+    if (f == the_machine.files.end())
+      continue;
+    const uint32_t in_fat = clusters(fat_on_disk[entry.first]);
+    const uint32_t held = clusters(entry.second.data.size());
+    f->second = entry.second;
+    // An entry without a first cluster leads to none of them.
+    if (held == 0)
+      the_machine.lost_clusters += in_fat;
+    else if (in_fat > held)
+      f->second.chain_beyond = in_fat - held;
   }
   entries_on_disk.clear();
+  fat_on_disk.clear();
   handles.clear();
+}
+
+long stray_clusters() {
+  long stray = the_machine.lost_clusters;
+  for (const auto& f : the_machine.files)
+    stray += f.second.chain_beyond;
+  return stray;
 }
 
 std::vector<uint8_t> environment_block(const std::vector<std::string>& strings, const char* path) {
@@ -360,6 +396,10 @@ uint16_t write(uint16_t handle, const void* buffer, uint16_t count, uint16_t* do
     n = std::min<size_t>(n, size_t(std::max(0L, m.free_space[drive])));
     m.free_space[drive] -= long(n);
   }
+  // This write needs DOS's buffers: the clusters of the writes before it
+  // are in the disk's FAT by now.
+  size_t& in_fat = sim::fat_on_disk[h->second.path];
+  in_fat = std::max(in_fat, f.data.size());
   // CX = 0 truncates the file at the pointer.
   if (count == 0)
     f.data.resize(h->second.position);
@@ -416,6 +456,8 @@ uint16_t device_info(uint16_t handle, uint16_t* info) {
 uint8_t read_char() {
   sim::machine& m = sim::dos();
   fails(call::read_char);
+  if (m.on_key)
+    m.on_key(m);
   if (input_end_raises(m))
     return GARBAGE;
   if (m.input_position < m.input.size())
@@ -584,8 +626,10 @@ uint16_t new_handle(const std::string& path, bool writable, uint16_t* handle) {
   while (sim::handles.count(h))
     ++h;
   sim::handles[h] = sim::open_file{path, 0, writable};
-  if (writable && !sim::entries_on_disk.count(path))
+  if (writable && !sim::entries_on_disk.count(path)) {
     sim::entries_on_disk[path] = sim::dos().files[path];
+    sim::fat_on_disk[path] = sim::dos().files[path].data.size();
+  }
   *handle = h;
   return 0;
 }
@@ -604,6 +648,14 @@ uint16_t open(const char* path, uint8_t mode, uint16_t* handle) {
   if (fails(call::open))
     return m.fault_error;
   const std::string full = sim::resolve(path);
+  if (m.not_ready.count(full[0])) {
+    // Drive not ready: the program's handler fails the call, else DOS asks.
+    if (m.critical_catches == 0 && !m.handlers_installed)
+      throw sim::prompt_left_waiting{std::string("Not ready reading drive ") + full[0] + " / Abort, Retry, Fail?"};
+    m.critical_error = true;
+    m.critical_code = 2;
+    return ERROR_FAIL_ON_INT24;
+  }
   auto f = m.files.find(full);
   if (f == m.files.end())
     return sim::is_dir(sim::parent_of(full)) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
@@ -629,11 +681,17 @@ static uint16_t create_file(const char* path, uint16_t attributes, uint16_t* han
     return must_be_new ? ERROR_FILE_EXISTS : ERROR_ACCESS_DENIED;
   if (sim::is_dir(full))
     return ERROR_ACCESS_DENIED;
+  // A full root directory refuses a new name as access denied.
+  const std::string parent = sim::parent_of(full);
+  if (f == m.files.end() && parent.size() == 3 && m.root_entries.count(full[0]) &&
+      sim::names_in(parent) >= m.root_entries[full[0]])
+    return ERROR_ACCESS_DENIED;
   sim::file& created = m.files[full];
   created = sim::file{};
   created.attributes = attributes;
   // Creating writes the directory entry: an empty file.
   sim::entries_on_disk[full] = created;
+  sim::fat_on_disk[full] = 0;
   return new_handle(full, true, handle);
 }
 
@@ -658,8 +716,10 @@ uint16_t close(uint16_t handle) {
   const std::string path = h->second.path;
   sim::handles.erase(h);
   // Closing the last handle that wrote brings the directory entry up to date.
-  if (!open_for_writing(path))
+  if (!open_for_writing(path)) {
     sim::entries_on_disk.erase(path);
+    sim::fat_on_disk.erase(path);
+  }
   return 0;
 }
 
@@ -702,6 +762,8 @@ uint16_t rename(const char* from, const char* to) {
   if (entry != sim::entries_on_disk.end()) {
     sim::entries_on_disk[b] = entry->second;
     sim::entries_on_disk.erase(entry);
+    sim::fat_on_disk[b] = sim::fat_on_disk[a];
+    sim::fat_on_disk.erase(a);
     for (auto& h : sim::handles)
       if (h.second.path == a)
         h.second.path = b;
@@ -839,6 +901,64 @@ uint16_t find_next(find_data* found) {
   if (fails(call::find_next))
     return sim::dos().fault_error;
   return next_found(found);
+}
+
+uint16_t set_attributes(const char* path, uint16_t attributes) {
+  sim::machine& m = sim::dos();
+  if (fails(call::set_attributes))
+    return m.fault_error;
+  const std::string full = sim::resolve(path);
+  auto f = m.files.find(full);
+  if (f == m.files.end())
+    return sim::is_dir(sim::parent_of(full)) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+  if (m.write_protected.count(full[0]))
+    return m.handlers_installed ? ERROR_FAIL_ON_INT24 : ERROR_WRITE_PROTECT;
+  // 4301h sets the read-only, hidden, system and archive bits only.
+  f->second.attributes = uint16_t(attributes & 0x27);
+  return 0;
+}
+
+// DOS before 3.30 has no 68h: it leaves AL 0 and the carry flag as it was
+// (set before the call).
+constexpr uint16_t DOS_3_30 = 0x1E03;
+constexpr uint16_t DOS_3_0 = 0x0003;
+bool at_least(uint16_t version) {
+  const uint16_t v = sim::dos().version;
+  return (v & 0xFF) != (version & 0xFF) ? (v & 0xFF) > (version & 0xFF) : (v >> 8) >= (version >> 8);
+}
+
+uint16_t commit(uint16_t handle) {
+  sim::machine& m = sim::dos();
+  if (fails(call::commit))
+    return m.fault_error;
+  if (!at_least(DOS_3_30))
+    return 0x6800;
+  auto h = sim::handles.find(handle);
+  if (h == sim::handles.end())
+    return ERROR_INVALID_HANDLE;
+  if (h->second.writable) {
+    sim::entries_on_disk[h->second.path] = m.files[h->second.path];
+    sim::fat_on_disk[h->second.path] = m.files[h->second.path].data.size();
+  }
+  return 0;
+}
+
+uint16_t truename(const char* path, char* full) {
+  sim::machine& m = sim::dos();
+  if (fails(call::truename))
+    return m.fault_error;
+  if (!at_least(DOS_3_0))
+    return 0x6000;
+  std::string name = sim::resolve(path);
+  if (!sim::is_dir(name.substr(0, 3)))
+    return ERROR_INVALID_DRIVE;
+  auto other = m.truename_of.find(name);
+  if (other != m.truename_of.end())
+    name = other->second;
+  if (name.size() >= TRUENAME_SIZE)
+    return ERROR_PATH_NOT_FOUND;
+  std::memcpy(full, name.c_str(), name.size() + 1);
+  return 0;
 }
 
 void install_break_handlers() { sim::dos().handlers_installed = true; }

@@ -65,7 +65,10 @@ constexpr int CUT = -1;
   X(get_attributes) \
   X(set_file_time) \
   X(find_first) \
-  X(find_next)
+  X(find_next) \
+  X(set_attributes) \
+  X(commit) \
+  X(truename)
 // clang-format on
 
 #define SIM_CALL_ENUMERATOR(name) name,
@@ -89,6 +92,10 @@ struct file {
   std::vector<uint8_t> data;
   uint16_t attributes = 0;
   uint16_t time = 0, date = 0;
+  // Clusters of its FAT chain past its size: what the power going left of
+  // a file open for writing whose entry held a first cluster. Removing the
+  // file frees them with it.
+  uint32_t chain_beyond = 0;
 };
 
 constexpr uint16_t OWN_SEGMENT = 0x1000;
@@ -105,6 +112,7 @@ struct machine {
   // error, "Out of input", as MS-DOS 4.00 does; DOSBox returns end of file
   // (3Fh) or garbage (07h).
   bool input_end_is_critical = false;
+  std::function<void(machine&)> on_key;  // called as 07h takes a key, before it does (a disk swapped)
   std::string output;                 // what handle 1 received
   std::vector<size_t> output_writes;  // size of each write to handle 1
   bool output_is_device = true;
@@ -117,7 +125,20 @@ struct machine {
   std::map<char, std::string> current_dir;  // per drive, "\" or "\WINDOWS"
   std::map<std::string, file> files;        // full upper-case path -> file
   std::map<char, long> free_space;          // bytes left on a drive (absent: no limit)
+  std::map<char, size_t> root_entries;      // names a drive's root directory holds at most (absent: no limit)
   std::set<char> write_protected;
+  std::set<char> not_ready;  // no disk in the drive: its file calls raise a critical error
+  // Clusters, for what a power cut leaves. A write's new clusters reach
+  // the disk's FAT by the file's next write at the latest (DOS needs the
+  // buffer); the directory entry gets the size and the first cluster at a
+  // commit (68h) or the close. When the power goes, an open file whose
+  // entry holds no cluster yet loses every cluster its chain has in the
+  // disk's FAT: lost_clusters, which no removal frees (CHKDSK /F does).
+  uint32_t cluster_bytes = 512;
+  long lost_clusters = 0;
+  // 60h's answer for a name DOS resolves elsewhere (SUBST, JOIN, a
+  // network drive): resolved full name -> the name 60h gives.
+  std::map<std::string, std::string> truename_of;
   bool empty_dir_is_current = false;  // 3Bh takes "" as the current directory, as some DOS versions do
   bool lax_directory_names = false;   // 3Bh takes names with any character, as a redirector might
   // 3Bh, 43h and 56h (its old name) take a last part with * or ? as the
@@ -127,7 +148,7 @@ struct machine {
 
   // The environment block the program starts with, laid out as DOS does.
   std::vector<uint8_t> environment;
-  uint16_t version = 0x0005;  // AL major, AH minor: DOS 5.0
+  uint16_t version = 0x0005;  // AL major, AH minor: DOS 5.0 (60h from 3.0 on, 68h from 3.30)
   char switch_character = '/';
   uint16_t mux_answer = 0x1600;  // AX after INT 2Fh AX=1600h (no handler)
   int mux_calls = 0;
@@ -156,8 +177,9 @@ struct machine {
   // The power goes as the n-th raw call begins: that call and nothing after
   // it happens. The disk keeps what DOS had written: a file closed before
   // keeps its bytes, a file still open only what its directory entry held
-  // when it was created or opened (or last closed), and a rename or removal
-  // that completed stays. reboot() then starts a fresh program on that disk.
+  // when it was created or opened (or last committed or closed), and a
+  // rename or removal that completed stays. reboot() then starts a fresh
+  // program on that disk.
   long cut_at_call = 0;
   bool break_pressed = false;   // Ctrl-C seen by the INT 23h handler
   long break_at_call = 0;       // Ctrl-C pressed as the n-th raw call begins
@@ -185,8 +207,13 @@ void reboot();
 std::vector<uint8_t> environment_block(const std::vector<std::string>& strings, const char* path = "A:\\WAVINST.EXE");
 
 // What the power going does to the disk (run_program calls it on a cut):
-// each open file falls back to its directory entry, no handle is left.
+// each open file falls back to its directory entry, its clusters in the
+// FAT then lost or beyond its size (cluster_bytes above), no handle is left.
 void power_off();
+
+// Clusters in the FAT that no file's size accounts for: lost ones and
+// those beyond the files' sizes, as CHKDSK counts them.
+long stray_clusters();
 
 // Runs the program the test binary links (program_entry) through the same
 // start-up and end as on DOS; returns its exit status, or CUT when the

@@ -8,7 +8,9 @@
 //
 // usage: cmpcount32 FILE.CMP   prints the bytes expanded; exit status: the
 // cmp_result (0: expanded, length and check right), 100 when the file
-// cannot be opened, 101 when Linux refuses the window's descriptor.
+// cannot be opened, 101 when Linux refuses the window's descriptor;
+// cmpcount32 --help prints the usage (status 0), another option is named
+// with status 2.
 #include <stdint.h>
 #include "cmp/decode.h"
 #include "cmp/decode_stream.h"
@@ -22,6 +24,8 @@ const int SYS_OPEN = 5;
 const int SYS_MODIFY_LDT = 123;
 const long LDT_WRITE = 1;
 const int STDOUT = 1;
+const int STDERR = 2;
+const int EXIT_USAGE = 2;
 const int EXIT_CANNOT_OPEN = 100;
 const int EXIT_NO_WINDOW = 101;
 
@@ -92,11 +96,48 @@ uint16_t window_selector() {
   return uint16_t(d.entry_number << 3 | LDT_BIT | USER_PRIVILEGE);
 }
 
+bool same_text(const char* a, const char* b) {
+  while (*a != 0 && *a == *b) {
+    a++;
+    b++;
+  }
+  return *a == *b;
+}
+
+long text_length(const char* text) {
+  long n = 0;
+  while (text[n] != 0)
+    n++;
+  return n;
+}
+
+// --help: the usage on standard output and status 0; any other option
+// named on standard error, status 2. A file's name never begins with '-'
+// here: count_decode.sh gives paths.
+[[noreturn]] void answer_option(const char* option) {
+  const char USAGE[] = "usage: cmpcount32 FILE.CMP   prints the bytes expanded; status: the cmp_result\n";
+  const char UNKNOWN[] = "cmpcount32: unknown option ";
+  int status = 0;
+  if (same_text(option, "--help") || same_text(option, "-h")) {
+    linux_call(SYS_WRITE, STDOUT, long(USAGE), sizeof USAGE - 1);
+  } else {
+    status = EXIT_USAGE;
+    linux_call(SYS_WRITE, STDERR, long(UNKNOWN), sizeof UNKNOWN - 1);
+    linux_call(SYS_WRITE, STDERR, long(option), text_length(option));
+    linux_call(SYS_WRITE, STDERR, long("\n"), 1);
+    linux_call(SYS_WRITE, STDERR, long(USAGE), sizeof USAGE - 1);
+  }
+  for (;;)
+    linux_call(SYS_EXIT, status, 0, 0);
+}
+
 }  // namespace
 
 // used: only the entry's assembly calls it, which the link-time optimiser
 // does not see.
 extern "C" [[noreturn]] __attribute__((used)) void count_main(char** argv) {
+  if (argv[1] != nullptr && argv[1][0] == '-')
+    answer_option(argv[1]);
   int status = EXIT_CANNOT_OPEN;
   const uint16_t selector = window_selector();
   if (selector == 0) {

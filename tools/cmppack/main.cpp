@@ -232,11 +232,14 @@ int usage_after(const char* what, const char* word) {
 int main(int argc, char** argv) {
   if (argc < 2)
     return usage();
-  const std::string cmd = argv[1];
-  if (cmd == "--help" || cmd == "-h") {
-    print_usage(stdout);
-    return 0;
+  // --help anywhere, before any file is touched (cmppack test --help too).
+  for (int i = 1; i < argc; i++) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      print_usage(stdout);
+      return 0;
+    }
   }
+  const std::string cmd = argv[1];
   if (cmd == "pack") {
     int method = -1;
     uint64_t goal = 0;
@@ -262,6 +265,9 @@ int main(int argc, char** argv) {
       return usage();
     return do_pack(argv[i], argv[i + 1], method, goal);
   }
+  for (int i = 2; i < argc && (cmd == "test" || cmd == "unpack"); i++)
+    if (argv[i][0] == '-' && argv[i][1] != 0)
+      return usage_after("unknown option", argv[i]);
   if (cmd == "test" && argc == 3)
     return do_unpack(argv[2], nullptr);
   if (cmd == "unpack" && argc == 4) {

@@ -60,8 +60,10 @@ constexpr unsigned COST_SCAN = 1;             // jne; repne scasb one per byte s
 constexpr unsigned COST_CALL_BYTE = 2;        // cmpb the byte before, jne
 constexpr unsigned COST_CALL = 6;             // lea, sub, sbb, add di, sub cx, ja
 constexpr unsigned COST_STARTED = 3;          // mov sp, mov ax, jmp
-constexpr unsigned COST_START = 10;           // cld, three movs, rep movsw (one per word), mov, jmp, three movs
-                                              // (the stub's own words are not in the count)
+constexpr unsigned COST_START = 9;            // three movs, rep movsw (one per word), mov, jmp, three movs
+                                              // (the stub's and its message's words are not in the
+                                              // count, nor the check before: dos_packed.ld's
+                                              // __check_instructions)
 
 // A byte on the floppy against instructions on a 386 (27,000 bytes/s read,
 // 2.9 M instructions/s executed): what the parse minimises.
