@@ -15,6 +15,13 @@ reads the original bytes from the floppy, writes them and does the same
 directory work; COPY's own instructions are not counted, so the copy row
 errs on the fast side.
 
+Beside that model (the figures the targets are judged on), what DOS does
+per row: the command interpreter each row runs EXPLODE through (COMMAND /C)
+read from the hard disk and started, its search for EXPLODE, DOS's loading
+of it and DOS's side of its file calls (DOS_ROW_INSTRUCTIONS), and COPY's
+own instructions for the copy (COPY_INSTRUCTIONS_PER_BYTE): the rows
+"with DOS".
+
     install_time.py [options] BUILD_DIR
         the per-file table and the summary rows
     install_time.py --check README.md BUILD_DIR
@@ -24,6 +31,10 @@ errs on the fast side.
         replaces the README's block between the install-time markers
     install_time.py --measure-overhead [CYCLES] BUILD_DIR
         measures EXPLODE's own instructions per run in DOSBox and uses them
+    install_time.py --files ORIGINALS_DIR CMP_DIR BUILD_DIR
+        the same model for another set of files: every file of
+        ORIGINALS_DIR, packed as CMP_DIR/NAME.CMP (the second corpus:
+        BUILD_DIR/corpus/files and BUILD_DIR/corpus/cmp)
 
 Options: --floppy B/S, --overhead N, --pc NAME=INSTR/S,DISK_B/S,DIR_S
 (replaces the reference PCs; give it once per PC), --explode-bytes N (as if
@@ -83,6 +94,31 @@ TOLERANCE = 0.02
 # README's block records the figure its table used, and --check uses that.
 EXPLODE_RUN_INSTRUCTIONS = 54853
 OVERHEAD_RUNS = 3
+
+# What DOS does per row, beside the model above. Each row of an install
+# table runs EXPLODE through COMMAND /C, so DOS loads the command
+# interpreter from the hard disk (COMSPEC) for every file: MS-DOS 4.00's
+# COMMAND.COM, 37,557 bytes as DIR lists it on its disks (a reference
+# figure, not measured here: no MS-DOS runs on the test machine), read at
+# the PC's hard-disk rate.
+COMMAND_COM_BYTES = 37557
+# The instructions of the whole install on MS-DOS 4.00 in an emulator that
+# counts them (issue 24: A:\INSTALL of the six rows, about 12.7 million;
+# EXPLODE's own runs about 6.4 million of them; a COPY of the six plain
+# files about 1.2 million). DOSBox cannot give these: its shell and its
+# DOS run on the host and count no instruction.
+MSDOS_INSTALL_INSTRUCTIONS = 12700000
+MSDOS_EXPLODE_INSTRUCTIONS = 6400000
+MSDOS_COPY_INSTRUCTIONS = 1200000
+MSDOS_ROWS = 6
+MSDOS_PACKAGE_BYTES = 213547  # the six plain files COPY copied
+# So per row: the command interpreter's start and its search for EXPLODE,
+# DOS's loading of EXPLODE, DOS's side of EXPLODE's file calls, and the
+# row's share of the installers' own runs, which the count cannot tell
+# apart: the whole less EXPLODE's runs, over the rows.
+DOS_ROW_INSTRUCTIONS = (MSDOS_INSTALL_INSTRUCTIONS - MSDOS_EXPLODE_INSTRUCTIONS) // MSDOS_ROWS
+# COPY's own instructions and DOS's side of its file calls, per byte copied.
+COPY_INSTRUCTIONS_PER_BYTE = MSDOS_COPY_INSTRUCTIONS / MSDOS_PACKAGE_BYTES
 
 BEGIN_MARK = '<!-- install-time: begin (bench/install_time.py --update-readme) -->'
 END_MARK = '<!-- install-time: end -->'
@@ -145,14 +181,24 @@ def commits_of(original, interval):
     return (original + interval - 1) // interval
 
 
-def measure(build, src):
-    """The disk as built: (EXPLODE.EXE's bytes, a Row per package file)."""
+def measure(build, src, files=None):
+    """The disk as built: (EXPLODE.EXE's bytes, a Row per package file).
+    files: (ORIGINALS_DIR, CMP_DIR) for another set of files, every file of
+    the first packed as NAME.CMP in the second, in name order."""
     disk = os.path.join(build, 'dist', 'disk')
     explode = os.path.join(disk, 'EXPLODE.EXE')
     if not os.path.isfile(explode):
         raise SystemExit('install_time: %s is missing: build first' % explode)
-    names = package_files(src)
-    cmps = [os.path.join(disk, os.path.splitext(n)[0] + '.CMP') for n in names]
+    if files is None:
+        originals_dir, cmp_dir = os.path.join(src, 'package'), disk
+        names = package_files(src)
+    else:
+        originals_dir, cmp_dir = files
+        names = sorted(n for n in os.listdir(originals_dir)
+                       if os.path.isfile(os.path.join(originals_dir, n)))
+        if not names:
+            raise SystemExit('install_time: %s holds no file' % originals_dir)
+    cmps = [os.path.join(cmp_dir, os.path.splitext(n)[0] + '.CMP') for n in names]
     for c in cmps:
         if not os.path.isfile(c):
             raise SystemExit('install_time: %s is missing: build first' % c)
@@ -160,7 +206,7 @@ def measure(build, src):
     interval = commit_interval(src)
     rows = []
     for name, cmp in zip(names, cmps):
-        original = os.path.getsize(os.path.join(src, 'package', name))
+        original = os.path.getsize(os.path.join(originals_dir, name))
         expanded, instructions = counts[cmp]
         if expanded != original:
             raise SystemExit('install_time: %s expands to %d bytes, not %d' % (cmp, expanded, original))
@@ -180,6 +226,17 @@ def file_copy_seconds(pc, floppy, row):
     return row.original / floppy + row.original / pc.disk_bytes_per_s + pc.dir_seconds
 
 
+def dos_row_seconds(pc):
+    """What DOS does for one row beside the model: the command interpreter
+    read from the hard disk, and DOS_ROW_INSTRUCTIONS."""
+    return COMMAND_COM_BYTES / pc.disk_bytes_per_s + DOS_ROW_INSTRUCTIONS / pc.instructions_per_s
+
+
+def copy_dos_seconds(pc, row):
+    """COPY's own instructions and DOS's side of its file calls for a file."""
+    return row.original * COPY_INSTRUCTIONS_PER_BYTE / pc.instructions_per_s
+
+
 def summary(pc, floppy, explode_bytes, overhead, rows):
     """{row name: seconds} of one PC."""
     install = sum(file_install_seconds(pc, floppy, explode_bytes, overhead, r) for r in rows)
@@ -188,7 +245,9 @@ def summary(pc, floppy, explode_bytes, overhead, rows):
     copy = sum(file_copy_seconds(pc, floppy, r) for r in rows)
     floor = sum(r.cmp_size / floppy + r.original / pc.disk_bytes_per_s + pc.dir_seconds
                 for r in rows)
-    return {'install': install, 'install, cached': cached, 'copy': copy, 'floor': floor}
+    return {'install': install, 'install, cached': cached, 'copy': copy, 'floor': floor,
+            'DOS per row': len(rows) * dos_row_seconds(pc),
+            'COPY itself': sum(copy_dos_seconds(pc, r) for r in rows)}
 
 
 def report(pcs, floppy, explode_bytes, overhead, rows):
@@ -229,6 +288,11 @@ def report(pcs, floppy, explode_bytes, overhead, rows):
     out.append(line + ''.join(' %8.2f' % t for t in totals))
     out.append('(floppy: bytes read, EXPLODE.EXE and the .CMP; instructions: EXPLODE\'s whole run;'
                ' seconds: install and plain COPY of the file)')
+    slower = slower_than_copy(pcs, floppy, explode_bytes, overhead, rows)
+    if slower:
+        out.append('slower to install than to copy (the .CMP and its decoding against the time'
+                   ' the copy leaves them):')
+        out.extend('  ' + line for line in slower)
     out.append('')
     out.append('%-10s %-16s %8s' % ('PC', 'row', 'seconds'))
     for pc in pcs:
@@ -243,7 +307,58 @@ def report(pcs, floppy, explode_bytes, overhead, rows):
             '' if target is None else '  target <= %.2f: %s' % (target, met(to_copy <= target))))
         out.append('%-10s %-16s %8.2f  aim <= %.2f: %s' % (pc.name, 'install/floor', to_floor,
                                                           FLOOR_AIM, met(to_floor <= FLOOR_AIM)))
+    out.append('')
+    out.append('with what DOS does per row (not in the rows above): COMMAND.COM %d bytes from the'
+               ' hard disk' % COMMAND_COM_BYTES)
+    out.append('and %d instructions a row (MS-DOS 4.00: the whole install %d, less EXPLODE\'s runs'
+               ' %d, over %d rows);' % (DOS_ROW_INSTRUCTIONS, MSDOS_INSTALL_INSTRUCTIONS,
+                                       MSDOS_EXPLODE_INSTRUCTIONS, MSDOS_ROWS))
+    out.append('COPY %.2f instructions a byte (MS-DOS 4.00: %d for the %d bytes of the package)'
+               % (COPY_INSTRUCTIONS_PER_BYTE, MSDOS_COPY_INSTRUCTIONS, MSDOS_PACKAGE_BYTES))
+    explode_runs = sum(overhead + r.instructions for r in rows)
+    out.append('the whole install: EXPLODE\'s runs %d + %d rows x %d = %d instructions'
+               ' (MS-DOS 4.00 counted %d);'
+               % (explode_runs, len(rows), DOS_ROW_INSTRUCTIONS,
+                  explode_runs + len(rows) * DOS_ROW_INSTRUCTIONS, MSDOS_INSTALL_INSTRUCTIONS))
+    out.append('the copy: %d instructions (MS-DOS 4.00 counted %d)'
+               % (round(sum(r.original for r in rows) * COPY_INSTRUCTIONS_PER_BYTE),
+                  MSDOS_COPY_INSTRUCTIONS))
+    out.append('%-10s %-16s %8s' % ('PC', 'row', 'seconds'))
+    for pc in pcs:
+        s = summary(pc, floppy, explode_bytes, overhead, rows)
+        install = s['install'] + s['DOS per row']
+        copy = s['copy'] + s['COPY itself']
+        out.append('%-10s %-16s %8.2f' % (pc.name, 'DOS per row', s['DOS per row'] / len(rows)))
+        out.append('%-10s %-16s %8.2f' % (pc.name, 'install with DOS', install))
+        out.append('%-10s %-16s %8.2f' % (pc.name, 'copy with COPY', copy))
+        out.append('%-10s %-16s %8.2f' % (pc.name, 'install/copy', install / copy))
+        out.append('%-10s %-16s %8.2f' % (pc.name, 'install/floor', install / s['floor']))
     return '\n'.join(out) + '\n'
+
+
+def slower_than_copy(pcs, floppy, explode_bytes, overhead, rows):
+    """A line per file that installs slower than its copy on some PC: by
+    how much, and the time its coding takes (reading the .CMP, decoding
+    it) against the room the copy leaves it (the copy's time less what
+    the install spends whatever the coding: EXPLODE.EXE's read and own
+    run, the commits, the writes and directory work): a coding within
+    the room would install no slower; with no room, none can."""
+    lines = []
+    for r in rows:
+        parts = []
+        for pc in pcs:
+            inst = file_install_seconds(pc, floppy, explode_bytes, overhead, r)
+            copy = file_copy_seconds(pc, floppy, r)
+            if inst <= copy:
+                continue
+            coding = r.cmp_size / floppy + r.instructions / pc.instructions_per_s
+            room = coding - (inst - copy)
+            parts.append('%s by %.2f s (coding %.3f s, room %.3f s%s)'
+                         % (pc.name[:3], inst - copy, coding, room,
+                            ': no coding can' if room <= 0 else ''))
+        if parts:
+            lines.append('%-13s %s' % (r.name, '; '.join(parts)))
+    return lines
 
 
 def met(ok):
@@ -374,6 +489,7 @@ def main(argv):
     check_readme = update = None
     measure_cycles = None
     explode_override = None
+    files = None
     args = list(argv)
     build = None
     while args:
@@ -384,6 +500,8 @@ def main(argv):
             overhead = int(args.pop(0))
         elif a == '--explode-bytes':
             explode_override = int(args.pop(0))
+        elif a == '--files':
+            files = (args.pop(0), args.pop(0))
         elif a == '--pc':
             pcs.append(parse_pc(args.pop(0)))
         elif a == '--check':
@@ -401,7 +519,7 @@ def main(argv):
     if build is None:
         raise SystemExit(__doc__)
     pcs = pcs or PCS
-    explode_bytes, rows = measure(build, SRC)
+    explode_bytes, rows = measure(build, SRC, files)
     if explode_override is not None:
         explode_bytes = explode_override
     if check_readme:

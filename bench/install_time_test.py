@@ -94,6 +94,45 @@ class ModelFigures(unittest.TestCase):
         self.assertIn('2 commits of the new files (68h after the first write, then every 65536 bytes)',
                       it.report(it.PCS, 27000, 8000, 0, [committed]))
 
+    def test_dos_rows_are_beside_the_model(self):
+        # Each row adds COMMAND.COM's read from the hard disk and DOS's
+        # instructions for it; the copy, COPY's own per byte. The rows the
+        # targets are judged on stay as they were.
+        text = it.report(it.PCS, it.FLOPPY_BYTES_PER_S, V2_EXPLODE, V2_OVERHEAD, V2_ROWS)
+        self.assertEqual(it.DOS_ROW_INSTRUCTIONS, 1050000)
+        for pc, row_s in (('386DX-16', 37557 / 150000 + 1050000 / 2900000),
+                          ('486DX-25', 37557 / 500000 + 1050000 / 6400000)):
+            with self.subTest(pc=pc):
+                p = next(x for x in it.PCS if x.name == pc)
+                s = it.summary(p, it.FLOPPY_BYTES_PER_S, V2_EXPLODE, V2_OVERHEAD, V2_ROWS)
+                self.assertAlmostEqual(s['DOS per row'], 6 * row_s)
+                self.assertAlmostEqual(s['COPY itself'], 1200000 / p.instructions_per_s)
+                self.assertIn('%-10s %-16s %8.2f' % (pc, 'install with DOS', s['install'] + 6 * row_s), text)
+                self.assertIn('%-10s %-16s %8.2f' % (pc, 'copy with COPY', s['copy'] + s['COPY itself']), text)
+        whole = sum(V2_OVERHEAD + r.instructions for r in V2_ROWS) + 6 * 1050000
+        self.assertIn('= %d instructions (MS-DOS 4.00 counted 12700000)' % whole, text)
+        self.assertIn('the copy: 1200000 instructions', text)
+        self.assertEqual(it.readme_figures(it.fenced(text))[0], {'386DX-16': 17.60, '486DX-25': 11.32})
+
+    def test_files_slower_than_their_copy(self):
+        # The 386 copies 12,172 bytes in 0.732 s; an install spends 0.298 s
+        # reading 8,042 bytes of EXPLODE, its run, the commit, the writes
+        # and directory work whatever the coding, and the coding gets the
+        # rest: within it the file is no slower, with no rest none can be.
+        pc = it.PCS[0]
+        base = [it.Row('B.WAV', 12172, 0, 'general', 0, 65536)]
+        fixed = it.file_install_seconds(pc, 27000, 8042, 100000, base[0])
+        room = it.file_copy_seconds(pc, 27000, base[0]) - fixed
+        self.assertAlmostEqual(room, 12172 / 27000 - 8042 / 27000 - 100000 / 2900000 - 0.2 / 3)
+        fits = it.Row('B.WAV', 12172, int(room * 27000) - 1, 'general', 0, 65536)
+        over = it.Row('B.WAV', 12172, 1972, 'general', 248763, 65536)
+        self.assertEqual(it.slower_than_copy([pc], 27000, 8042, 100000, [fits]), [])
+        lines = it.slower_than_copy([pc], 27000, 8042, 100000, [over])
+        self.assertEqual(len(lines), 1)
+        self.assertIn('room %.3f s)' % room, lines[0])
+        lines = it.slower_than_copy([pc], 27000, 20000, 100000, [over])
+        self.assertTrue(lines[0].endswith(': no coding can)'), lines)
+
     def test_the_interval_is_explodes(self):
         with open(os.path.join(it.SRC, 'explode', 'expand.h')) as f:
             self.assertIn('EXPLODE_COMMIT_INTERVAL = %d;' % it.commit_interval(it.SRC), f.read())
@@ -188,6 +227,30 @@ class CheckCatchesSlips(unittest.TestCase):
         subprocess.run([os.path.join(BUILD, 'tools', 'cmppack'), 'pack', '-m', 'stored',
                         os.path.join(it.SRC, 'package', name), cmp],
                        check=True, stdout=subprocess.DEVNULL)
+
+    def test_another_set_of_files(self):
+        # --files: every file of a folder, packed beside it as NAME.CMP.
+        originals = os.path.join(self.tmp, 'originals')
+        cmps = os.path.join(self.tmp, 'cmps')
+        os.makedirs(originals)
+        os.makedirs(cmps)
+        for name, data in (('TEXT.TXT', b'words and words ' * 500), ('EMPTY.BIN', b'')):
+            with open(os.path.join(originals, name), 'wb') as f:
+                f.write(data)
+            subprocess.run([os.path.join(BUILD, 'tools', 'cmppack'), 'pack', os.path.join(originals, name),
+                            os.path.join(cmps, os.path.splitext(name)[0] + '.CMP')],
+                           check=True, stdout=subprocess.DEVNULL)
+        r = subprocess.run([sys.executable, os.path.join(HERE, 'install_time.py'), '--files', originals,
+                            cmps, self.build], capture_output=True, text=True)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        names = [line.split()[0] for line in r.stdout.splitlines() if line.startswith(('TEXT.TXT', 'EMPTY.BIN'))]
+        self.assertEqual(names, ['EMPTY.BIN', 'TEXT.TXT'])
+        self.assertIn('the whole install: EXPLODE\'s runs', r.stdout)
+        os.remove(os.path.join(cmps, 'TEXT.CMP'))
+        r = subprocess.run([sys.executable, os.path.join(HERE, 'install_time.py'), '--files', originals,
+                            cmps, self.build], capture_output=True, text=True)
+        self.assertNotEqual(r.returncode, 0)
+        self.assertIn('TEXT.CMP is missing', r.stdout + r.stderr)
 
     def test_a_readme_without_the_block_is_refused(self):
         with open(self.readme, 'w') as f:
