@@ -10,15 +10,17 @@
 # (count_decode.sh: callgrind on the decoder built with EXPLODE's flags for
 # 32-bit, start-up and set-up included); then the whole package's count,
 # the packing times of both sets beside zstd and flac (pack_times.py) and
-# the install-time model of the disk (install_time.py).
+# the install-time model of the disk and of the second corpus
+# (install_time.py, --files).
 #
 # usage: bench/bench.sh [--check] [--readme] BUILD_DIR
 #   BUILD_DIR: a build configured with -DBENCH=ON (tools/cmppack,
 #   tools/cmpcount32, dist/disk/, corpus/).
 #   --check: exit 1 if a file of the package or the corpus has a .CMP
 #   larger than its smallest fast peer.
-#   --readme: measure EXPLODE's run overhead in DOSBox and write both
-#   tables into README.md between their markers.
+#   --readme: measure EXPLODE's run overhead in DOSBox and write the
+#   tables (sizes, the disk's and the corpus's install time) into
+#   README.md between their markers.
 set -euo pipefail
 check=0 readme=0
 while [ $# -gt 1 ]; do
@@ -147,6 +149,21 @@ echo ${#problems[@]} >"$tmp/problems"
 echo
 if [ $readme = 1 ]; then
   python3 "$here/install_time.py" --measure-overhead --update-readme "$src/README.md" "$build"
+  # The second corpus installed from a disk of its own, by the same model
+  # and EXPLODE's run as just measured.
+  python3 "$here/install_time.py" --overhead-from "$src/README.md" \
+    --files "$build/corpus/files" "$build/corpus/cmp" "$build" | tee "$tmp/corpus_time"
+  python3 - "$src/README.md" "$tmp/corpus_time" <<'PY'
+import sys
+readme, table = sys.argv[1], open(sys.argv[2]).read()
+BEGIN = '<!-- install-time corpus: begin (bench/bench.sh --readme BUILD_DIR) -->'
+END = '<!-- install-time corpus: end -->'
+text = open(readme).read()
+start, end = text.find(BEGIN), text.find(END)
+if start < 0 or end < start:
+    sys.exit('bench: %s has no block between %s and %s' % (readme, BEGIN, END))
+open(readme, 'w').write(text[:start] + BEGIN + '\n```\n' + table + '```\n' + text[end:])
+PY
   python3 - "$src/README.md" "$tmp/compression" <<'PY'
 import sys
 readme, table = sys.argv[1], open(sys.argv[2]).read().lstrip('\n')
@@ -161,5 +178,7 @@ PY
   echo "(README.md: both tables written between their markers)"
 else
   python3 "$here/install_time.py" "$build"
+  echo
+  python3 "$here/install_time.py" --files "$build/corpus/files" "$build/corpus/cmp" "$build"
 fi
 [ $check = 0 ] || [ "$(cat "$tmp/problems")" = 0 ]

@@ -8,9 +8,9 @@ EXPLODE.EXE (the whole file: DOS loads the program once per run) and the
 settling of leftovers and side of the file calls, a fixed count per run
 measured in DOSBox, plus the decoding counted by bench/count_decode.sh),
 then writes the file to the hard disk and does its directory work, and
-commits the new file as it grows (INT 21h AH=68h after its first write and
-then every EXPLODE_COMMIT_INTERVAL bytes, explode/expand.h), each commit
-priced as a close: a third of the directory work per file. A plain COPY
+commits the new file once (INT 21h AH=68h after its first write,
+EXPLODE_COMMITS_PER_FILE of explode/expand.h), the commit priced as a
+close: a third of the directory work per file. A plain COPY
 reads the original bytes from the floppy, writes them and does the same
 directory work; COPY's own instructions are not counted, so the copy row
 errs on the fast side.
@@ -36,7 +36,8 @@ own instructions for the copy (COPY_INSTRUCTIONS_PER_BYTE): the rows
         ORIGINALS_DIR, packed as CMP_DIR/NAME.CMP (the second corpus:
         BUILD_DIR/corpus/files and BUILD_DIR/corpus/cmp)
 
-Options: --floppy B/S, --overhead N, --pc NAME=INSTR/S,DISK_B/S,DIR_S
+Options: --floppy B/S, --overhead N, --overhead-from README.md (the figure
+its table records), --pc NAME=INSTR/S,DISK_B/S,DIR_S
 (replaces the reference PCs; give it once per PC), --explode-bytes N (as if
 EXPLODE.EXE had N bytes: what a smaller one would give).
 BUILD_DIR needs dist/disk/, tools/cmpcount32 and tools/cmppack."""
@@ -155,30 +156,24 @@ def method_of(build, cmp):
 
 
 class Row:
-    def __init__(self, name, original, cmp_size, method, instructions, interval=None):
+    def __init__(self, name, original, cmp_size, method, instructions, commits_per_file=0):
         self.name = name
         self.original = original
         self.cmp_size = cmp_size
         self.method = method
         self.instructions = instructions  # decoding, count_decode.sh's
-        self.interval = interval          # EXPLODE's commit interval (None: no commits)
-        self.commits = commits_of(original, interval) if interval else 0
+        # EXPLODE commits after its first write: a file of no bytes has none.
+        self.commits = commits_per_file if original else 0
 
 
-def commit_interval(src):
-    """EXPLODE_COMMIT_INTERVAL from explode/expand.h: the one figure EXPLODE
-    commits its new file by."""
+def commits_per_file(src):
+    """EXPLODE_COMMITS_PER_FILE from explode/expand.h: the commits EXPLODE
+    makes of a new file of any length."""
     with open(os.path.join(src, 'explode', 'expand.h')) as f:
-        m = re.search(r'constexpr uint32_t EXPLODE_COMMIT_INTERVAL = (\d+);', f.read())
+        m = re.search(r'constexpr uint16_t EXPLODE_COMMITS_PER_FILE = (\d+);', f.read())
     if not m:
-        raise SystemExit('install_time: explode/expand.h gives no EXPLODE_COMMIT_INTERVAL')
+        raise SystemExit('install_time: explode/expand.h gives no EXPLODE_COMMITS_PER_FILE')
     return int(m.group(1))
-
-
-def commits_of(original, interval):
-    """EXPLODE commits after each write that begins at a multiple of the
-    interval: after its first, then every interval bytes."""
-    return (original + interval - 1) // interval
 
 
 def measure(build, src, files=None):
@@ -203,14 +198,14 @@ def measure(build, src, files=None):
         if not os.path.isfile(c):
             raise SystemExit('install_time: %s is missing: build first' % c)
     counts = decode_counts(build, cmps)
-    interval = commit_interval(src)
+    commits = commits_per_file(src)
     rows = []
     for name, cmp in zip(names, cmps):
         original = os.path.getsize(os.path.join(originals_dir, name))
         expanded, instructions = counts[cmp]
         if expanded != original:
             raise SystemExit('install_time: %s expands to %d bytes, not %d' % (cmp, expanded, original))
-        rows.append(Row(name, original, os.path.getsize(cmp), method_of(build, cmp), instructions, interval))
+        rows.append(Row(name, original, os.path.getsize(cmp), method_of(build, cmp), instructions, commits))
     return os.path.getsize(explode), rows
 
 
@@ -259,8 +254,8 @@ def report(pcs, floppy, explode_bytes, overhead, rows):
     out.append("EXPLODE's own run %d instructions per file besides decoding (DOSBox)" % overhead)
     commits = sum(r.commits for r in rows)
     if commits:
-        out.append('%d commits of the new files (68h after the first write, then every %d bytes),'
-                   ' each a third of the directory work per file' % (commits, rows[0].interval))
+        out.append('%d commits of the new files (68h after the first write),'
+                   ' each a third of the directory work per file' % commits)
     out.append('%-10s %12s %10s %10s' % ('PC', 'instr/s', 'disk B/s', 'dir s/file'))
     for pc in pcs:
         out.append('%-10s %12d %10d %10.2f' % (pc.name, pc.instructions_per_s,
@@ -498,6 +493,9 @@ def main(argv):
             floppy = int(args.pop(0))
         elif a == '--overhead':
             overhead = int(args.pop(0))
+        elif a == '--overhead-from':
+            with open(args.pop(0)) as f:
+                overhead = readme_figures(f.read())[1]
         elif a == '--explode-bytes':
             explode_override = int(args.pop(0))
         elif a == '--files':

@@ -79,19 +79,19 @@ class ModelFigures(unittest.TestCase):
         self.assertIn('target <= 0.60: met', text)
 
     def test_commits_are_priced(self):
-        # EXPLODE commits after the write that begins at each multiple of
-        # its interval: 70,604 bytes at 64 KB are two commits, 65,536 one,
-        # one byte one; each costs a third of the PC's directory work.
-        self.assertEqual([it.commits_of(n, 65536) for n in (1, 1024, 65536, 65537, 70604)], [1, 1, 1, 2, 2])
-        self.assertEqual(it.commits_of(70604, 32768), 3)
+        # EXPLODE commits a new file once, after its first write, whatever
+        # its length; a file of no bytes is never written, never committed.
+        # The commit costs a third of the PC's directory work.
         plain = row('BELLS.WAV', 70604, 9830, 2529993)
-        committed = it.Row('BELLS.WAV', 70604, 9830, 'audio', 2529993, 65536)
+        committed = it.Row('BELLS.WAV', 70604, 9830, 'audio', 2529993, 1)
+        self.assertEqual(committed.commits, 1)
+        self.assertEqual(it.Row('EMPTY', 0, 18, 'stored', 500, 1).commits, 0)
         for pc in it.PCS:
             with self.subTest(pc=pc.name):
                 more = (it.file_install_seconds(pc, 27000, 8000, 0, committed)
                         - it.file_install_seconds(pc, 27000, 8000, 0, plain))
-                self.assertAlmostEqual(more, 2 * pc.dir_seconds / 3)
-        self.assertIn('2 commits of the new files (68h after the first write, then every 65536 bytes)',
+                self.assertAlmostEqual(more, pc.dir_seconds / 3)
+        self.assertIn('1 commits of the new files (68h after the first write)',
                       it.report(it.PCS, 27000, 8000, 0, [committed]))
 
     def test_dos_rows_are_beside_the_model(self):
@@ -120,12 +120,12 @@ class ModelFigures(unittest.TestCase):
         # and directory work whatever the coding, and the coding gets the
         # rest: within it the file is no slower, with no rest none can be.
         pc = it.PCS[0]
-        base = [it.Row('B.WAV', 12172, 0, 'general', 0, 65536)]
+        base = [it.Row('B.WAV', 12172, 0, 'general', 0, 1)]
         fixed = it.file_install_seconds(pc, 27000, 8042, 100000, base[0])
         room = it.file_copy_seconds(pc, 27000, base[0]) - fixed
         self.assertAlmostEqual(room, 12172 / 27000 - 8042 / 27000 - 100000 / 2900000 - 0.2 / 3)
-        fits = it.Row('B.WAV', 12172, int(room * 27000) - 1, 'general', 0, 65536)
-        over = it.Row('B.WAV', 12172, 1972, 'general', 248763, 65536)
+        fits = it.Row('B.WAV', 12172, int(room * 27000) - 1, 'general', 0, 1)
+        over = it.Row('B.WAV', 12172, 1972, 'general', 248763, 1)
         self.assertEqual(it.slower_than_copy([pc], 27000, 8042, 100000, [fits]), [])
         lines = it.slower_than_copy([pc], 27000, 8042, 100000, [over])
         self.assertEqual(len(lines), 1)
@@ -133,9 +133,9 @@ class ModelFigures(unittest.TestCase):
         lines = it.slower_than_copy([pc], 27000, 20000, 100000, [over])
         self.assertTrue(lines[0].endswith(': no coding can)'), lines)
 
-    def test_the_interval_is_explodes(self):
+    def test_the_commits_are_explodes(self):
         with open(os.path.join(it.SRC, 'explode', 'expand.h')) as f:
-            self.assertIn('EXPLODE_COMMIT_INTERVAL = %d;' % it.commit_interval(it.SRC), f.read())
+            self.assertIn('EXPLODE_COMMITS_PER_FILE = %d;' % it.commits_per_file(it.SRC), f.read())
 
 
 def fake_build(tmp):

@@ -18,7 +18,7 @@ cmpdec::stream decoder;
 struct transfer {
   uint16_t handle;
   explode_status failure;
-  uint32_t written;
+  bool written;
 };
 
 // A file result as a status: a full, write-protected or absent disk and
@@ -58,13 +58,14 @@ int write_temp(void* ctx, const uint8_t* buffer, uint16_t count) {
   }
   // Until DOS writes the file's directory entry it holds no first cluster,
   // and the clusters DOS has chained in the FAT are lost to a power cut
-  // for good: committed after the first write and then after each one
-  // that begins a new EXPLODE_COMMIT_INTERVAL. A failed commit (DOS before
-  // 3.3 lacks it) leaves the file as it was: the writes say whether the
-  // disk takes the bytes.
-  if ((uint16_t(t->written) & uint16_t(EXPLODE_COMMIT_INTERVAL - 1)) == 0)
+  // for good: committed once, after the first write (expand.h). A failed
+  // commit (DOS before 3.3 lacks it) leaves the file as it was: the writes
+  // say whether the disk takes the bytes.
+  static_assert(EXPLODE_COMMITS_PER_FILE == 1, "one commit, after the first write");
+  if (!t->written) {
+    t->written = true;
     dos::commit_file(t->handle);
-  t->written += count;
+  }
   return 0;
 }
 
@@ -194,7 +195,7 @@ explode_status expand_into(transfer& in, const cmp_header& header, const char* d
                            explode_failure* failure) {
   failure->source_at_fault = false;
   set_names names;
-  transfer out = {0, EXPLODE_ACCESS_DENIED, 0};
+  transfer out = {0, EXPLODE_ACCESS_DENIED, false};
   dos::file_result result = create_temp(destination, &names, &out.handle);
   if (result != dos::FILE_OK) {
     dos::close_file(in.handle);
@@ -234,7 +235,7 @@ explode_status expand_into(transfer& in, const cmp_header& header, const char* d
 explode_status expand_file(const char* source, const char* destination, explode_failure* failure) {
   failure->source_at_fault = true;
   failure->detail[0] = 0;
-  transfer in = {0, EXPLODE_SOURCE_UNREADABLE, 0};
+  transfer in = {0, EXPLODE_SOURCE_UNREADABLE, false};
   const dos::file_result opened = dos::open_file(source, &in.handle);
   if (opened == dos::FILE_PATH_NOT_FOUND)
     return missing(source, EXPLODE_SOURCE_MISSING, failure);

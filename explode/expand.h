@@ -27,14 +27,14 @@ enum explode_status : uint8_t {
 
 constexpr uint16_t EXPLODE_PATH_SIZE = 128;
 
-// The new file's size and first cluster go into its directory entry (INT 21h
-// AH=68h) after its first write and then every this many bytes, so that a
-// power cut leaves clusters that the next run's removal of the file frees
-// (bench/install_time.py prices the commits and reads this figure). A power
-// of two up to 64 KB: the writes look at the low 16 bits of their offset.
-constexpr uint32_t EXPLODE_COMMIT_INTERVAL = 65536;
-static_assert((EXPLODE_COMMIT_INTERVAL & (EXPLODE_COMMIT_INTERVAL - 1)) == 0 && EXPLODE_COMMIT_INTERVAL <= 0x10000,
-              "a power of two up to 64 KB");
+// The new file is committed (INT 21h AH=68h) once, after its first write:
+// its directory entry then holds its first cluster, so that a power cut
+// leaves a chain that the next run's removal of the file frees whole (DOS
+// frees a file's clusters by following its FAT chain from that cluster,
+// whatever size the entry says). A commit writes what a close writes, so
+// more of them would only keep the entry's size nearer the chain's, for
+// no cluster saved (bench/install_time.py prices the one).
+constexpr uint16_t EXPLODE_COMMITS_PER_FILE = 1;
 
 // What a failure says beside its status: the file at fault (the source for
 // what lies with it and for memory, else the destination), and the figure

@@ -368,12 +368,12 @@ TEST(Leftovers, NoDirectoryStillSaysSo) {
   EXPECT_EQ(sim::dos().output, "EXPLODE: " + DESTINATION + ": the destination directory does not exist\r\n");
 }
 
-// A large file cut at every write: its entry is never more than one
-// commit interval (and the write in hand) behind what the FAT holds, so a
-// cut leaves the chain beyond the entry's size short, and the next run's
-// removal of the file frees it. Before DOS 3.3 (no 68h) the commits fail
+// A large file cut at every write: its entry has held its first cluster
+// since the first write (one commit), so the chain DOS has put into the FAT
+// hangs off the entry, however far past its size, and the next run's
+// removal of the file frees it. Before DOS 3.3 (no 68h) the commit fails
 // and EXPLODE expands as ever.
-TEST(ExplodeCommits, EntryKeepsUpWithTheFileAtTheInterval) {
+TEST(ExplodeCommits, EntryLeadsToTheChainFromTheFirstWrite) {
   std::vector<uint8_t> big(70000);
   for (size_t i = 0; i < big.size(); ++i)
     big[i] = uint8_t(i * 2654435761u >> 13);
@@ -383,8 +383,8 @@ TEST(ExplodeCommits, EntryKeepsUpWithTheFileAtTheInterval) {
   ASSERT_EQ(sim::run_program(), 0);
   EXPECT_EQ(sim::dos().files[DESTINATION].data, big);
   const std::vector<sim::call> made = sim::dos().made;
-  const uint32_t most_behind = (EXPLODE_COMMIT_INTERVAL + 1024) / sim::dos().cluster_bytes;
   uint32_t worst = 0;
+  bool first_write = true;
   for (size_t n = 1; n <= made.size(); ++n) {
     if (made[n - 1] != sim::call::write)
       continue;
@@ -394,14 +394,19 @@ TEST(ExplodeCommits, EntryKeepsUpWithTheFileAtTheInterval) {
     ASSERT_EQ(sim::run_program(), sim::CUT);
     EXPECT_EQ(sim::dos().lost_clusters, 0);
     for (const auto& f : sim::dos().files) {
-      EXPECT_LE(f.second.chain_beyond, most_behind) << f.first;
+      // What the entry holds of the new file: nothing before the first
+      // write's commit, its first write's bytes after it.
+      if (f.first.find(".$$$") != std::string::npos)
+        EXPECT_EQ(f.second.data.size(), first_write ? 0u : 1024u) << f.first;
       worst = std::max(worst, f.second.chain_beyond);
     }
+    first_write = false;
     EXPECT_EQ(run_again(), 0) << sim::dos().output;
     EXPECT_EQ(sim::dos().files[DESTINATION].data, big);
     EXPECT_EQ(sim::stray_clusters(), 0);
   }
-  EXPECT_GT(worst, 0u) << "no cut came between two commits";
+  // The last cuts leave nearly the whole file's chain past the entry's size.
+  EXPECT_GE(worst, (big.size() - 2048) / sim::dos().cluster_bytes) << "no cut left a long chain past the entry";
   for (uint16_t version : {uint16_t(0x1403), uint16_t(0x0002)}) {
     SCOPED_TRACE("DOS " + std::to_string(version & 0xFF) + "." + std::to_string(version >> 8));
     set_up(cmp, true);
