@@ -3,6 +3,7 @@
 // destination as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -436,6 +437,46 @@ TEST(Explode, CtrlCUntilTheSwapBeginsInterrupts) {
     } else {
       EXPECT_EQ(status, 0);
       EXPECT_EQ(sim::dos().files[DESTINATION].data, original());
+      EXPECT_TRUE(temporary_files().empty());
+    }
+  }
+}
+
+// With BREAK OFF DOS sees a typed Ctrl-C only when EXPLODE lets it look
+// (0Bh), which every write does: typed at any call up to the last write
+// (the note's), the run ends interrupted at the next write, the old file
+// kept. Typed after it, DOS does not look again before the swap: the run
+// ends either way, never between the two.
+TEST(Explode, CtrlCWithBreakOffIsSeenAtTheNextWrite) {
+  std::vector<uint8_t> data(40000);
+  for (size_t i = 0; i < data.size(); ++i)
+    data[i] = uint8_t(i * 2654435761u >> 11);
+  std::vector<uint8_t> cmp;
+  ASSERT_TRUE(cmp_encode_method(data.data(), data.size(), CMP_METHOD_STORED, DATE, TIME, &cmp));
+  set_up(cmp, true);
+  ASSERT_EQ(sim::run_program(), 0);
+  const long first_rename = first_call(sim::call::rename), calls = sim::dos().calls;
+  long last_write = 0;
+  for (long n = 1; n < first_rename; ++n)
+    if (sim::dos().made[n - 1] == sim::call::write)
+      last_write = n;
+  for (long n = 1; n <= calls; ++n) {
+    SCOPED_TRACE("Ctrl-C typed at call " + std::to_string(n) + ", last write at " + std::to_string(last_write) +
+                 ", first rename at " + std::to_string(first_rename));
+    set_up(cmp, true);
+    sim::dos().handlers_installed = true;
+    sim::dos().break_typed_at_call = n;
+    const int status = sim::run_program();
+    if (n <= last_write || (n < first_rename && status != 0)) {
+      EXPECT_EQ(status, 11);
+      expect_old_kept_and_nothing_left("interrupted");
+      const std::vector<sim::call>& made = sim::dos().made;
+      const long writes_after = std::count(made.begin() + std::min(n - 1, long(made.size())), made.end(), sim::call::write);
+      // The write that let DOS see it, and EXPLODE's line on the console.
+      EXPECT_LE(writes_after, 2);
+    } else {
+      EXPECT_EQ(status, 0);
+      EXPECT_EQ(sim::dos().files[DESTINATION].data, data);
       EXPECT_TRUE(temporary_files().empty());
     }
   }

@@ -68,6 +68,8 @@ bool fails(call c) {
   m.made.push_back(c);
   if (m.calls == m.break_at_call)
     m.break_pressed = true;
+  if (m.calls == m.break_typed_at_call)
+    m.break_typed = true;
   const bool fail = m.calls == m.fail_at_call || m.fail_at_calls.count(m.calls) != 0 || m.failing.count(c) != 0;
   if (fail)
     m.failed.push_back(c);
@@ -962,7 +964,11 @@ uint16_t truename(const char* path, char* full) {
 }
 
 void install_break_handlers() { sim::dos().handlers_installed = true; }
-void poll_break() { ++sim::dos().break_polls; }
+void poll_break() {
+  ++sim::dos().break_polls;
+  if (sim::dos().break_typed)
+    sim::dos().break_pressed = true;
+}
 bool break_seen() { return sim::dos().break_pressed; }
 bool critical_error_seen() { return sim::dos().critical_error; }
 uint8_t critical_error_code() { return sim::dos().critical_code; }

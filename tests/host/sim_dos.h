@@ -183,6 +183,10 @@ struct machine {
   long cut_at_call = 0;
   bool break_pressed = false;   // Ctrl-C seen by the INT 23h handler
   long break_at_call = 0;       // Ctrl-C pressed as the n-th raw call begins
+  // Ctrl-C typed as the n-th raw call begins with BREAK OFF: DOS sees it
+  // (and the INT 23h handler notes it) only at the program's next 0Bh.
+  long break_typed_at_call = 0;
+  bool break_typed = false;
   int break_polls = 0;          // times the program let DOS look for Ctrl-C
   bool critical_error = false;  // INT 24h answered "fail"
   uint8_t critical_code = 0;    // its DI: 0 write-protected, 2 not ready
