@@ -25,8 +25,9 @@ static_assert(sizeof METHODS / sizeof METHODS[0] == CMP_METHOD_COUNT, "an encode
 }  // namespace
 
 double cmp_modelled_seconds(uint64_t cmp_bytes, uint64_t instructions) {
-  return static_cast<double>(cmp_bytes) / CMP_FLOPPY_BYTES_PER_S +
-         static_cast<double>(instructions) / CMP_386_INSTRUCTIONS_PER_S;
+  return 2.0 * static_cast<double>(cmp_bytes) / CMP_FLOPPY_BYTES_PER_S +
+         static_cast<double>(instructions) / CMP_386_INSTRUCTIONS_PER_S +
+         static_cast<double>(instructions) / CMP_486_INSTRUCTIONS_PER_S;
 }
 
 const char* cmp_method_name(uint8_t method) { return method < CMP_METHOD_COUNT ? METHODS[method].name : nullptr; }

@@ -8,14 +8,19 @@
 
 #include "cmp/cmp_format.h"
 
-// The user's wait for a file, modelled on a 386DX-16 with a 1.44 MB floppy:
-// DOS reads the .CMP at this many bytes a second, and EXPLODE executes this
-// many instructions a second. The packer keeps, for every file, the method
-// and parameters of least modelled time.
+// The user's wait for a file, modelled on the install model's two reference
+// PCs (bench/install_time.py), each with a 1.44 MB floppy: DOS reads the
+// .CMP at CMP_FLOPPY_BYTES_PER_S on both, and EXPLODE executes this many
+// instructions a second on the 386DX-16 and on the 486DX-25. The packer
+// keeps, for every file, the method and parameters of least modelled time
+// over both PCs together: the sum of the two waits.
 constexpr uint32_t CMP_FLOPPY_BYTES_PER_S = 27000;
 constexpr uint32_t CMP_386_INSTRUCTIONS_PER_S = 2900000;
-// So a byte less to read is worth this many instructions of decoding.
-constexpr double CMP_BYTE_WORTH = static_cast<double>(CMP_386_INSTRUCTIONS_PER_S) / CMP_FLOPPY_BYTES_PER_S;
+constexpr uint32_t CMP_486_INSTRUCTIONS_PER_S = 6400000;
+// So a byte less to read (1/27,000 s on each PC) is worth this many
+// instructions of decoding (1/2,900,000 + 1/6,400,000 s each): 147.8.
+constexpr double CMP_BYTE_WORTH = 2.0 / CMP_FLOPPY_BYTES_PER_S /
+                                  (1.0 / CMP_386_INSTRUCTIONS_PER_S + 1.0 / CMP_486_INSTRUCTIONS_PER_S);
 // With a size goal (cmp_encode_best), the weights of a byte, as multiples
 // of CMP_BYTE_WORTH, of which the first that makes a coding meet it is
 // taken (found by halving the list, as a higher weight packs no larger):
@@ -32,13 +37,19 @@ constexpr uint64_t CMP_COST_UNKNOWN = 0;
 constexpr uint64_t CMP_MAX_ESTIMATE = uint64_t(1) << 40;
 
 // The modelled time of a .CMP of cmp_bytes that EXPLODE expands in
-// `instructions`, in units of 1 / (CMP_FLOPPY_BYTES_PER_S *
-// CMP_386_INSTRUCTIONS_PER_S) seconds: exact integers, so that equal times
-// compare equal. Bytes below 2^40 and instructions up to CMP_MAX_ESTIMATE.
+// `instructions`, summed over both PCs, in units of CMP_RATE_FACTOR /
+// (CMP_FLOPPY_BYTES_PER_S * CMP_386_INSTRUCTIONS_PER_S *
+// CMP_486_INSTRUCTIONS_PER_S) seconds: exact integers, so that equal times
+// compare equal. Bytes below 2^34 and instructions up to CMP_MAX_ESTIMATE.
+constexpr uint64_t CMP_RATE_FACTOR = 100000;  // both instruction rates' own, which keeps the units in 64 bits
+static_assert(CMP_386_INSTRUCTIONS_PER_S % CMP_RATE_FACTOR == 0 && CMP_486_INSTRUCTIONS_PER_S % CMP_RATE_FACTOR == 0,
+              "the rates share the factor");
 inline uint64_t cmp_time_units(uint64_t cmp_bytes, uint64_t instructions) {
-  return cmp_bytes * CMP_386_INSTRUCTIONS_PER_S + instructions * CMP_FLOPPY_BYTES_PER_S;
+  return cmp_bytes * (2 * uint64_t(CMP_386_INSTRUCTIONS_PER_S / CMP_RATE_FACTOR) * CMP_486_INSTRUCTIONS_PER_S) +
+         instructions * (uint64_t(CMP_FLOPPY_BYTES_PER_S) *
+                         ((CMP_386_INSTRUCTIONS_PER_S + CMP_486_INSTRUCTIONS_PER_S) / CMP_RATE_FACTOR));
 }
-// The same in seconds.
+// The same in seconds: the 386DX-16's wait and the 486DX-25's together.
 double cmp_modelled_seconds(uint64_t cmp_bytes, uint64_t instructions);
 
 // A method's name as cmppack takes and prints it ("stored", "general",

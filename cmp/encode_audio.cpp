@@ -1,7 +1,7 @@
 // Audio method encoder (host only). It prices everything in one unit, the
-// modelled install time on a 386 in instructions: a byte read from the
-// floppy costs CMP_386_INSTRUCTIONS_PER_S / CMP_FLOPPY_BYTES_PER_S (107.4),
-// and the decoder's work is its instruction count as fitted to callgrind.
+// modelled install time on both reference PCs in instructions: a byte read
+// from the floppy costs CMP_BYTE_WORTH (147.8, cmp/encode.h), and the
+// decoder's work is its instruction count as fitted to callgrind.
 // Per 8192-frame stretch it chooses the block sizes (halving down to 64
 // frames), per block the stereo pairing, per coded channel the predictor
 // (fixed order 0-4 or linear of order 1-12 from the block's windowed
@@ -39,7 +39,7 @@ const double WORK_PARTITION = WORK[AUDIO_WORK_PARTITION], WORK_RICE = WORK[AUDIO
 const double WORK_RAW = WORK[AUDIO_WORK_RAW], WORK_ZERO = WORK[AUDIO_WORK_ZERO];
 const double WORK_CODED_BYTE = WORK[AUDIO_WORK_CODED_BYTE];
 
-const double BYTE_PRICE = (double)CMP_386_INSTRUCTIONS_PER_S / CMP_FLOPPY_BYTES_PER_S;
+const double BYTE_PRICE = CMP_BYTE_WORTH;
 
 // A bit of the stream: its share of a byte's read time (times the weight
 // the caller gives bytes) and of the decoder's work to take a byte in.

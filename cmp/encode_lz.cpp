@@ -195,13 +195,10 @@ struct cost_fit {
   double setup, block, entry, length, literal, match, copied, input;
 };
 const cost_fit COST = {2772, 0, 5, 30, 23.88, 141.52, 2.84, 23.37};
-// One byte less to read from the floppy is worth CMP_BYTE_WORTH (107.4)
-// instructions of the 386 (27,000 bytes/s against 2.9 million
-// instructions/s); the packer weighs it more only where a size goal asks
-// (cmp_encode_best): at 107.4 the help file, the buzzer and the corpus's
-// program come out 66, 22 and 129 bytes over the smallest of gzip -9,
-// zstd -22 and flac, at 300 all three meet it, for 0.3-2.0% more of the
-// modelled wait (docs/cmp-format.md has the numbers).
+// One byte less to read from the floppy is worth CMP_BYTE_WORTH (147.8)
+// instructions (27,000 bytes/s against 2.9 and 6.4 million instructions/s,
+// the two PCs' waits together); the packer weighs it more only where a
+// size goal asks (cmp_encode_best).
 const double BYTE_WORTH = CMP_BYTE_WORTH;
 // The worth of a bit the present encoding weighs with (BYTE_WORTH / 8 but
 // for cmp_encode_lz_weighted); the encoder runs on one thread.

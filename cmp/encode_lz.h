@@ -67,7 +67,7 @@ struct lz_work {
 // cmp_encode_lz, telling what the decoder will do with its stream.
 uint64_t cmp_encode_lz_work(const uint8_t* data, size_t size, std::vector<uint8_t>* out, lz_work* work);
 // The same with another worth of a byte in instructions than the
-// encoder's own CMP_BYTE_WORTH (the 386 with a floppy, 107.4): a larger one packs smaller
+// encoder's own CMP_BYTE_WORTH (both PCs with a floppy, 147.8): a larger one packs smaller
 // at more decoding work.
 uint64_t cmp_encode_lz_weighted(const uint8_t* data, size_t size, std::vector<uint8_t>* out, lz_work* work,
                                 double byte_worth);

@@ -13,7 +13,7 @@
 // cmp_encode_<suffix>: false if the method cannot take the input (audio for
 // a file that is not a WAV it knows); otherwise the method's data of least
 // modelled time among the codings it tries, a byte read weighed at `weight`
-// times the 386's CMP_BYTE_WORTH instructions (1: the time of
+// times CMP_BYTE_WORTH instructions (1: the time of
 // cmp_time_units; more packs smaller at more decoding work), and *estimate
 // its cost model's count of the instructions EXPLODE spends decoding it
 // (CMP_COST_UNKNOWN if it has none, which keeps the method from being

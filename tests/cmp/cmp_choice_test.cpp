@@ -1,4 +1,4 @@
-// The packer's choice of method by modelled time on the 386 (cmp_choose),
+// The packer's choice of method by modelled time on both PCs (cmp_choose),
 // on rows of made-up candidates so that every rule shows on its own, and
 // the table of methods the format, the packer and cmppack share.
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr uint64_t BIG_BYTES = uint64_t(1) << 39;
+constexpr uint64_t BIG_BYTES = uint64_t(1) << 33;
 
 struct choice_row {
   const char* name;
@@ -47,15 +47,27 @@ const choice_row CHOICES[] = {
     {"estimate_at_the_limit_counts",
      {{CMP_METHOD_STORED, BIG_BYTES, 1000000}, {CMP_METHOD_GENERAL, 100, CMP_MAX_ESTIMATE}},
      1},
-    // 54 bytes and 2,900,000 instructions take exactly as long as 27 bytes
-    // and 2,902,900.
-    {"tie_goes_to_stored", {{CMP_METHOD_STORED, 54, 2900000}, {CMP_METHOD_GENERAL, 27, 2902900}}, 0},
+    // 5,022 bytes and 2,900,000 instructions take exactly as long on both
+    // PCs together as 2,511 bytes and 3,271,200 (2,511 bytes weigh as
+    // 371,200 instructions).
+    {"tie_goes_to_stored", {{CMP_METHOD_STORED, 5022, 2900000}, {CMP_METHOD_GENERAL, 2511, 3271200}}, 0},
     {"tie_goes_to_the_lower_method_in_any_order",
-     {{CMP_METHOD_AUDIO, 27, 2902900}, {CMP_METHOD_GENERAL, 27, 2902900}, {CMP_METHOD_STORED, 28, 2902900}},
+     {{CMP_METHOD_AUDIO, 2511, 3271200}, {CMP_METHOD_GENERAL, 2511, 3271200}, {CMP_METHOD_STORED, 2512, 3271200}},
      1},
     {"one_instruction_less_breaks_the_tie",
-     {{CMP_METHOD_STORED, 54, 2900000}, {CMP_METHOD_GENERAL, 27, 2902899}},
+     {{CMP_METHOD_STORED, 5022, 2900000}, {CMP_METHOD_GENERAL, 2511, 3271199}},
      1},
+    // Quicker on the 486 and slower on the 386 than its rival, and quicker
+    // on both together: 1,000 bytes fewer save 0.074 s of reading, the
+    // 140,000 instructions more cost 0.048 s and 0.022 s.
+    {"the_two_pcs_together_decide",
+     {{CMP_METHOD_STORED, 11000, 100000}, {CMP_METHOD_GENERAL, 10000, 240000}},
+     1},
+    // 1,000 bytes fewer for 160,000 instructions more: 0.074 s against 0.055
+    // and 0.025 s, slower on both together though the 486 alone would gain.
+    {"quicker_on_one_pc_is_not_enough",
+     {{CMP_METHOD_STORED, 11000, 100000}, {CMP_METHOD_GENERAL, 10000, 260000}},
+     0},
     {"stored_counts_without_an_estimate", {{CMP_METHOD_STORED, 14, CMP_COST_UNKNOWN}}, 0},
     {"stored_with_a_wild_estimate_still_counts", {{CMP_METHOD_STORED, 14, CMP_MAX_ESTIMATE * 4}}, 0},
     {"a_method_past_the_table_is_never_chosen",
@@ -72,29 +84,35 @@ TEST(cmp_choice, least_modelled_time) {
   }
 }
 
-// The time units are exact: 27,000 bytes and 2,900,000 instructions are a
-// second each.
+// The time units are exact: 27,000 bytes are a second on each PC, two in
+// all; 2,900,000 instructions a second on the 386 and 0.453 s on the 486.
 TEST(cmp_choice, time_of_bytes_and_instructions) {
   struct row {
     const char* name;
     uint64_t bytes, instructions;
     double seconds;
   };
+  const double BOTH = 1.0 / 2900000 + 1.0 / 6400000;
   const row rows[] = {
-      {"a_second_of_floppy", CMP_FLOPPY_BYTES_PER_S, 0, 1.0},
-      {"a_second_of_386", 0, CMP_386_INSTRUCTIONS_PER_S, 1.0},
-      {"both", 2 * CMP_FLOPPY_BYTES_PER_S, 3 * CMP_386_INSTRUCTIONS_PER_S, 5.0},
-      {"velmora_stored", 26207, 920000, 26207.0 / 27000 + 920000.0 / 2900000},
+      {"a_second_of_floppy_on_each", CMP_FLOPPY_BYTES_PER_S, 0, 2.0},
+      {"a_second_of_386", 0, CMP_386_INSTRUCTIONS_PER_S, 1.0 + 2.9 / 6.4},
+      {"a_second_of_486", 0, CMP_486_INSTRUCTIONS_PER_S, 6.4 / 2.9 + 1.0},
+      {"both", 2 * CMP_FLOPPY_BYTES_PER_S, 3 * CMP_386_INSTRUCTIONS_PER_S, 4.0 + 3 * (1.0 + 2.9 / 6.4)},
+      {"velmora_stored", 26207, 920000, 2 * 26207.0 / 27000 + 920000 * BOTH},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
-    EXPECT_DOUBLE_EQ(cmp_modelled_seconds(r.bytes, r.instructions), r.seconds);
-    EXPECT_EQ(cmp_time_units(r.bytes, r.instructions),
-              r.bytes * CMP_386_INSTRUCTIONS_PER_S + r.instructions * CMP_FLOPPY_BYTES_PER_S);
+    EXPECT_NEAR(cmp_modelled_seconds(r.bytes, r.instructions), r.seconds, 1e-12);
+    // In units of 1 / (27,000 * 29 * 6,400,000) s.
+    EXPECT_EQ(cmp_time_units(r.bytes, r.instructions), r.bytes * 2 * 29 * 6400000 + r.instructions * 27000 * 93);
   }
-  EXPECT_EQ(cmp_time_units(CMP_FLOPPY_BYTES_PER_S, 0), cmp_time_units(0, CMP_386_INSTRUCTIONS_PER_S));
+  // 2,511 bytes weigh as 371,200 instructions, 147.8 a byte, and no fewer.
+  EXPECT_EQ(cmp_time_units(2511, 0), cmp_time_units(0, 371200));
+  EXPECT_LT(cmp_time_units(2511, 0), cmp_time_units(0, 371201));
+  EXPECT_NEAR(CMP_BYTE_WORTH, 2 * 2.9e6 * 6.4e6 / 9.3e6 / 27000, 1e-9);
   // The largest figures the choice takes stay clear of 64 bits.
   EXPECT_GT(cmp_time_units(BIG_BYTES, CMP_MAX_ESTIMATE), cmp_time_units(BIG_BYTES, 0));
+  EXPECT_LT(double(BIG_BYTES) * 2 * 29 * 6400000 + double(CMP_MAX_ESTIMATE) * 27000 * 93, 18446744073709551615.0);
 }
 
 // Every row of cmp/methods.h has its number, name and encoder.

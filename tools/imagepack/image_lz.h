@@ -32,6 +32,8 @@
 
 #include <vector>
 
+#include "cmp/encode.h"
+
 namespace imagelz {
 
 constexpr unsigned DISTANCE_MAX = 65280;      // the high byte of 65536 - d is at least 1
@@ -65,9 +67,11 @@ constexpr unsigned COST_START = 9;            // three movs, rep movsw (one per 
                                               // count, nor the check before: dos_packed.ld's
                                               // __check_instructions)
 
-// A byte on the floppy against instructions on a 386 (27,000 bytes/s read,
-// 2.9 M instructions/s executed): what the parse minimises.
-constexpr double INSTRUCTIONS_PER_BYTE = 2900000.0 / 27000.0;
+// A byte on the floppy against instructions, as the packer of the .CMP
+// files weighs them: 27,000 bytes/s read on both reference PCs, 2.9 M and
+// 6.4 M instructions/s executed, the two waits together (147.8). What the
+// parse minimises.
+constexpr double INSTRUCTIONS_PER_BYTE = CMP_BYTE_WORTH;
 
 struct packed {
   std::vector<uint8_t> stream;
