@@ -277,12 +277,29 @@ TEST(cmp_lz, damaged_streams) {
     put_code(w, two, 'a');
     put_code(w, two, 'b');
   };
+  // 'a' 'b' and as many more 'a' as make the symbols end on a byte.
+  lz_bit_writer count{nullptr};
+  lz_put_tables(count, two.data(), (unsigned)two.size(), nullptr, 0);
+  std::vector<uint8_t> whole = ab;
+  while ((count.total + whole.size()) % 8 != 0)
+    whole.push_back('a');
   const damaged_case rows[] = {
       {"sound", ab, sound, CMP_OK},
       {"trailing_byte", ab,
        [&](lz_bit_writer& w) {
          sound(w);
          w.finish();
+         w.put(0, 8);
+       },
+       CMP_BAD_LENGTH},
+      // No padding: the zero byte after the symbols is exactly the 8 bits
+      // the reader holds at the end, a whole byte too many all the same.
+      {"trailing_byte_after_a_whole_last_byte", whole,
+       [&](lz_bit_writer& w) {
+         lz_put_tables(w, two.data(), (unsigned)two.size(), nullptr, 0);
+         for (uint8_t c : whole)
+           put_code(w, two, c);
+         EXPECT_EQ(w.total % 8, 0u);
          w.put(0, 8);
        },
        CMP_BAD_LENGTH},
