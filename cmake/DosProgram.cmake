@@ -28,9 +28,16 @@
 
 # -fno-optimize-sibling-calls, -fipa-pta and -fno-caller-saves: 73 bytes
 # less of EXPLODE.EXE packed, 3,500 instructions more over the disk's
-# decoding (bench/count_decode.sh).
+# decoding (bench/count_decode.sh). -fcall-used-edi (EDI saved by a caller
+# that needs it, not by every function that uses it; the assembly of the
+# start and the handlers keeps nothing in it across a call): 46 bytes less
+# (8,008 -> 7,962), its expansion 99 instructions more a start, the disk's
+# decoding 5,544 fewer. Then -fno-tree-loop-im, -fno-tree-scev-cprop and
+# -fno-shrink-wrap: 7,942, 7,932 and 7,922 bytes, the expansion 796
+# instructions shorter, the decoding 21,973 instructions fewer.
 set(DOS_COMPILE_OPTIONS
-  -m16 -march=i386 -Oz -flto -fno-optimize-sibling-calls -fipa-pta -fno-caller-saves
+  -m16 -march=i386 -Oz -flto -fno-optimize-sibling-calls -fipa-pta -fno-caller-saves -fcall-used-edi
+  -fno-tree-loop-im -fno-tree-scev-cprop -fno-shrink-wrap
   -mregparm=3 -mpreferred-stack-boundary=2 -fomit-frame-pointer -falign-functions=1 -falign-jumps=1 -falign-loops=1 -falign-labels=1
   -ffreestanding -fno-exceptions -fno-rtti -fno-pic -fno-asynchronous-unwind-tables
   -fno-stack-protector -fno-threadsafe-statics -fno-builtin -nostdinc++

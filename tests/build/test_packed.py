@@ -371,10 +371,25 @@ class Explode(unittest.TestCase):
         for name, exe in rows:
             with self.subTest(name):
                 seen = []
-                mu, count, faults = emulate(exe, -1, poison_seed=len(exe), dos=seen)
+                mu, count, faults = emulate(exe, -1, poison_seed=self.seed_unlike(exe), dos=seen)
                 self.assertEqual(faults, [])
                 self.assertEqual(seen, [(0x40, 1, b'EXPLODE.EXE is damaged\r\n'), (0x4C, status)])
                 self.assertLess(count, 7 + 4 * (h['load'] // 2) + 20, 'ran past the check')
+
+    def seed_unlike(self, exe):
+        """A seed of emulate's noise whose byte past a cut file's end is not
+        the byte the cut took: noise equal to it would make the copy in
+        memory whole, which no check can tell (one seed in 256)."""
+        seed = len(exe)
+        if len(exe) >= len(self.exe):
+            return seed
+        h = header(exe)
+        at = IMAGE_BASE + len(exe) - 16 * h['paragraphs']
+        while True:
+            noise = random.Random(seed)
+            if [noise.randrange(256) for _ in range(at + 1)][at] != self.exe[len(exe)]:
+                return seed
+            seed += 1
 
     def test_memory_asked_for_covers_the_program_as_linked(self):
         # What the program itself needs from DOS must not shrink: its image,
