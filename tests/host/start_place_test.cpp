@@ -220,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, StartPlace,
                                         "",
                                         commands_for("A:\\", "C:\\WINDOWS", "A:\\EXPLODE"),
                                         "C:\\WINDOWS"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // The directory part of the program's path, which the commands put in front.
 TEST(StartPlace, ProgramDirectoryIsThePathUpToItsLastBackslash) {
