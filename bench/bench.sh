@@ -3,7 +3,7 @@
 # against package/) and on the second corpus (tests/corpus): each file's
 # .CMP size, header included, against gzip -9, xz -9e, bzip2 -9,
 # zstd --ultra -22 and, for a sound, flac -8 -e -p --no-padding
-# --no-seektable and wavpack -hhx6 (tests/cmp/peers.py: the size of the
+# --no-seektable and wavpack -hhx6 (disk/peers.py: the size of the
 # output file as a user gets it), the smallest fast peer (gzip, zstd, flac:
 # the size goal) and CMP over it, the method cmppack chose (cmppack test),
 # and the instructions EXPLODE's decoder executes per output byte
@@ -72,7 +72,7 @@ table() {
     [ "$bytes" = "$orig" ] || { echo "bench: $cmp_file expands to $bytes bytes, not $orig" >&2; exit 1; }
     declare -A size=()
     local kv
-    for kv in $(python3 "$src/tests/cmp/peers.py" "$orig_file" | cut -d' ' -f2-); do
+    for kv in $(python3 "$src/disk/peers.py" "$orig_file" | cut -d' ' -f2-); do
       size[${kv%=*}]=${kv#*=}
     done
     local best=- best_size=0 p

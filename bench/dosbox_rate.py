@@ -18,7 +18,7 @@ import os
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, '..', 'tests', 'dosbox'))
+sys.path.insert(0, os.path.join(HERE, '..', 'scripts', 'dosbox'))
 import dosbox_harness as dh  # noqa: E402
 
 TIMER_CLOCKS_PER_S = 1193182

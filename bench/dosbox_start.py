@@ -14,7 +14,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..',
-                                'tests', 'dosbox'))
+                                'scripts', 'dosbox'))
 import dosbox_harness as dh  # noqa: E402
 
 

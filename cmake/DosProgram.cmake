@@ -44,7 +44,7 @@ set(DOS_COMPILE_OPTIONS
   -ffunction-sections -fdata-sections -fno-common
   -fno-delete-null-pointer-checks
   -DDOS_PROGRAM
-  -g0 -Wall -Wextra)
+  -g0 -Wall -Wextra -Wshadow)
 set(DOS_LINKER_SCRIPT ${CMAKE_SOURCE_DIR}/cmake/dos.ld)
 set(DOS_OUTPUT_DIR ${CMAKE_BINARY_DIR}/dos)
 file(MAKE_DIRECTORY ${DOS_OUTPUT_DIR})

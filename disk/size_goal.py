@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """The size goal of a file's .CMP: the smallest of what the fast peers
-(tests/cmp/peers.py: gzip -9, zstd --ultra -22 and, for a sound, flac -8 -e
+(disk/peers.py: gzip -9, zstd --ultra -22 and, for a sound, flac -8 -e
 -p) make of it, which the packer is to reach where it can (cmppack pack -g).
 Prints the number of bytes, or 0 when no peer takes the file (a sound flac
 refuses still has gzip and zstd), so that a missing peer never stops a
@@ -12,7 +12,7 @@ import os
 import subprocess
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'tests', 'cmp'))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import peers  # noqa: E402
 
 

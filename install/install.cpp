@@ -27,26 +27,14 @@ constexpr uint16_t NAME_SIZE = 8 + 4 + 1;  // "WINPROBE.EXE" and a terminator
 char dir[dos::PROGRAM_DIR_SIZE];
 char path[dos::PROGRAM_DIR_SIZE + NAME_SIZE];
 
-// The file of that name beside INSTALL (in the current directory before
-// DOS 3.0, which gives no program path).
-const char* beside_name(const char* name) {
+// The file of that name (and suffix) beside INSTALL: in the current
+// directory before DOS 3.0, which gives no program path.
+const char* beside(const char* name, const char* suffix = ".EXE") {
+  const char* const parts[] = {dir, name, suffix};
   uint16_t n = 0;
-  for (const char* p = dir; *p != 0; ++p)
-    path[n++] = *p;
-  for (const char* p = name; *p != 0 && n < sizeof path - 1; ++p)
-    path[n++] = *p;
-  path[n] = 0;
-  return path;
-}
-
-// The program of that base name beside INSTALL.
-const char* beside(const char* name) {
-  beside_name(name);
-  uint16_t n = 0;
-  while (path[n] != 0)
-    ++n;
-  for (const char* p = ".EXE"; *p != 0 && n < sizeof path - 1; ++p)
-    path[n++] = *p;
+  for (const char* part : parts)
+    for (const char* p = part; *p != 0 && n < sizeof path - 1; ++p)
+      path[n++] = *p;
   path[n] = 0;
   return path;
 }
@@ -76,13 +64,12 @@ void append(char* to, uint16_t* at, const char* text) {
   to[*at] = 0;
 }
 
-// The text of disk's mark; *number_at, where its number begins.
-void mark_of(uint8_t disk, char* text, uint16_t* number_at) {
+// The text of disk's mark.
+void mark_of(uint8_t disk, char* text) {
   uint16_t at = 0;
   append(text, &at, "SET ");
   append(text, &at, SET_MARK);
   append(text, &at, " DISK ");
-  *number_at = at;
   append(text, &at, text_of(disk));
   append(text, &at, " OF ");
   append(text, &at, text_of(SET_DISKS));
@@ -100,11 +87,10 @@ bool same_text(const char* a, const char* b) {
 // Which disk of the set the drive holds: its number, or 0 for none (no
 // mark, another package's, no disk at all).
 uint8_t disk_in_drive() {
-  if (dos::read_small_file(beside_name(SET_MARK_FILE), mark, MARK_SIZE) < 0)
+  if (dos::read_small_file(beside(SET_MARK_FILE, ""), mark, MARK_SIZE) < 0)
     return 0;
   for (uint8_t disk = 1; disk <= SET_DISKS; ++disk) {
-    uint16_t number_at = 0;
-    mark_of(disk, wanted, &number_at);
+    mark_of(disk, wanted);
     if (same_text(mark, wanted))
       return disk;
   }

@@ -19,8 +19,8 @@ static_assert(sizeof install_plan::explode_path == dos::PROGRAM_DIR_SIZE + sizeo
 // The typed answer, the place the program was started from and the plan:
 // the three things the run is made of.
 char target_dir[TARGET_DIR_SIZE];
-start_place place;
-install_plan plan;
+start_place run_place;
+install_plan run_plan;
 
 // Row i of the install table; false past its last row.
 bool table_row(int i, const char** name, const char** extension) {
@@ -188,15 +188,15 @@ int choose_target_dir(char* dir, const start_place& place, install_plan* plan) {
 }
 
 int program_entry() {
-  take_source_drive(dos::program_path(), place.source_drive);
-  dos::take_program_dir(dos::program_path(), place.program_dir);
-  if (choose_target_dir(target_dir, place, &plan) != 0) {
+  take_source_drive(dos::program_path(), run_place.source_drive);
+  dos::take_program_dir(dos::program_path(), run_place.program_dir);
+  if (choose_target_dir(target_dir, run_place, &run_plan) != 0) {
     dos::write_text("\nNo directory was given: nothing was installed.\n");
     return NO_DIRECTORY_STATUS;
   }
   const char *name = nullptr, *extension = nullptr;
   for (int i = 0; table_row(i, &name, &extension); ++i)
-    unpack_file(plan.explode, plan.source, plan.command_dir, name, extension);
+    unpack_file(run_plan.explode, run_plan.source, run_plan.command_dir, name, extension);
   dos::write_text("Press any key to continue...");
   return dos::read_key();
 }

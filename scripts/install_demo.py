@@ -39,7 +39,7 @@ import sys
 import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-sys.path.insert(0, os.path.join(ROOT, 'tests', 'dosbox'))
+sys.path.insert(0, os.path.join(ROOT, 'scripts', 'dosbox'))
 
 import dosbox_config  # noqa: E402  (after the path is set)
 

@@ -16,7 +16,8 @@ import os
 import subprocess
 import sys
 
-import peers
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'disk'))
+import peers  # noqa: E402
 
 # Files whose .CMP does not yet reach their smallest fast peer: none.
 KNOWN_GAPS = set()

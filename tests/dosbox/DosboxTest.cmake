@@ -7,7 +7,9 @@
 # skipped, or a file without tests, fails. The test sees:
 #   DOS_BIN_DIR  the build's DOS programs (${CMAKE_BINARY_DIR}/dos)
 #   SOURCE_DIR   the source tree
-#   PYTHONPATH   the harness folder, so `import dosbox_harness` works
+#   PYTHONPATH   the harness (scripts/dosbox/, which the demo and the benchmark
+#                use too) and this folder, so `import dosbox_harness` and
+#                the scenarios' shared modules work
 # TIMEOUT (default 300 s) bounds the whole file; each DOSBox run inside has
 # its own, shorter limit.
 #
@@ -38,7 +40,7 @@ add_test(NAME dosbox_scenarios_registered
           ${CMAKE_CURRENT_LIST_DIR} ${registrations})
 set_tests_properties(dosbox_scenarios_registered PROPERTIES
   LABELS dosbox TIMEOUT 60
-  ENVIRONMENT "PYTHONPATH=${CMAKE_CURRENT_LIST_DIR};SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  ENVIRONMENT "PYTHONPATH=${CMAKE_SOURCE_DIR}/scripts/dosbox:${CMAKE_CURRENT_LIST_DIR};SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 
 function(add_dosbox_test name script)
   cmake_parse_arguments(ARG "" "TIMEOUT" "CASES;LABELS" ${ARGN})
@@ -53,7 +55,7 @@ function(add_dosbox_test name script)
   set_tests_properties(${name} PROPERTIES
     LABELS "dosbox;${ARG_LABELS}"
     TIMEOUT ${ARG_TIMEOUT}
-    ENVIRONMENT "DOS_BIN_DIR=${CMAKE_BINARY_DIR}/dos;SOURCE_DIR=${CMAKE_SOURCE_DIR};PYTHONPATH=${harness};DOSBOX=${DOSBOX_EXECUTABLE}")
+    ENVIRONMENT "DOS_BIN_DIR=${CMAKE_BINARY_DIR}/dos;SOURCE_DIR=${CMAKE_SOURCE_DIR};PYTHONPATH=${CMAKE_SOURCE_DIR}/scripts/dosbox:${harness};DOSBOX=${DOSBOX_EXECUTABLE}")
   string(JOIN "\t" row ${script_path} ${ARG_CASES})
   set_property(TARGET dosbox_scenarios APPEND PROPERTY DOSBOX_ROWS "${row}")
 endfunction()

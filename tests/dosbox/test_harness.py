@@ -271,7 +271,7 @@ class Registration(unittest.TestCase):
             listing = os.path.join(tmp, 'rows.txt')
             with open(listing, 'w') as f:
                 f.write(''.join('\t'.join([script] + row) + '\n' for row in rows))
-            checker = os.path.join(os.path.dirname(os.path.abspath(h.__file__)),
+            checker = os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                    'check_registered.py')
             proc = subprocess.run([sys.executable, checker, tmp, listing],
                                   stdout=subprocess.PIPE, stderr=subprocess.STDOUT,

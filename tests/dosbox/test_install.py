@@ -9,6 +9,7 @@ drive, so a line proves which file ran; one real install per class shows
 the files landing byte for byte."""
 
 import os
+import re
 import unittest
 
 import dosbox_harness as h
@@ -159,6 +160,51 @@ class RealInstallFromACopy(unittest.TestCase, Landing):
         self.assertEqual(r.status('INST'), 0, r.describe())
         self.assertTrue(r.stdout('INST').endswith(ENDED), r.describe())
         self.assert_landed_only(r, before, 'C:\\WINDOWS', SOUNDS + HELP)
+
+
+MEM_FREE = re.compile(rb'(\d+) Kb free conventional memory')
+# The free memory looked at, in KB as DOSBox's MEM counts it at the prompt:
+# from too little for INSTALL, an installer and EXPLODE to enough for all.
+LOW_KB, HIGH_KB, STEP_KB = 120, 240, 4
+SHORT = (b'not installed: not enough memory for EXPLODE', b'not installed: not enough memory for the command',
+         b'EXPLODE: not enough memory', b'not enough memory (it needs', b'could not run, for lack of memory')
+
+
+class InstallMemory(unittest.TestCase):
+    def test_the_free_memory_a_whole_install_needs(self):
+        # Each run installs into a directory of its own, so that what each
+        # left can be read at the end.
+        free = h.run_dos(drives={'C': None}, cwd='C:\\', script=['mem > ' + h.stdout_file('MEM')], timeout=60)
+        total = int(MEM_FREE.search(free.stdout('MEM')).group(1))
+        runs = list(range(LOW_KB, HIGH_KB + 1, STEP_KB))
+        script, drive_c = [], {}
+        for kb in runs:
+            directory = 'W%d' % kb
+            drive_c[directory + '\\KEEP'] = b''
+            answer = ('C:\\%s\r\n\r' % directory).encode()
+            script += ['loadfix -%d > NUL' % (total - kb), 'mem > ' + h.stdout_file('M%d' % kb),
+                       h.run_line('Z:\\COMMAND.COM /C A:\\INSTALL', 'R%d' % kb, stdin=answer * 2),
+                       'loadfix -f > NUL']
+        r = h.run_dos(drives={'A': h.Floppy(real_disk()), 'C': drive_c}, cwd='C:\\', script=script, timeout=300)
+        installed = []
+        for kb in runs:
+            with self.subTest(kb=kb):
+                said = r.stdout('R%d' % kb)
+                mem = int(MEM_FREE.search(r.stdout('M%d' % kb)).group(1))
+                landed = [n for n in SOUNDS + HELP if r.exists('C:\\W%d\\%s' % (kb, n))]
+                # Every run ends, and a row short of memory says so.
+                self.assertTrue(said.endswith(ENDED), said)
+                if len(landed) == len(SOUNDS + HELP):
+                    for n in landed:
+                        self.assertEqual(r.read('C:\\W%d\\%s' % (kb, n)), h.package_bytes(n))
+                    installed.append(mem)
+                else:
+                    self.assertTrue(any(s in said for s in SHORT), said)
+                    self.assertFalse(installed, 'short at %d KB after a whole install with less' % mem)
+        self.assertTrue(installed, 'no run installed everything')
+        self.assertLess(min(installed), HIGH_KB, 'the range looked at never fell short')
+        print('free memory a whole install needs (KB, as MEM counts it at the prompt, in steps of %d): %d'
+              % (STEP_KB, min(installed)))
 
 
 if __name__ == '__main__':

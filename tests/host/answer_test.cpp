@@ -158,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ASKED,
                     "C:\\" + std::string(76, 'L') + "\\HH",
                     "C:\\" + std::string(76, 'L') + "\\HH"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // The longest full name DOS keeps for a current directory, 66 characters,
 // reached by a relative answer: the commands stay far below 123 characters.

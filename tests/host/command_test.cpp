@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The interpreter is there, but DOS cannot fit it.
         failure_case{"no_memory_for_the_interpreter", [](sim::machine& m) { m.exec_error = 8; }, 10, true,
                      dos::RUN_NO_MEMORY}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(RunCommand, RunsACommandOf123AndAnEnvironmentJustUnder8192) {
   sim::reset();

@@ -49,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
         lookup_case{"after_longer_name", {"COMSPECX=no", "COMSPEC=Z:\\COMMAND.COM"}, "COMSPEC", "Z:\\COMMAND.COM"},
         lookup_case{"empty_name", {"=odd", "A=1"}, "", nullptr}, lookup_case{"absent", {"A=1"}, "B", nullptr},
         lookup_case{"no_strings", {}, "A", nullptr}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(FindInEnvironment, StopsAtTheEndOfABlockWithoutFinalEntry) {
   const char block[] = {'A', '=', '1', 0, 'B', '=', '2'};  // no NUL behind the last value
@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ProgramPath,
                                            path_case{"dos2_has_none", 0x0002, "A:\\WAVINST.EXE", ""},
                                            path_case{"longest", 0x0005, "C:\\" + std::string(122, 'P'),
                                                      "C:\\" + std::string(122, 'P')}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(ProgramPath, EmptyWithoutAnEnvironment) {
   sim::reset();

@@ -342,7 +342,7 @@ INSTANTIATE_TEST_SUITE_P(
         failure_case{"no_source_drive",
                      [](sim::machine& m) { m.command_tail = " Q:\\NOW_WHAT.CMP " + DESTINATION; }, 14,
                      "Q:\\NOW_WHAT.CMP", "there is no drive Q:"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // Fail each DOS call in turn: whatever the call, the destination holds the
 // old file or the whole new one, and a temporary file stays only when the

@@ -76,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ExplodeSweep,
                          ::testing::Values(sweep_case{"new_destination", CMP_METHOD_GENERAL, false, 0},
                                            sweep_case{"stored_new_destination", CMP_METHOD_STORED, false, 0},
                                            sweep_case{"short_source_reads", CMP_METHOD_GENERAL, true, 61}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // The disk fills at each size around the decoder's 1024-byte chunks and
 // around the file's own length; replacing an old file also takes the note
@@ -161,6 +161,6 @@ TEST_P(ExplodeHostile, FailsWithItsStatusAndLeavesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ExplodeHostile, ::testing::ValuesIn(hostile_cases()),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& row) { return row.param.name; });
 
 }  // namespace

@@ -141,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    [] { return std::string(); },
                    ABNORMAL}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // A block that is not given back leaves less memory for the next row; the
 // rows must still all be tried.
@@ -242,6 +242,6 @@ INSTANTIATE_TEST_SUITE_P(
                                  },
                                  // The longest names' commands, of 125 characters, are refused.
                                  runnable(commands_for("A:\\", LONG_DIR)), 97, commands_for("A:\\", LONG_DIR)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace

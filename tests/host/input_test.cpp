@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
         line_case{"bound_then_lines", text('g', 32768) + "\r\nnext\r\n", false, 0, {NO_LINE, NO_LINE}, "\r\nnext\r\n"},
         line_case{"bound_in_small_reads", text('h', 32768) + "\r\nnext\r\n", false, 7, {NO_LINE}, "\r\nnext\r\n"},
         line_case{"console_that_never_ends", text('\0', 40000), true, 0, {NO_LINE, NO_LINE}, ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(ReadLine, KeepsTheRestWhenTheFileCannotBeRewound) {
   sim::reset();
@@ -161,6 +161,6 @@ INSTANTIATE_TEST_SUITE_P(
                       key_case{"high_byte", "\xE9", true, 0xE9, 1},
                       key_case{"function_key_takes_its_scan_code", std::string("\0;", 2), true, 0, 2},
                       key_case{"nul_byte_in_a_file", std::string("\0;", 2), false, 0, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace

@@ -123,6 +123,6 @@ INSTANTIATE_TEST_SUITE_P(
                  "\r\n\r\n" + ASK2 + "That is disk 3 of the set.\r\n" + ASK2 +
                      "INSTALL was stopped before disk 2: its files were not installed.\r\n" + ENDED,
                  4}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace

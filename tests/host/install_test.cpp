@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
         install_case{"probe_short_of_memory", "A:\\INSTALL.EXE", 'C', {{"WINPROBE", {3}}}, "A:\\", false, NO_PROBE, 2},
         install_case{
             "probe_interrupted", "A:\\INSTALL.EXE", 'C', {{"WINPROBE", {0x0100}}}, "A:\\", false, NO_PROBE, 2}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // Every line INSTALL writes fits an 80-column screen without wrapping (the
 // children's marks, "[WINPROBE]", are the test's own and left out).

@@ -143,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {},
                      3,
                      ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Install, EmptyProgramPathBeforeDos3) {
   sim::reset();
@@ -251,6 +251,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, ExitStatus,
                                            key_case{"letter_a", "a", true, 97},
                                            key_case{"function_key", std::string("\0;", 2), true, 0},
                                            key_case{"cursor_key", std::string("\0H", 2), true, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace

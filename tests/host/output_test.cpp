@@ -41,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, WriteTextFormat,
                                                        "Directory  does not exist"},
                                            format_case{"missing_text", "%s|%s|%s", "a", "b", "a|b|"},
                                            format_case{"lone_percent", "100% %", nullptr, nullptr, "100% %"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(WriteText, ConsoleGetsEveryTextAtOnce) {
   sim::reset();

@@ -160,7 +160,7 @@ TEST_P(ExplodeCut, TheRunAfterACutCutAgain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ExplodeCut, ::testing::Values(true, false),
-                         [](const auto& info) { return info.param ? "over_an_old_file" : "new_file"; });
+                         [](const auto& row) { return row.param ? "over_an_old_file" : "new_file"; });
 
 // One leftover situation at a time: what the directory holds before a run
 // that expands another file (C:\WINDOWS\OTHER.WAV) there, and what it must
@@ -267,7 +267,7 @@ TEST_P(Leftovers, SettledBesideTheDestination) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Leftovers, ::testing::ValuesIn(leftover_cases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // What a run whose source proves damaged leaves: it settles what it can
 // prove (a new file beside its note never held anything of its own), and

@@ -82,7 +82,7 @@ TEST_P(Winprobe, StatusFromEnvironmentThenQueryAndNothingWritten) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Winprobe, ::testing::ValuesIn(PROBE_CASES),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // Before DOS 3.0 the block holds the strings only, with no program path
 // behind them.
@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    const std::string path = "C:\\" + std::string(123, 'P');
                                    m.environment = sim::environment_block({"windir=C:\\WINDOWS"}, path.c_str());
                                  }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // Fail each DOS call of a run in turn: the probe either fails its start the
 // documented way or still gives the answer of the undisturbed run, and it

@@ -220,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, StartPlace,
                                         "",
                                         commands_for("A:\\", "C:\\WINDOWS", "A:\\EXPLODE"),
                                         "C:\\WINDOWS"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // The directory part of the program's path, which the commands put in front.
 TEST(StartPlace, ProgramDirectoryIsThePathUpToItsLastBackslash) {
@@ -245,10 +245,13 @@ TEST(StartPlace, ProgramDirectoryIsThePathUpToItsLastBackslash) {
 }
 
 // The longest program directory with which every command still runs:
-// EXPLODE by its path and the sources by the directory make NOW_WHAT's
-// command 44 characters and twice the directory with C:\WINDOWS.
+// EXPLODE by its path and the sources by the directory make a row's command
+// 28 characters, twice its name and twice the directory with C:\WINDOWS,
+// so the rows of the list's longest name are the first too long for 123.
 TEST(StartPlace, LongestProgramDirectoryThatFits) {
-  for (size_t length : {39u, 40u}) {
+  const size_t longest = longest_row();
+  const size_t fits = (dos::MAX_COMMAND - 28 - 2 * longest) / 2;
+  for (size_t length : {fits, fits + 1}) {
     SCOPED_TRACE(length);
     std::string dir = "C:\\" + std::string(length - 4, 'P') + "\\";
     ASSERT_EQ(dir.size(), length);
@@ -264,15 +267,24 @@ TEST(StartPlace, LongestProgramDirectoryThatFits) {
     m.output_is_device = false;
     m.child = record;
     ASSERT_EQ(sim::run_program(), 'a');
-    std::vector<std::string> commands = commands_for(dir, "C:\\WINDOWS", dir + "EXPLODE");
-    EXPECT_EQ(commands[0].size(), 44 + 2 * length);
-    if (length == 40) {
-      // NOW_WHAT's 124 characters cannot run, and the row says so.
-      commands.erase(commands.begin());
-      EXPECT_EQ(m.output, "NOW_WHAT.WAV\r\nNOW_WHAT.WAV" + TOO_LONG + progress_lines().substr(14) + END_PROMPT);
-    } else {
-      EXPECT_EQ(m.output, progress_lines() + END_PROMPT);
+    const std::vector<std::string> all = commands_for(dir, "C:\\WINDOWS", dir + "EXPLODE");
+    std::vector<std::string> commands;
+    std::string output;
+    for (size_t i = 0; i < ROWS.size(); ++i) {
+      EXPECT_EQ(all[i].size(), 28 + 2 * ROWS[i].size() + 2 * length);
+      output += ROWS[i] + ".WAV\r\n";
+      // A row of the longest name cannot run one character past the fit,
+      // and says so.
+      if (all[i].size() > dos::MAX_COMMAND) {
+        EXPECT_EQ(length, fits + 1);
+        EXPECT_EQ(ROWS[i].size(), longest);
+        output += ROWS[i] + ".WAV" + TOO_LONG;
+      } else {
+        commands.push_back(all[i]);
+      }
     }
+    EXPECT_EQ(commands.size() == ROWS.size(), length == fits) << "the limit is not where the rows' names put it";
+    EXPECT_EQ(m.output, output + END_PROMPT);
     std::vector<std::string> run;
     for (const reached& r : runs)
       run.push_back(r.command);

@@ -46,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FailedStart,
                                                         const std::string path = "C:\\" + std::string(123, 'P');
                                                         m.environment = sim::environment_block({"A=1"}, path.c_str());
                                                       }}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Start, LargeEnvironmentThatFitsIsCopied) {
   sim::reset();

@@ -57,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "EXPLODE A:NOW_WHAT.CMP " + dir_of(91) + "\\NOW_WHAT.WAV"},
         command_case{"128_does_not_fit", "A:", dir_of(92), "NOW_WHAT", "WAV", ""},
         command_case{"far_too_long", "A:", dir_of(127), "NOW_WHAT", "WAV", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(BuildUnpackCommand, LengthIs15PlusDrivePlusTwiceNamePlusDirPlusExtension) {
   // Every file of the payload list, and a name of each length.
