@@ -90,10 +90,10 @@ TOLERANCE = 0.02
 
 # EXPLODE's own instructions per run besides what count_decode.sh counts:
 # DOSBox at cycles=fixed 1000 on a .CMP of an empty file (EXPLODE.EXE of
-# 23,023 bytes; dosbox_rate.py, the least of 3 runs), less count_decode.sh's
+# 7,922 bytes; dosbox_rate.py, the least of 3 runs), less count_decode.sh's
 # count of the same file. Measure it again with --measure-overhead; the
 # README's block records the figure its table used, and --check uses that.
-EXPLODE_RUN_INSTRUCTIONS = 54853
+EXPLODE_RUN_INSTRUCTIONS = 156747
 OVERHEAD_RUNS = 3
 
 # What DOS does per row, beside the model above. Each row of an install
@@ -312,10 +312,10 @@ def report(pcs, floppy, explode_bytes, overhead, rows):
                % (COPY_INSTRUCTIONS_PER_BYTE, MSDOS_COPY_INSTRUCTIONS, MSDOS_PACKAGE_BYTES))
     explode_runs = sum(overhead + r.instructions for r in rows)
     out.append('the whole install: EXPLODE\'s runs %d + %d rows x %d = %d instructions'
-               ' (MS-DOS 4.00 counted %d);'
+               ' (MS-DOS 4.00 counted %d on the package\'s disk);'
                % (explode_runs, len(rows), DOS_ROW_INSTRUCTIONS,
                   explode_runs + len(rows) * DOS_ROW_INSTRUCTIONS, MSDOS_INSTALL_INSTRUCTIONS))
-    out.append('the copy: %d instructions (MS-DOS 4.00 counted %d)'
+    out.append('the copy: %d instructions (MS-DOS 4.00 counted %d for the package\'s files)'
                % (round(sum(r.original for r in rows) * COPY_INSTRUCTIONS_PER_BYTE),
                   MSDOS_COPY_INSTRUCTIONS))
     out.append('%-10s %-16s %8s' % ('PC', 'row', 'seconds'))

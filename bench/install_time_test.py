@@ -110,7 +110,7 @@ class ModelFigures(unittest.TestCase):
                 self.assertIn('%-10s %-16s %8.2f' % (pc, 'install with DOS', s['install'] + 6 * row_s), text)
                 self.assertIn('%-10s %-16s %8.2f' % (pc, 'copy with COPY', s['copy'] + s['COPY itself']), text)
         whole = sum(V2_OVERHEAD + r.instructions for r in V2_ROWS) + 6 * 1050000
-        self.assertIn('= %d instructions (MS-DOS 4.00 counted 12700000)' % whole, text)
+        self.assertIn('= %d instructions (MS-DOS 4.00 counted 12700000 on the package\'s disk)' % whole, text)
         self.assertIn('the copy: 1200000 instructions', text)
         self.assertEqual(it.readme_figures(it.fenced(text))[0], {'386DX-16': 17.60, '486DX-25': 11.32})
 
