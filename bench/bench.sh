@@ -146,6 +146,20 @@ fi
 echo ${#problems[@]} >"$tmp/problems"
 } | tee "$tmp/compression"
 
+# readme_block BEGIN END FILE: FILE's text, fenced, into README.md between
+# the markers BEGIN and END.
+readme_block() {
+  python3 - "$src/README.md" "$1" "$2" "$3" <<'PY'
+import sys
+readme, begin, end, table = sys.argv[1], sys.argv[2], sys.argv[3], open(sys.argv[4]).read().lstrip('\n')
+text = open(readme).read()
+start, stop = text.find(begin), text.find(end)
+if start < 0 or stop < start:
+    sys.exit('bench: %s has no block between %s and %s' % (readme, begin, end))
+open(readme, 'w').write(text[:start] + begin + '\n```\n' + table + '```\n' + text[stop:])
+PY
+}
+
 echo
 if [ $readme = 1 ]; then
   python3 "$here/install_time.py" --measure-overhead --update-readme "$src/README.md" "$build"
@@ -153,29 +167,11 @@ if [ $readme = 1 ]; then
   # and EXPLODE's run as just measured.
   python3 "$here/install_time.py" --overhead-from "$src/README.md" \
     --files "$build/corpus/files" "$build/corpus/cmp" "$build" | tee "$tmp/corpus_time"
-  python3 - "$src/README.md" "$tmp/corpus_time" <<'PY'
-import sys
-readme, table = sys.argv[1], open(sys.argv[2]).read()
-BEGIN = '<!-- install-time corpus: begin (bench/bench.sh --readme BUILD_DIR) -->'
-END = '<!-- install-time corpus: end -->'
-text = open(readme).read()
-start, end = text.find(BEGIN), text.find(END)
-if start < 0 or end < start:
-    sys.exit('bench: %s has no block between %s and %s' % (readme, BEGIN, END))
-open(readme, 'w').write(text[:start] + BEGIN + '\n```\n' + table + '```\n' + text[end:])
-PY
-  python3 - "$src/README.md" "$tmp/compression" <<'PY'
-import sys
-readme, table = sys.argv[1], open(sys.argv[2]).read().lstrip('\n')
-BEGIN = '<!-- compression: begin (bench/bench.sh --readme BUILD_DIR) -->'
-END = '<!-- compression: end -->'
-text = open(readme).read()
-start, end = text.find(BEGIN), text.find(END)
-if start < 0 or end < start:
-    sys.exit('bench: %s has no block between %s and %s' % (readme, BEGIN, END))
-open(readme, 'w').write(text[:start] + BEGIN + '\n```\n' + table + '```\n' + text[end:])
-PY
-  echo "(README.md: both tables written between their markers)"
+  readme_block '<!-- install-time corpus: begin (bench/bench.sh --readme BUILD_DIR) -->' \
+    '<!-- install-time corpus: end -->' "$tmp/corpus_time"
+  readme_block '<!-- compression: begin (bench/bench.sh --readme BUILD_DIR) -->' \
+    '<!-- compression: end -->' "$tmp/compression"
+  echo "(README.md: the tables written between their markers)"
 else
   python3 "$here/install_time.py" "$build"
   echo
