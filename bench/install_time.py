@@ -104,7 +104,7 @@ OVERHEAD_RUNS = 3
 # the PC's hard-disk rate.
 COMMAND_COM_BYTES = 37557
 # The instructions of the whole install on MS-DOS 4.00 in an emulator that
-# counts them (issue 24: A:\INSTALL of the six rows, about 12.7 million;
+# counts them (a count made outside this machine: A:\INSTALL of the six rows, about 12.7 million;
 # EXPLODE's own runs about 6.4 million of them; a COPY of the six plain
 # files about 1.2 million). DOSBox cannot give these: its shell and its
 # DOS run on the host and count no instruction.
