@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Fits the general method's cost model: packs each file with the general
-method (build/tests/cmp/lz_work, which prints what the decoder will do with
+method (build/tools/lz_work, which prints what the decoder will do with
 the stream), counts the decoder's instructions on it (bench/count_decode.sh,
 callgrind on cmpcount32) and solves the least squares of the relative
 errors for instructions = setup + per block + per table entry + per code
@@ -43,7 +43,7 @@ def main():
     build, files = sys.argv[1], sys.argv[2:]
     here = os.path.dirname(os.path.abspath(__file__))
     with tempfile.TemporaryDirectory() as tmp:
-        out = subprocess.run([os.path.join(build, 'tests/cmp/lz_work'), tmp] + files, check=True,
+        out = subprocess.run([os.path.join(build, 'tools', 'lz_work'), tmp] + files, check=True,
                              capture_output=True, text=True).stdout.split('\n')
         rows = [line.split() for line in out[1:] if line]
         cmps = [os.path.join(tmp, r[0] + '.CMP') for r in rows]

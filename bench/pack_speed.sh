@@ -1,5 +1,5 @@
 #!/bin/bash
-# The packer's speed and memory on every shape of tests/cmp/shapes.h
+# The packer's speed and memory on every shape of tools/shapes/shapes.h
 # (zeros, a 16-byte pattern, text, noise, sound of each layout), BYTES each
 # (16,777,215 unless given: the largest file the format holds): seconds,
 # MB/s and peak resident memory per input byte of `cmppack pack` alone and
@@ -14,7 +14,7 @@ bytes=${2:-16777215}
 here=$(cd "$(dirname "$0")" && pwd)
 src=$(dirname "$here")
 cmppack=$build/tools/cmppack
-make_shape=$build/tests/cmp/make_shape
+make_shape=$build/tools/make_shape
 for need in "$cmppack" "$make_shape" /usr/bin/time; do
   [ -x "$need" ] || { echo "pack_speed: $need is missing" >&2; exit 2; }
 done

@@ -104,7 +104,13 @@ bool more_input(stream& s) { return s.in_pos < s.in_len || cmpdec::refill(s); }
 
 void cmp_place_window(uint16_t segment) { cmpwin::place(segment); }
 
-uint16_t cmp_decoder_state_size() { return static_cast<uint16_t>(sizeof(stream)); }
+static_assert(sizeof(stream) == CMP_DECODER_STATE_SIZE, "cmp/decode.h publishes the state's size: mend it there");
+static_assert(alignof(stream) <= alignof(cmp_decoder), "the state's block is aligned as the state");
+
+namespace {
+// The block a caller owns holds the state and nothing else.
+stream& stream_of(cmp_decoder& d) { return *reinterpret_cast<stream*>(d.state); }
+}  // namespace
 
 uint16_t cmp_window_paragraphs(const cmp_header& h) {
   if (!COPIES_FROM_OUTPUT[h.method])
@@ -116,7 +122,8 @@ uint16_t cmp_window_paragraphs(const cmp_header& h) {
   return static_cast<uint16_t>((bytes >> 4) + ((bytes & 15) != 0));
 }
 
-cmp_result cmp_decode_header(stream& s, const cmp_source& in, cmp_header* header) {
+cmp_result cmp_decode_header(cmp_decoder& d, const cmp_source& in, cmp_header* header) {
+  stream& s = stream_of(d);
   s.src = &in;
   s.sink = nullptr;
   s.in_pos = s.in_len = 0;
@@ -148,7 +155,8 @@ cmp_result cmp_decode_header(stream& s, const cmp_source& in, cmp_header* header
   return r;
 }
 
-cmp_result cmp_decode_data(stream& s, const cmp_sink& out, const cmp_header& h) {
+cmp_result cmp_decode_data(cmp_decoder& d, const cmp_sink& out, const cmp_header& h) {
+  stream& s = stream_of(d);
   s.sink = &out;
   cmpwin::bound(static_cast<uint32_t>(cmp_window_paragraphs(h)) << 4);
   cmpwin::attach();
@@ -170,12 +178,12 @@ cmp_result cmp_decode_data(stream& s, const cmp_sink& out, const cmp_header& h) 
   return CMP_OK;
 }
 
-cmp_result cmp_decode(stream& s, const cmp_source& in, const cmp_sink& out, cmp_header* header_out) {
+cmp_result cmp_decode(cmp_decoder& d, const cmp_source& in, const cmp_sink& out, cmp_header* header_out) {
   cmp_header h;
-  const cmp_result r = cmp_decode_header(s, in, &h);
+  const cmp_result r = cmp_decode_header(d, in, &h);
   if (r != CMP_OK)
     return r;
   if (header_out)
     *header_out = h;
-  return cmp_decode_data(s, out, h);
+  return cmp_decode_data(d, out, h);
 }

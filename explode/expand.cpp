@@ -4,7 +4,6 @@
 #include "explode/expand.h"
 
 #include "cmp/decode.h"
-#include "cmp/decode_stream.h"
 #include "dos/files.h"
 #include "dos/services.h"
 #include "explode/leftovers.h"
@@ -12,7 +11,7 @@
 namespace {
 
 // The decoder's state: in the program's .bss, as its one segment holds it.
-cmpdec::stream decoder;
+cmp_decoder decoder;
 
 // What went wrong inside a read or write callback, for the decoder's caller.
 struct transfer {

@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """The tree's layers, checked: a C++ file includes only from its own layer or
-below, and nothing outside tests/ reaches into tests/ (an #include, a Python
-module path, a script's or a CMake file's path). The layers, bottom up:
+below, and no folder's private header from outside it (cmp/decode_stream.h
+behind cmp/decode.h), and nothing outside tests/ reaches into tests/ (an
+#include, a Python module path, a script's or a CMake file's path). The
+layers, bottom up:
 
     dos/                                        the DOS services
     cmp/                                        the .CMP format
@@ -25,6 +27,10 @@ LEVEL = dict((folder, level) for level, folders in enumerate(LAYERS) for folder 
 TESTS = LEVEL['tests']
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"/]+)/', re.M)
+# cmp/'s headers that are its own: the decoder's machinery behind
+# cmp/decode.h, which publishes the size of its state.
+PRIVATE = {'cmp': ('decode_stream.h',)}
+PRIVATE_INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"/]+)/([^"]+)"', re.M)
 # A path into tests/, in the source or in the build (a program the tests
 # build is theirs too): the folder's name as a part of a path.
 INTO_TESTS = re.compile(r'(^|[/\s"\'=$}])tests(/|\Z)')
@@ -64,6 +70,9 @@ def faults(root):
                     for included in INCLUDE.findall(text):
                         if included in LEVEL and LEVEL[included] > level:
                             yield '%s includes from %s/, a layer above %s/' % (shown, included, top)
+                    for folder_name, header in PRIVATE_INCLUDE.findall(text):
+                        if folder_name != top and header in PRIVATE.get(folder_name, ()):
+                            yield '%s includes %s/%s, which is %s/\'s own' % (shown, folder_name, header, folder_name)
                 if level == TESTS:
                     continue
                 if name.endswith('.py'):

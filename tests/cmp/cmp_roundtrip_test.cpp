@@ -290,6 +290,6 @@ TEST(cmp_roundtrip, stored_known_answer) {
 
 // EXPLODE's one 64 KB segment also holds its code, its data and the stack;
 // the linker script checks the sum.
-TEST(cmp_roundtrip, state_fits_the_dos_budget) { EXPECT_LE(cmp_decoder_state_size(), 28u * 1024u); }
+TEST(cmp_roundtrip, state_fits_the_dos_budget) { EXPECT_LE(sizeof(cmp_decoder), 28u * 1024u); }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The encoders at scale and at their limits: every method on every shape of
-// tests/cmp/shapes.h at 1 MB, a match at exactly the window's reach behind
+// tools/shapes/shapes.h at 1 MB, a match at exactly the window's reach behind
 // nearer decoys, and each encoder's price of a symbol held to the bits it
 // writes for it (the audio and general methods', and imagepack's for the
 // packed programs).
@@ -14,7 +14,7 @@
 #include "cmp/lz_codes.h"
 #include "tests/cmp/cmp_test_util.h"
 #include "tests/cmp/lz_streams.h"
-#include "tests/cmp/shapes.h"
+#include "tools/shapes/shapes.h"
 #include "tools/imagepack/image_lz.h"
 
 using namespace cmptest;

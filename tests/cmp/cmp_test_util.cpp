@@ -2,7 +2,6 @@
 #include "tests/cmp/cmp_test_util.h"
 
 #include "cmp/crc32.h"
-#include "cmp/decode_stream.h"
 
 #include <algorithm>
 #include <cmath>
@@ -48,8 +47,8 @@ static int sink_write(void* ctx, const uint8_t* buf, uint16_t count) {
   return 0;
 }
 
-cmpdec::stream& test_stream() {
-  static cmpdec::stream s;
+cmp_decoder& test_stream() {
+  static cmp_decoder s;
   return s;
 }
 
@@ -108,49 +107,6 @@ std::vector<uint8_t> random_bytes(size_t n, uint32_t seed) {
   return v;
 }
 
-static void put32(std::vector<uint8_t>& v, uint32_t x) {
-  for (int i = 0; i < 4; i++)
-    v.push_back((uint8_t)(x >> (8 * i)));
-}
-static void put16(std::vector<uint8_t>& v, uint16_t x) {
-  v.push_back((uint8_t)x);
-  v.push_back((uint8_t)(x >> 8));
-}
-static void put_id(std::vector<uint8_t>& v, const char* id) { v.insert(v.end(), id, id + 4); }
-
-std::vector<uint8_t> make_wav(int channels, int bits, int rate, const std::vector<uint8_t>& pcm, bool extra_chunks) {
-  std::vector<uint8_t> v;
-  put_id(v, "RIFF");
-  put32(v, 0);
-  put_id(v, "WAVE");
-  put_id(v, "fmt ");
-  put32(v, 16);
-  put16(v, 1);
-  put16(v, (uint16_t)channels);
-  put32(v, (uint32_t)rate);
-  put32(v, (uint32_t)(rate * channels * bits / 8));
-  put16(v, (uint16_t)(channels * bits / 8));
-  put16(v, (uint16_t)bits);
-  if (extra_chunks) {
-    put_id(v, "LIST");
-    put32(v, 5);
-    v.insert(v.end(), {'I', 'N', 'F', 'O', 'x', 0});  // odd length, padded
-  }
-  put_id(v, "data");
-  put32(v, (uint32_t)pcm.size());
-  v.insert(v.end(), pcm.begin(), pcm.end());
-  if (pcm.size() & 1)
-    v.push_back(0);
-  if (extra_chunks) {
-    put_id(v, "cue ");
-    put32(v, 4);
-    put32(v, 0x12345678);
-  }
-  uint32_t riff = (uint32_t)(v.size() - 8);
-  for (int i = 0; i < 4; i++)
-    v[4 + i] = (uint8_t)(riff >> (8 * i));
-  return v;
-}
 
 std::vector<uint8_t> tone_pcm(int bits, int channels, size_t frames, uint32_t seed) {
   std::vector<uint8_t> v;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cmp/decode.h"
+#include "tools/shapes/wav.h"
 
 namespace cmptest {
 
@@ -29,7 +30,7 @@ struct memory_sink {
 };
 
 // The one decoder state the tests decode with, as EXPLODE has one.
-cmpdec::stream& test_stream();
+cmp_decoder& test_stream();
 // The CRC-32 of data (final XOR done): the known-answer files' record of
 // their expansion.
 uint32_t crc_of(const std::vector<uint8_t>& data);
@@ -50,10 +51,6 @@ cmp_result decode(const std::vector<uint8_t>& packed, std::vector<uint8_t>* out,
                   cmp_header* header = nullptr);
 
 std::vector<uint8_t> random_bytes(size_t n, uint32_t seed);
-// A RIFF WAVE file: channels, bits per sample, rate, the samples' bytes as
-// given; extra chunks before and after the data chunk when asked.
-std::vector<uint8_t> make_wav(int channels, int bits, int rate, const std::vector<uint8_t>& pcm,
-                              bool extra_chunks = false);
 // A tone with some noise, as PCM bytes.
 std::vector<uint8_t> tone_pcm(int bits, int channels, size_t frames, uint32_t seed);
 std::vector<uint8_t> read_file(const std::string& path);

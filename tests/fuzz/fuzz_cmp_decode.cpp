@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "cmp/decode.h"
-#include "cmp/decode_stream.h"
 
 namespace {
 
@@ -63,7 +62,7 @@ int write_output(void* ctx, const uint8_t* buffer, uint16_t count) {
 
 // One stream for every run, as EXPLODE has one: each decode must set up
 // all it reads.
-cmpdec::stream decoder;
+cmp_decoder decoder;
 
 }  // namespace
 

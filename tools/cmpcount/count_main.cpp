@@ -13,7 +13,7 @@
 // with status 2.
 #include <stdint.h>
 #include "cmp/decode.h"
-#include "cmp/decode_stream.h"
+#include "dos/far_block.h"
 
 namespace {
 
@@ -71,7 +71,7 @@ void print_count(uint32_t n) {
 uint8_t window[uint32_t(CMP_WINDOW_PARAGRAPHS) * 16];
 
 // The decoder's state, static as in EXPLODE.
-cmpdec::stream decoder;
+cmp_decoder decoder;
 
 struct linux_user_desc {
   uint32_t entry_number;

@@ -22,7 +22,6 @@
 #include <vector>
 
 #include "cmp/decode.h"
-#include "cmp/decode_stream.h"
 #include "cmp/encode.h"
 #include "tools/cmppack/dos_time.h"
 
@@ -186,7 +185,7 @@ int do_unpack(const std::string& in, const std::string* out) {
   cmp_source source{&src, source_read};
   cmp_sink sink{t.f, sink_write};
   cmp_header h{};
-  static cmpdec::stream decoder;
+  static cmp_decoder decoder;
   cmp_result r = cmp_decode(decoder, source, sink, &h);
   std::fclose(src.f);
   if (r == CMP_WRITE_FAILED && out)

@@ -6,11 +6,31 @@
 #include <fstream>
 #include <string>
 
-#include "cmp/crc32.h"
+#include <iterator>
+#include <vector>
+
+#include "cmp/cmp_format.h"
 #include "cmp/encode.h"
 #include "cmp/encode_lz.h"
-#include "tests/cmp/cmp_test_util.h"
-#include "tests/cmp/lz_streams.h"
+
+namespace {
+
+std::vector<uint8_t> read_file(const char* path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+// The general method's body behind the header that promises original.
+std::vector<uint8_t> with_header(const std::vector<uint8_t>& original, const std::vector<uint8_t>& body) {
+  cmp_header h{CMP_VERSION, CMP_METHOD_GENERAL, static_cast<uint32_t>(original.size()), 0, 0, WORD_SUMS_INIT};
+  h.check = cmp_check_of(h, original.data(), static_cast<uint32_t>(original.size()));
+  std::vector<uint8_t> v(CMP_HEADER_SIZE);
+  cmp_write_header(h, v.data());
+  v.insert(v.end(), body.begin(), body.end());
+  return v;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) {
@@ -20,12 +40,12 @@ int main(int argc, char** argv) {
   const char* worth = std::getenv("LZ_BYTE_WORTH");
   std::printf("file blocks entries lengths literals matches copied input estimate\n");
   for (int i = 2; i < argc; i++) {
-    auto data = cmptest::read_file(argv[i]);
+    auto data = read_file(argv[i]);
     std::vector<uint8_t> body;
     lz_work w;
     uint64_t estimate = worth ? cmp_encode_lz_weighted(data.data(), data.size(), &body, &w, std::atof(worth))
                               : cmp_encode_lz_work(data.data(), data.size(), &body, &w);
-    auto packed = lztest::with_header(data, body);
+    auto packed = with_header(data, body);
     std::string name = argv[i];
     name = name.substr(name.find_last_of('/') + 1);
     std::ofstream f(std::string(argv[1]) + "/" + name + ".CMP", std::ios::binary);

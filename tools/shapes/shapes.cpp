@@ -1,11 +1,11 @@
-// Inputs of every shape the packer must scale on (tests/cmp/shapes.h).
-#include "tests/cmp/shapes.h"
+// Inputs of every shape the packer must scale on (tools/shapes/shapes.h).
+#include "tools/shapes/shapes.h"
 
 #include <cmath>
 #include <cstring>
 #include <random>
 
-#include "tests/cmp/cmp_test_util.h"
+#include "tools/shapes/wav.h"
 
 namespace cmptest {
 

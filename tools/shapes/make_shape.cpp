@@ -1,11 +1,11 @@
 // make_shape SHAPE BYTES OUTPUT: writes BYTES bytes of one of the shapes of
-// tests/cmp/shapes.h (bench/pack_speed.sh measures the packer on them);
+// tools/shapes/shapes.h (bench/pack_speed.sh measures the packer on them);
 // make_shape --list prints their names.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "tests/cmp/shapes.h"
+#include "tools/shapes/shapes.h"
 
 int main(int argc, char** argv) {
   using namespace cmptest;
