@@ -65,7 +65,7 @@ table() {
     name=$(basename "$orig_file")
     orig=$(stat -c %s "$orig_file")
     cmp_size=$(stat -c %s "$cmp_file")
-    method=$("$cmppack" test "$cmp_file" | awk -F', ' '{print $3}')
+    method=$("$cmppack" test --fields "$cmp_file" | sed -n 's/.* method=\([^ ]*\).*/\1/p')
     local line
     line=$(sed -n "$((i + 1))p" <<<"$counts")
     read -r _ bytes ins _ <<<"$line"

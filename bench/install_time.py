@@ -2,7 +2,7 @@
 """How long the user waits for the install disk, modelled per file on two
 reference PCs, against copying the plain files from the same floppy.
 
-For each file of the package (package/files.txt) an install makes DOS read
+For each file of the build's package (its PACKAGE_DIR's files.txt) an install makes DOS read
 EXPLODE.EXE (the whole file: DOS loads the program once per run) and the
 .CMP from the floppy, executes EXPLODE's whole run (its own start-up,
 settling of leftovers and side of the file calls, a fixed count per run
@@ -51,11 +51,14 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 SRC = os.path.dirname(HERE)
 
-# The reference figures, in one place.
-# A floppy as DOS reads it: 27,000 bytes a second, half to two-thirds of a
-# 1.44 MB drive's 46,080 peak (18 sectors a turn at 300 turns a minute),
-# since DOS loses turns between its sector reads and to the FAT.
-FLOPPY_BYTES_PER_S = 27000
+sys.path.insert(0, os.path.join(SRC, 'disk'))
+import cmp_tool  # noqa: E402
+import package_list  # noqa: E402
+
+# The reference figures live in cmp/reference_pcs.h, where the packer weighs
+# by them too; load_reference_figures reads them from the build's cmppack
+# (cmppack facts): the floppy as DOS reads it, and each PC.
+FLOPPY_BYTES_PER_S = None
 
 
 class Pc:
@@ -76,12 +79,15 @@ class Pc:
 
 COMMIT_SHARE = 1 / 3
 
-# Hard-disk rates in bytes a second, 1 KB = 1000 bytes (150 * 1024 would
-# make the 386's copy and install of the package 0.03 s quicker).
-PCS = [
-    Pc('386DX-16', 2900000, 150000, 0.20),
-    Pc('486DX-25', 6400000, 500000, 0.08),
-]
+PCS = None
+
+
+def load_reference_figures(build):
+    """FLOPPY_BYTES_PER_S and PCS from the build's cmppack."""
+    global FLOPPY_BYTES_PER_S, PCS
+    found = cmp_tool.facts(os.path.join(build, 'tools', 'cmppack'))
+    FLOPPY_BYTES_PER_S = found['floppy_bytes_per_s']
+    PCS = [Pc(p.name, p.instructions_per_s, p.disk_bytes_per_s, p.dir_seconds) for p in found['pcs']]
 # install / copy the project must reach, per PC, and the aim over the floor.
 TARGETS = {'386DX-16': 0.8, '486DX-25': 0.6}
 FLOOR_AIM = 1.5
@@ -125,15 +131,22 @@ BEGIN_MARK = '<!-- install-time: begin (bench/install_time.py --update-readme) -
 END_MARK = '<!-- install-time: end -->'
 
 
-def package_files(src):
-    names = []
-    with open(os.path.join(src, 'package', 'files.txt')) as f:
-        for line in f:
-            words = line.split()
-            if words and not words[0].startswith('#'):
-                names.append(words[1])
+def package_dir(build, src):
+    """The package folder the build made its disk of (its PACKAGE_DIR)."""
+    cache = os.path.join(build, 'CMakeCache.txt')
+    if os.path.isfile(cache):
+        with open(cache, encoding='latin-1') as f:
+            for line in f:
+                if line.startswith('PACKAGE_DIR:'):
+                    return line.split('=', 1)[1].rstrip('\n')
+    return os.path.join(src, 'package')
+
+
+def package_files(folder):
+    """The list's file names, in its order, by the one reader of a list."""
+    names = package_list.names(package_list.parse(folder, None))
     if not names:
-        raise SystemExit('install_time: package/files.txt lists no file')
+        raise SystemExit('install_time: %s lists no file' % package_list.list_path(folder))
     return names
 
 
@@ -150,9 +163,10 @@ def decode_counts(build, cmps):
 
 
 def method_of(build, cmp):
-    out = subprocess.run([os.path.join(build, 'tools', 'cmppack'), 'test', cmp],
-                         check=True, capture_output=True, text=True).stdout
-    return out.strip().split(', ')[2]
+    found = cmp_tool.fields(os.path.join(build, 'tools', 'cmppack'), cmp)
+    if found is None:
+        raise SystemExit('install_time: cmppack refuses %s' % cmp)
+    return found['method']
 
 
 class Row:
@@ -185,8 +199,8 @@ def measure(build, src, files=None):
     if not os.path.isfile(explode):
         raise SystemExit('install_time: %s is missing: build first' % explode)
     if files is None:
-        originals_dir, cmp_dir = os.path.join(src, 'package'), disk
-        names = package_files(src)
+        originals_dir, cmp_dir = package_dir(build, src), disk
+        names = package_files(originals_dir)
     else:
         originals_dir, cmp_dir = files
         names = sorted(n for n in os.listdir(originals_dir)
@@ -478,7 +492,7 @@ def parse_pc(text):
 
 
 def main(argv):
-    floppy = FLOPPY_BYTES_PER_S
+    floppy = None
     overhead = EXPLODE_RUN_INSTRUCTIONS
     pcs = []
     check_readme = update = None
@@ -516,6 +530,8 @@ def main(argv):
             raise SystemExit(__doc__)
     if build is None:
         raise SystemExit(__doc__)
+    load_reference_figures(build)
+    floppy = floppy or FLOPPY_BYTES_PER_S
     pcs = pcs or PCS
     explode_bytes, rows = measure(build, SRC, files)
     if explode_override is not None:

@@ -264,4 +264,5 @@ if __name__ == '__main__':
     if len(sys.argv) < 2:
         raise SystemExit('usage: install_time_test.py BUILD_DIR')
     BUILD = os.path.abspath(sys.argv.pop(1))
+    it.load_reference_figures(BUILD)
     unittest.main()

@@ -5,7 +5,7 @@ namespace {
 
 // Offsets inside the header.
 constexpr int OFF_VERSION_METHOD = 2;
-constexpr int OFF_LENGTH = 3;
+constexpr int OFF_LENGTH = CMP_LENGTH_AT;
 constexpr int OFF_TIME = 6;
 constexpr int OFF_DATE = 8;
 constexpr int OFF_SUM1 = 10;

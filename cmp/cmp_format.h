@@ -31,9 +31,15 @@ constexpr uint16_t CMP_HEADER_SIZE = 18;
 // The check covers the header's fields before it (signature, version and
 // method, length, time, date): a damaged date is damage too.
 constexpr uint16_t CMP_CHECKED_HEADER = 10;
+// Where the 3-byte length stands in the header.
+constexpr uint16_t CMP_LENGTH_AT = 3;
 // The length field's 3 bytes: a file of 16 MB or more does not fit (a
 // floppy holds 1.44 MB).
 constexpr uint32_t CMP_MAX_LENGTH = 0xFFFFFFu;
+// The farthest a match of the general method reaches back, and so the most
+// of its past output a decoder keeps: 64 KB, the block that 16-bit offsets
+// address (dos/far_block.h) and wrap in by themselves.
+constexpr uint32_t CMP_WINDOW_BYTES = 0x10000;
 
 #define CMP_METHOD_ENUM(NAME, NUMBER, SUFFIX, TEXT, WINDOW) CMP_METHOD_##NAME = NUMBER,
 enum cmp_method : uint8_t { CMP_METHODS(CMP_METHOD_ENUM) };

@@ -38,7 +38,7 @@ cmp_result cmp_decode_header(cmp_decoder& d, const cmp_source& in, cmp_header* h
 // past output (cmp/methods.h) its last min(length, 64 KB) bytes rounded up
 // to whole paragraphs, since no match reaches before the first byte or past
 // the length (cmp/decode_lz.cpp); 0 for the others, which never touch it.
-constexpr uint16_t CMP_WINDOW_PARAGRAPHS = 0x1000;  // the most: 64 KB
+constexpr uint16_t CMP_WINDOW_PARAGRAPHS = CMP_WINDOW_BYTES / 16;  // the most: 64 KB
 uint16_t cmp_window_paragraphs(const cmp_header& header);
 
 // The rest of the file after cmp_decode_header, into out: the data, its

@@ -7,16 +7,18 @@
 #include <vector>
 
 #include "cmp/cmp_format.h"
+#include "cmp/reference_pcs.h"
 
-// The user's wait for a file, modelled on the install model's two reference
-// PCs (bench/install_time.py), each with a 1.44 MB floppy: DOS reads the
-// .CMP at CMP_FLOPPY_BYTES_PER_S on both, and EXPLODE executes this many
-// instructions a second on the 386DX-16 and on the 486DX-25. The packer
-// keeps, for every file, the method and parameters of least modelled time
-// over both PCs together: the sum of the two waits.
-constexpr uint32_t CMP_FLOPPY_BYTES_PER_S = 27000;
-constexpr uint32_t CMP_386_INSTRUCTIONS_PER_S = 2900000;
-constexpr uint32_t CMP_486_INSTRUCTIONS_PER_S = 6400000;
+// The user's wait for a file, modelled on the two reference PCs
+// (cmp/reference_pcs.h): DOS reads the .CMP at CMP_FLOPPY_BYTES_PER_S on
+// both, and EXPLODE executes this many instructions a second on the
+// 386DX-16 and on the 486DX-25. The packer keeps, for every file, the
+// method and parameters of least modelled time over both PCs together: the
+// sum of the two waits.
+constexpr uint32_t CMP_FLOPPY_BYTES_PER_S = FLOPPY_BYTES_PER_S;
+constexpr uint32_t CMP_386_INSTRUCTIONS_PER_S = REFERENCE_PCS[0].instructions_per_s;
+constexpr uint32_t CMP_486_INSTRUCTIONS_PER_S = REFERENCE_PCS[1].instructions_per_s;
+static_assert(REFERENCE_PC_COUNT == 2, "the packer's time units are those of two PCs");
 // So a byte less to read (1/27,000 s on each PC) is worth this many
 // instructions of decoding (1/2,900,000 + 1/6,400,000 s each): 147.8.
 constexpr double CMP_BYTE_WORTH = 2.0 / CMP_FLOPPY_BYTES_PER_S /

@@ -7,6 +7,8 @@
 #pragma once
 #include <stdint.h>
 
+#include "cmp/cmp_format.h"
+
 // Main alphabet: 256 literals, the end of a block, then the length symbols.
 const uint16_t LZ_END_OF_BLOCK = 256;
 const uint16_t LZ_FIRST_LENGTH = 257;
@@ -19,7 +21,7 @@ const uint16_t LZ_MIN_MATCH = 2;
 // Value symbols below 16 are the value itself; from 16 on, a slot: a base
 // and extra bits (symbol 16 covers 16..23, 17 24..31, 18 32..47, ...).
 const uint16_t LZ_DIRECT_VALUES = 16;
-const uint32_t LZ_WINDOW = 0x10000;  // the farthest a match reaches back
+const uint32_t LZ_WINDOW = CMP_WINDOW_BYTES;  // the farthest a match reaches back
 const uint16_t LZ_MAX_VALUE_LENGTH = 4095;
 const uint16_t LZ_MAX_MATCH = LZ_MIN_MATCH + LZ_MAX_VALUE_LENGTH;  // 4097
 // Code lengths 1..12: a code table is at most 4,096 entries, built whole.

@@ -6,7 +6,10 @@
 #pragma once
 #include <stdint.h>
 
+#include "cmp/cmp_format.h"
 #include "dos/far_block.h"
+
+static_assert(CMP_WINDOW_BYTES == dos::FAR_BLOCK_SIZE, "the window is the far block its offsets wrap in");
 
 namespace cmpwin {
 

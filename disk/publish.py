@@ -32,6 +32,7 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 sys.path.insert(0, HERE)
+import cmp_tool  # noqa: E402
 import package_list  # noqa: E402
 from package_list import shown_path  # noqa: E402
 
@@ -231,10 +232,8 @@ def build_failure(log_path, package, folder, out):
 
 
 def method_of(cmppack, packed):
-    # "FILE: ok, N bytes, METHOD, check ..." from cmppack test.
-    said = subprocess.run([cmppack, 'test', packed], stdout=subprocess.PIPE).stdout.decode('latin-1')
-    found = re.search(r': ok, \d+ bytes, ([^,]*),', said)
-    return found.group(1) if found else '?'
+    found = cmp_tool.fields(cmppack, packed)
+    return found['method'] if found else '?'
 
 
 def report(rows, package, disk, cmppack):

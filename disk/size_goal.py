@@ -16,17 +16,22 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import peers  # noqa: E402
 
 
+def goal(path):
+    """The size goal of the file at path in bytes, 0 for none."""
+    goals = []
+    for name in peers.FAST:
+        try:
+            goals += peers.sizes(path, only={name}).values()
+        except (OSError, subprocess.CalledProcessError):
+            pass
+    return min(goals) if goals else 0
+
+
 def main():
     if len(sys.argv) != 2:
         sys.stderr.write(__doc__)
         return 2
-    goals = []
-    for name in peers.FAST:
-        try:
-            goals += peers.sizes(sys.argv[1], only={name}).values()
-        except (OSError, subprocess.CalledProcessError):
-            pass
-    print(min(goals) if goals else 0)
+    print(goal(sys.argv[1]))
     return 0
 
 

@@ -18,8 +18,11 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'disk'))
+import cmp_tool  # noqa: E402
+
 MUTATIONS = 24      # per file
-HEADER = 18         # damage after it: a damaged header is refused before any method runs
+HEADER = None       # damage after it (cmppack facts): a damaged header is refused before any method runs
 EXIT_CANNOT_OPEN, EXIT_NO_WINDOW = 100, 101
 
 
@@ -46,7 +49,9 @@ def damaged(data, rng):
 
 
 def main(argv):
+    global HEADER
     counter, packer = argv[1], argv[2]
+    HEADER = cmp_tool.facts(packer)['header_bytes']
     files = []
     for arg in argv[3:]:
         files += sorted(glob.glob(os.path.join(arg, '*.[Cc][Mm][Pp]'))) if os.path.isdir(arg) else [arg]

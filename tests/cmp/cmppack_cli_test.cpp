@@ -84,14 +84,14 @@ TEST_F(cmppack_cli, errors_name_the_file_and_fail) {
       {"unpack_not_cmp", "unpack " + path("plain.txt") + " " + path("out.bin"), 1, path("plain.txt"), "not a .CMP", 1},
       {"unpack_to_missing_dir", "unpack " + path("good.cmp") + " " + path("no/dir/out.bin"), 1, path("no/dir/out.bin"),
        "No such file", 1},
-      {"no_arguments", "", 2, "", "usage", 3},
-      {"unknown_command", "squash a b", 2, "", "usage", 3},
-      {"unknown_option", "-x", 2, "", "cmppack: unknown option -x\nusage", 4},
+      {"no_arguments", "", 2, "", "usage", 4},
+      {"unknown_command", "squash a b", 2, "", "usage", 4},
+      {"unknown_option", "-x", 2, "", "cmppack: unknown option -x\nusage", 5},
       {"unknown_pack_option", "pack -q " + path("good.txt") + " " + path("o.cmp"), 2, "",
-       "cmppack: unknown option -q\nusage", 4},
+       "cmppack: unknown option -q\nusage", 5},
       {"unknown_method", "pack -m fastest " + path("good.txt") + " " + path("o.cmp"), 2, "",
-       "cmppack: unknown method fastest\nusage", 4},
-      {"method_without_files", "pack -m stored " + path("good.txt"), 2, "", "usage", 3},
+       "cmppack: unknown method fastest\nusage", 5},
+      {"method_without_files", "pack -m stored " + path("good.txt"), 2, "", "usage", 4},
       {"test_good", "test " + path("good.cmp"), 0, "", nullptr, 0},
   };
   for (const auto& r : rows) {
@@ -176,6 +176,7 @@ TEST_F(cmppack_cli, pack_and_test_show_the_method) {
   const row rows[] = {
       {"picked_general", "pack " + path("help.hlp") + " " + path("a.cmp"), 0, "(general, estimate "},
       {"test_says_general", "test " + path("a.cmp"), 0, ": ok, 26193 bytes, general, check "},
+      {"fields_say_general", "test --fields " + path("a.cmp"), 0, "length=26193 method=general check="},
       {"forced_stored", "pack -m stored " + path("help.hlp") + " " + path("b.cmp"), 0,
        ": 26193 -> 26211 bytes (stored, estimate "},
       {"test_says_stored", "test " + path("b.cmp"), 0, ", stored, "},
@@ -221,7 +222,7 @@ TEST_F(cmppack_cli, help_goes_to_standard_output) {
     EXPECT_EQ(res.err, "");
     EXPECT_EQ(res.out.rfind("usage: cmppack pack [-m stored|general|audio] [-g BYTES] INPUT OUTPUT\n", 0), 0u)
         << res.out;
-    EXPECT_EQ(std::count(res.out.begin(), res.out.end(), '\n'), 3) << res.out;
+    EXPECT_EQ(std::count(res.out.begin(), res.out.end(), '\n'), 4) << res.out;
   }
 }
 

@@ -6,10 +6,13 @@ file."""
 import os
 import re
 import subprocess
+import sys
 import tempfile
 import unittest
 
 import dosbox_harness as h
+sys.path.insert(0, os.path.join(h.source_dir(), 'disk'))
+import cmp_tool  # noqa: E402
 import test_probe
 
 FILES = h.payload()
@@ -24,12 +27,14 @@ def disk_file(name):
 def old_format(cmp, version):
     """The data of a current .CMP behind a header of the format's versions
     1 and 2: "CMP" ^Z, version, method, 2 reserved bytes, 32-bit length and
-    CRC-32, time, date."""
+    CRC-32, time, date (a CRC, time and date of zeros: such a file is
+    refused by its version before they count)."""
+    found = cmp_tool.facts(h.built('tools', 'cmppack'))
+    at = found['length_at']
     method = cmp[2] & 15
-    length = int.from_bytes(cmp[3:6], 'little')
-    time_date, sum1 = cmp[6:10], cmp[10:14]  # sum1 where their CRC-32 stood
-    return (b'CMP\x1a' + bytes([version, method, 0, 0]) + length.to_bytes(4, 'little') + sum1 + time_date
-            + cmp[18:])
+    length = int.from_bytes(cmp[at:at + 3], 'little')
+    return (b'CMP\x1a' + bytes([version, method, 0, 0]) + length.to_bytes(4, 'little') + bytes(8)
+            + cmp[found['header_bytes']:])
 
 
 def stored_cmp(data):

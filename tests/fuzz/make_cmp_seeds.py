@@ -17,8 +17,10 @@ import subprocess
 import sys
 import tempfile
 
-HEADER_SIZE = 18
-LENGTH_AT = 3  # 3 bytes, little-endian
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'disk'))
+import cmp_tool  # noqa: E402
+
+LENGTH_AT = None  # where the header's 3-byte length stands (cmppack facts)
 
 
 def wave(bits, channels, rate, frames, seed):
@@ -55,7 +57,9 @@ def with_length(cmp, length):
 
 
 def main():
+    global LENGTH_AT
     cmppack, package, out_dir = sys.argv[1:4]
+    LENGTH_AT = cmp_tool.facts(cmppack)['length_at']
     with open(os.path.join(package, 'VELMORA.HLP'), 'rb') as f:
         help_file = f.read()
     text = (b'the bells ring, hey you, be back ' * 40)[:1200]

@@ -21,19 +21,7 @@
 namespace {
 
 // The installers in the order of their first rows in the list.
-std::vector<std::string> installers() {
-  std::vector<std::string> programs;
-  std::ifstream list(PAYLOAD_LIST);
-  std::string line;
-  while (std::getline(list, line)) {
-    std::istringstream fields(line);
-    std::string build, name;
-    if (fields >> build >> name && build[0] != '#' &&
-        std::find(programs.begin(), programs.end(), build) == programs.end())
-      programs.push_back(build);
-  }
-  return programs;
-}
+std::vector<std::string> installers() { return payload_programs(); }
 
 const std::string ENDED =
     "INSTALL has ended.\r\nA file is installed only where EXPLODE said Expanded for it above.\r\n";

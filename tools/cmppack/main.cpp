@@ -6,8 +6,11 @@
 //                                -g: the fastest coding of at most BYTES, as
 //                                long as some coding reaches that size goal
 //                                (0: no goal)
-//   cmppack test FILE            check a .CMP: decodes it, checks length and the check sums
+//   cmppack test [--fields] FILE check a .CMP: decodes it, checks length and the check sums;
+//                                --fields: length=N method=NAME check=X, for scripts
 //   cmppack unpack FILE OUTPUT   expand, with the decoder EXPLODE.EXE uses
+//   cmppack facts                the format's and the reference PCs' figures, a
+//                                NAME VALUE... line each, for scripts and pages
 // Outputs are written to a temporary file and renamed, so a failure never
 // leaves a half-written OUTPUT.
 #include <sys/stat.h>
@@ -172,7 +175,11 @@ int do_pack(const std::string& in, const std::string& out, int method, uint64_t 
   return 0;
 }
 
-int do_unpack(const std::string& in, const std::string* out) {
+// How test reports a good file: for a person, or a line of NAME=VALUE
+// fields for the scripts that read it.
+enum class report { TEXT, FIELDS };
+
+int do_unpack(const std::string& in, const std::string* out, report how = report::TEXT) {
   file_source src{std::fopen(in.c_str(), "rb")};
   if (!src.f)
     return fail(in, std::strerror(errno));
@@ -198,10 +205,31 @@ int do_unpack(const std::string& in, const std::string* out) {
     struct utimbuf times;
     times.actime = times.modtime = unix_from_dos_time(h.dos_date, h.dos_time);
     utime(out->c_str(), &times);
+  } else if (how == report::FIELDS) {
+    std::printf("length=%u method=%s check=%08X%08X\n", (unsigned)h.length, method_name(h.method),
+                (unsigned)h.check.sum2, (unsigned)h.check.sum1);
   } else {
     std::printf("%s: ok, %u bytes, %s, check %08X%08X\n", in.c_str(), (unsigned)h.length, method_name(h.method),
                 (unsigned)h.check.sum2, (unsigned)h.check.sum1);
   }
+  return 0;
+}
+
+// The format's and the reference PCs' figures, a NAME VALUE... line each,
+// for the scripts and pages that need them: they read them here rather
+// than keep copies.
+int print_facts() {
+  std::printf("format_version %u\n", unsigned(CMP_VERSION));
+  std::printf("header_bytes %u\n", unsigned(CMP_HEADER_SIZE));
+  std::printf("checked_header_bytes %u\n", unsigned(CMP_CHECKED_HEADER));
+  std::printf("length_at %u\n", unsigned(CMP_LENGTH_AT));
+  std::printf("max_length %lu\n", (unsigned long)CMP_MAX_LENGTH);
+  std::printf("window_bytes %lu\n", (unsigned long)CMP_WINDOW_BYTES);
+  std::printf("floppy_bytes_per_s %lu\n", (unsigned long)FLOPPY_BYTES_PER_S);
+  for (const reference_pc& pc : REFERENCE_PCS)
+    std::printf("pc %s %lu %lu %.3f\n", pc.name, (unsigned long)pc.instructions_per_s,
+                (unsigned long)pc.disk_bytes_per_s, pc.directory_ms / 1000.0);
+  std::printf("byte_worth %.3f\n", CMP_BYTE_WORTH);
   return 0;
 }
 
@@ -211,7 +239,8 @@ void print_usage(FILE* to) {
   for (uint8_t m = 0; m < CMP_METHOD_COUNT; m++)
     std::fprintf(to, "%s%s", m == 0 ? "" : "|", method_name(m));
   std::fputs("] [-g BYTES] INPUT OUTPUT\n"
-             "       cmppack test FILE\n"
+             "       cmppack test [--fields] FILE\n"
+             "       cmppack facts\n"
              "       cmppack unpack FILE OUTPUT\n",
              to);
 }
@@ -264,11 +293,15 @@ int main(int argc, char** argv) {
       return usage();
     return do_pack(argv[i], argv[i + 1], method, goal);
   }
+  if (cmd == "test" && argc == 4 && std::strcmp(argv[2], "--fields") == 0)
+    return do_unpack(argv[3], nullptr, report::FIELDS);
   for (int i = 2; i < argc && (cmd == "test" || cmd == "unpack"); i++)
     if (argv[i][0] == '-' && argv[i][1] != 0)
       return usage_after("unknown option", argv[i]);
   if (cmd == "test" && argc == 3)
     return do_unpack(argv[2], nullptr);
+  if (cmd == "facts" && argc == 2)
+    return print_facts();
   if (cmd == "unpack" && argc == 4) {
     std::string out = argv[3];
     return do_unpack(argv[2], &out);
