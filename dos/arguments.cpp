@@ -6,7 +6,6 @@
 namespace dos {
 
 namespace {
-constexpr uint16_t MAX_TAIL = 126;  // the count byte and CR share the PSP's 128 bytes
 char tail_copy[MAX_TAIL + 1];
 }  // namespace
 

@@ -7,7 +7,7 @@
 namespace dos {
 
 namespace {
-constexpr uint16_t TAIL_SIZE = 128;  // PSP 80h..FFh
+constexpr uint16_t TAIL_SIZE = PSP_TAIL_SIZE;
 constexpr uint16_t CHILD_ENV_LIMIT = 8192;
 const char COMSPEC[] = "COMSPEC";
 const uint8_t EMPTY_STRINGS[2] = {0, 0};  // an environment without strings

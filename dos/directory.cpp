@@ -1,6 +1,7 @@
 // change_directory, current_directory and file_exists: the directory test
 // of the installer's dialogue, the full name of the directory it made
 // current, and whether a file is there.
+#include "files.h"
 #include "raw.h"
 #include "services.h"
 
@@ -21,7 +22,6 @@ bool ends_within(const char* text, uint16_t size) {
   return false;
 }
 
-constexpr uint16_t ATTRIBUTE_DIRECTORY = 0x10;  // 4300h CX
 }  // namespace
 
 static_assert(FULL_DIR_SIZE == 3 + raw::CURRENT_DIR_SIZE, "the drive, colon and backslash, then what 47h writes");

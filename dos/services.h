@@ -9,7 +9,11 @@ namespace dos {
 constexpr uint16_t LINE_SIZE = 128;  // a line of at most 127 characters and a terminator
 constexpr uint16_t MAX_LINE = LINE_SIZE - 1;
 constexpr uint16_t MAX_PROGRAM_PATH = 125;
-constexpr uint16_t MAX_COMMAND = 123;  // "/c " and CR must fit the 128-byte command tail
+// The command tail DOS hands a program, PSP 80h..FFh: the count byte, at
+// most 126 characters, the CR. A command run as "/c COMMAND" leaves 123.
+constexpr uint16_t PSP_TAIL_SIZE = 128;
+constexpr uint16_t MAX_TAIL = PSP_TAIL_SIZE - 2;
+constexpr uint16_t MAX_COMMAND = MAX_TAIL - 3;
 
 // The path DOS loaded the program from; empty before DOS 3.0.
 const char* program_path();

@@ -3,6 +3,8 @@
 #pragma once
 #include <stdint.h>
 
+#include "dos/services.h"
+
 // Exit statuses of EXPLODE.EXE, one per kind of failure.
 enum explode_status : uint8_t {
   EXPLODE_OK = 0,
@@ -25,7 +27,8 @@ enum explode_status : uint8_t {
   EXPLODE_PROGRAM_DAMAGED = 15,
 };
 
-constexpr uint16_t EXPLODE_PATH_SIZE = 128;
+// A path of either argument: no word of the command tail is longer.
+constexpr uint16_t EXPLODE_PATH_SIZE = dos::PSP_TAIL_SIZE;
 
 // The new file is committed (INT 21h AH=68h) once, after its first write:
 // its directory entry then holds its first cluster, so that a power cut

@@ -12,6 +12,8 @@
 #pragma once
 #include <stdint.h>
 
+#include "dos/services.h"
+
 constexpr uint16_t LEFTOVER_SETS = 256;
 
 enum leftover_kind : char {
@@ -20,7 +22,7 @@ enum leftover_kind : char {
   LEFTOVER_OLD = 'O',
 };
 
-constexpr uint16_t LEFTOVER_PATH_SIZE = 128;  // EXPLODE_PATH_SIZE
+constexpr uint16_t LEFTOVER_PATH_SIZE = dos::PSP_TAIL_SIZE;  // a destination's path, as EXPLODE takes it
 
 // The paths of one set's three files beside a destination.
 struct set_names {
