@@ -19,8 +19,10 @@
 #   --check: exit 1 if a file of the package or the corpus has a .CMP
 #   larger than its smallest fast peer.
 #   --readme: measure EXPLODE's run overhead in DOSBox and write the
-#   tables (sizes, the disk's and the corpus's install time) into
-#   README.md between their markers.
+#   tables (sizes, the disk's and the corpus's install time) between their
+#   markers into bench/recorded-figures.md, which the checks read, and
+#   into the pages that quote them (docs/install-time.md,
+#   docs/compression.md).
 set -euo pipefail
 check=0 readme=0
 while [ $# -gt 1 ]; do
@@ -95,10 +97,12 @@ table() {
   done
 }
 
-# The commit measured; the README, which --readme rewrites, does not count
+# The commit measured; the figures and pages --readme rewrites do not count
 # as a change to it.
+recorded=$src/bench/recorded-figures.md
 revision=$(git -C "$src" rev-parse --short HEAD 2>/dev/null || echo 'a tree without git')
-if ! git -C "$src" diff --quiet HEAD -- . ':(exclude)README.md' 2>/dev/null; then
+if ! git -C "$src" diff --quiet HEAD -- . ':(exclude)bench/recorded-figures.md' ':(exclude)docs/install-time.md' \
+     ':(exclude)docs/compression.md' 2>/dev/null; then
   revision="$revision with changes"
 fi
 {
@@ -146,32 +150,36 @@ fi
 echo ${#problems[@]} >"$tmp/problems"
 } | tee "$tmp/compression"
 
-# readme_block BEGIN END FILE: FILE's text, fenced, into README.md between
-# the markers BEGIN and END.
-readme_block() {
-  python3 - "$src/README.md" "$1" "$2" "$3" <<'PY'
+# record_block PAGE BEGIN END FILE: FILE's text, fenced, between the
+# markers BEGIN and END of the recorded figures and of PAGE, which quotes it.
+record_block() {
+  python3 - "$1" "$2" "$3" "$4" "$recorded" <<'PY'
 import sys
-readme, begin, end, table = sys.argv[1], sys.argv[2], sys.argv[3], open(sys.argv[4]).read().lstrip('\n')
-text = open(readme).read()
-start, stop = text.find(begin), text.find(end)
-if start < 0 or stop < start:
-    sys.exit('bench: %s has no block between %s and %s' % (readme, begin, end))
-open(readme, 'w').write(text[:start] + begin + '\n```\n' + table + '```\n' + text[stop:])
+page, begin, end, table, recorded = sys.argv[1:6]
+table = open(table).read().lstrip('\n')
+for path in (recorded, page):
+    text = open(path).read()
+    start, stop = text.find(begin), text.find(end)
+    if start < 0 or stop < start:
+        sys.exit('bench: %s has no block between %s and %s' % (path, begin, end))
+    open(path, 'w').write(text[:start] + begin + '\n```\n' + table + '```\n' + text[stop:])
 PY
 }
 
 echo
 if [ $readme = 1 ]; then
-  python3 "$here/install_time.py" --measure-overhead --update-readme "$src/README.md" "$build"
+  python3 "$here/install_time.py" --measure-overhead "$build" | tee "$tmp/disk_time"
+  record_block "$src/docs/install-time.md" '<!-- install-time: begin (bench/install_time.py --update-readme) -->' \
+    '<!-- install-time: end -->' "$tmp/disk_time"
   # The second corpus installed from a disk of its own, by the same model
   # and EXPLODE's run as just measured.
-  python3 "$here/install_time.py" --overhead-from "$src/README.md" \
+  python3 "$here/install_time.py" --overhead-from "$recorded" \
     --files "$build/corpus/files" "$build/corpus/cmp" "$build" | tee "$tmp/corpus_time"
-  readme_block '<!-- install-time corpus: begin (bench/bench.sh --readme BUILD_DIR) -->' \
+  record_block "$src/docs/install-time.md" '<!-- install-time corpus: begin (bench/bench.sh --readme BUILD_DIR) -->' \
     '<!-- install-time corpus: end -->' "$tmp/corpus_time"
-  readme_block '<!-- compression: begin (bench/bench.sh --readme BUILD_DIR) -->' \
+  record_block "$src/docs/compression.md" '<!-- compression: begin (bench/bench.sh --readme BUILD_DIR) -->' \
     '<!-- compression: end -->' "$tmp/compression"
-  echo "(README.md: the tables written between their markers)"
+  echo "(bench/recorded-figures.md and the pages that quote it: the tables written between their markers)"
 else
   python3 "$here/install_time.py" "$build"
   echo

@@ -24,11 +24,12 @@ own instructions for the copy (COPY_INSTRUCTIONS_PER_BYTE): the rows
 
     install_time.py [options] BUILD_DIR
         the per-file table and the summary rows
-    install_time.py --check README.md BUILD_DIR
+    install_time.py --check bench/recorded-figures.md BUILD_DIR
         exit 1 when the modelled install (no cache) of either PC is more
-        than 2% slower than the README's figure; prints both on failure
-    install_time.py --update-readme README.md BUILD_DIR
-        replaces the README's block between the install-time markers
+        than 2% slower than the recorded figure; prints both on failure
+    install_time.py --update-readme FILE BUILD_DIR
+        replaces FILE's block between the install-time markers (bench/bench.sh
+        --readme writes the recorded figures and the page that quotes them)
     install_time.py --measure-overhead [CYCLES] BUILD_DIR
         measures EXPLODE's own instructions per run in DOSBox and uses them
     install_time.py --files ORIGINALS_DIR CMP_DIR BUILD_DIR
@@ -36,7 +37,7 @@ own instructions for the copy (COPY_INSTRUCTIONS_PER_BYTE): the rows
         ORIGINALS_DIR, packed as CMP_DIR/NAME.CMP (the second corpus:
         BUILD_DIR/corpus/files and BUILD_DIR/corpus/cmp)
 
-Options: --floppy B/S, --overhead N, --overhead-from README.md (the figure
+Options: --floppy B/S, --overhead N, --overhead-from bench/recorded-figures.md (the figure
 its table records), --pc NAME=INSTR/S,DISK_B/S,DIR_S
 (replaces the reference PCs; give it once per PC), --explode-bytes N (as if
 EXPLODE.EXE had N bytes: what a smaller one would give).
@@ -91,14 +92,14 @@ def load_reference_figures(build):
 # install / copy the project must reach, per PC, and the aim over the floor.
 TARGETS = {'386DX-16': 0.8, '486DX-25': 0.6}
 FLOOR_AIM = 1.5
-# A modelled install this much slower than the README's figure fails --check.
+# A modelled install this much slower than the recorded figure fails --check.
 TOLERANCE = 0.02
 
 # EXPLODE's own instructions per run besides what count_decode.sh counts:
 # DOSBox at cycles=fixed 1000 on a .CMP of an empty file (EXPLODE.EXE of
 # 7,922 bytes; dosbox_rate.py, the least of 3 runs), less count_decode.sh's
 # count of the same file. Measure it again with --measure-overhead; the
-# README's block records the figure its table used, and --check uses that.
+# recorded block (bench/recorded-figures.md) keeps the figure its table used, and --check uses that.
 EXPLODE_RUN_INSTRUCTIONS = 156747
 OVERHEAD_RUNS = 3
 
@@ -374,7 +375,7 @@ def met(ok):
     return 'met' if ok else 'NOT met'
 
 
-# ------------------------------------------------------------------ the README
+# ------------------------------------------------------------------ the recorded figures
 
 INSTALL_LINE = re.compile(r'^(\S+)\s+install\s+(\d+\.\d+)\s*$')
 OVERHEAD_LINE = re.compile(r"EXPLODE's own run (\d+) instructions per file")
@@ -390,10 +391,10 @@ def readme_block(text):
 
 
 def readme_figures(text):
-    """({PC name: install seconds}, overhead) of the README's block."""
+    """({PC name: install seconds}, overhead) of the recorded block."""
     block = readme_block(text)
     if block is None:
-        raise SystemExit('install_time: the README has no block between %s and %s'
+        raise SystemExit('install_time: the file has no block between %s and %s'
                          % (BEGIN_MARK, END_MARK))
     figures = {}
     overhead = None
@@ -405,7 +406,7 @@ def readme_figures(text):
         if m:
             overhead = int(m.group(1))
     if overhead is None:
-        raise SystemExit("install_time: the README's block names no EXPLODE run overhead")
+        raise SystemExit("install_time: the recorded block names no EXPLODE run overhead")
     return figures, overhead
 
 
@@ -428,30 +429,30 @@ def update_readme(path, text):
 
 def check(readme, pcs, floppy, explode_bytes, rows):
     """0 when no PC's modelled install is more than TOLERANCE slower than the
-    README says; prints both on failure."""
+    recorded figures say; prints both on failure."""
     with open(readme) as f:
         figures, overhead = readme_figures(f.read())
     model = report(pcs, floppy, explode_bytes, overhead, rows)
     failed = []
     for pc in pcs:
         if pc.name not in figures:
-            failed.append('the README has no install figure for %s' % pc.name)
+            failed.append('the recorded figures have no install figure for %s' % pc.name)
             continue
         now = summary(pc, floppy, explode_bytes, overhead, rows)['install']
         limit = figures[pc.name] * (1 + TOLERANCE)
         verdict = 'ok' if now <= limit else 'SLOWER'
-        print('%s: install %.2f s modelled, README %.2f s (limit %.2f): %s'
+        print('%s: install %.2f s modelled, recorded %.2f s (limit %.2f): %s'
               % (pc.name, now, figures[pc.name], limit, verdict))
         if now < figures[pc.name] * (1 - TOLERANCE):
-            print('  %s is quicker than the README says: write the new table in'
+            print('  %s is quicker than the recorded figures say: write the new table in'
                   ' (bench/bench.sh --readme BUILD_DIR)' % pc.name)
         if now > limit:
-            failed.append('%s: the install takes %.2f s, over the README\'s %.2f s by %.1f%%'
+            failed.append('%s: the install takes %.2f s, over the recorded %.2f s by %.1f%%'
                           % (pc.name, now, figures[pc.name], 100 * (now / figures[pc.name] - 1)))
     if failed:
         print('\nthe model now:\n' + model)
         with open(readme) as f:
-            print('the README (%s):%s' % (readme, readme_block(f.read())))
+            print('the recorded figures (%s):%s' % (readme, readme_block(f.read())))
         for line in failed:
             print('FAIL ' + line)
         return 1

@@ -220,7 +220,7 @@ class CheckCatchesSlips(unittest.TestCase):
                 for pc in pcs:
                     self.assertIn('FAIL %s: the install takes' % pc, out)
                 self.assertIn('the model now:', out)
-                self.assertIn('the README (%s):' % self.readme, out)
+                self.assertIn('the recorded figures (%s):' % self.readme, out)
 
     def pack_stored(self, name):
         cmp = self.disk(os.path.splitext(name)[0] + '.CMP')

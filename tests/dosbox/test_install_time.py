@@ -1,8 +1,8 @@
 """The instruction counts behind the install-time model, on DOS: TICKS.EXE
 with bench/dosbox_rate.py counts a program of known instructions right at
 any rate, and EXPLODE's whole run in DOSBox agrees with the model's count
-for it (callgrind's count of the decoding plus the run overhead the README's
-table records), so that the counter cannot drift from what EXPLODE runs."""
+for it (callgrind's count of the decoding plus the run overhead kept in
+bench/recorded-figures.md), so that the counter cannot drift from what EXPLODE runs."""
 
 import os
 import subprocess
@@ -21,8 +21,8 @@ import install_time  # noqa: E402
 # operand prefixes aside, -m16 and -m32 code are not instruction for
 # instruction the same).
 AGREEMENT = 0.05
-# EXPLODE's own run may grow by this much over the README's figure before
-# the README's table has to be made again.
+# EXPLODE's own run may grow by this much over the recorded figure before
+# the recorded table has to be made again.
 OVERHEAD_GROWTH = 0.10
 
 
@@ -64,7 +64,7 @@ def counted(cmp):
 
 
 def readme_overhead():
-    with open(os.path.join(h.source_dir(), 'README.md')) as f:
+    with open(os.path.join(h.source_dir(), 'bench', 'recorded-figures.md')) as f:
         return install_time.readme_figures(f.read())[1]
 
 
@@ -92,7 +92,7 @@ class ModelAgrees(unittest.TestCase):
             runs = dosbox_rate.instructions(explode, cmp, 1000, 2, h.dos_exe('TICKS.EXE'))
             own = min(runs) - counted(cmp)
         self.assertLessEqual(own, overhead * (1 + OVERHEAD_GROWTH),
-                             "EXPLODE's own run takes %d instructions, the README's table %d:"
+                             "EXPLODE's own run takes %d instructions, the recorded table %d:"
                              " make the table again (bench/bench.sh --readme)" % (own, overhead))
 
 
