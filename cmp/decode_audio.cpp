@@ -51,7 +51,8 @@ inline int32_t unfold_sign(uint32_t u) { return (int32_t)(u >> 1) ^ -(int32_t)(u
 // end; decode_samples gives back the whole ones left over. Both versions
 // below decode the same residuals; the 386's also takes a long code's last
 // bytes one at a time, where the other leaves the code to the slow way.
-__attribute__((always_inline)) inline int32_t* read_rice_fast(stream& s, audio_state* a, int32_t* out, int32_t* stop, int k) {
+__attribute__((always_inline)) inline int32_t* read_rice_fast(stream& s, audio_state* a, int32_t* out, int32_t* stop,
+                                                              int k) {
   const uint8_t* in = s.in + s.in_pos;
   uint32_t buf = a->bits;
   int count = a->count;  // at most 31: bit 0 of buf is never one read
@@ -184,7 +185,7 @@ __attribute__((noinline)) bool read_partition(stream& s, audio_state* a, int32_t
   int width = (int)in.bits(AUDIO_RAW_BITS, 0);
   if (width > AUDIO_MAX_RAW)
     return false;
-  if (width == 0) {  // silence: the cheapest partition to read
+  if (width == 0) {   // silence: the cheapest partition to read
     int i = -(int)n;  // up to 0: the increment sets the loop's flags
     out += n;
     do
@@ -200,8 +201,8 @@ __attribute__((noinline)) bool read_partition(stream& s, audio_state* a, int32_t
 // The predictor over n residuals at x (x[-1], x[-2].. the past values), in
 // place. Unsigned sums: a damaged stream's values may be anything, and
 // wrap-around is defined; the encoder computes the same.
-#define TAP(n)                                  \
-  case n:                                       \
+#define TAP(n)                                   \
+  case n:                                        \
     acc += (uint32_t)c[n - 1] * (uint32_t)h[-n]; \
     [[fallthrough]];
 __attribute__((noinline)) void restore(int32_t* x, uint16_t n, const audio_predictor* p) {
@@ -335,7 +336,8 @@ cmp_result copy_bytes(stream& s, uint32_t n) {
 // a truncated stream's garbage looks like is not what to report.
 cmp_result damaged(stream& s) { return s.failure != CMP_OK ? s.failure : CMP_CORRUPT; }
 
-__attribute__((noinline)) cmp_result decode_samples(stream& s, audio_state* a, uint32_t frames, int channels, bool wide) {
+__attribute__((noinline)) cmp_result decode_samples(stream& s, audio_state* a, uint32_t frames, int channels,
+                                                    bool wide) {
   for (int i = 0; i < AUDIO_HISTORY; i++)
     a->x[0][i] = a->x[1][i] = 0;
   a->bits = 0;

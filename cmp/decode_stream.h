@@ -8,10 +8,10 @@
 #include <stdint.h>
 
 #include "cmp/decode.h"
-#include "cmp/word_sums.h"
 #include "cmp/lz_codes.h"
 #include "cmp/model_audio.h"
 #include "cmp/window.h"
+#include "cmp/word_sums.h"
 
 namespace cmpdec {
 

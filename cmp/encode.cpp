@@ -92,8 +92,8 @@ namespace {
 // highest round at which method m made a coding over the goal (-1: none);
 // as a lower weight packs no smaller, m is not tried at that round or a
 // lower one.
-bool encode_round(const uint8_t* data, size_t size, uint16_t dos_date, uint16_t dos_time, int round,
-                  uint64_t size_goal, std::vector<uint8_t>* out, uint64_t* cost, std::vector<uint8_t>* smallest,
+bool encode_round(const uint8_t* data, size_t size, uint16_t dos_date, uint16_t dos_time, int round, uint64_t size_goal,
+                  std::vector<uint8_t>* out, uint64_t* cost, std::vector<uint8_t>* smallest,
                   uint64_t* smallest_estimate, int* over) {
   std::vector<uint8_t> coded[CMP_METHOD_COUNT];
   cmp_candidate candidates[CMP_METHOD_COUNT];
@@ -149,8 +149,8 @@ bool cmp_encode_best(const uint8_t* data, size_t size, uint16_t dos_date, uint16
       const int mid = (low + high) / 2;
       std::vector<uint8_t> coded;
       uint64_t estimate = CMP_COST_UNKNOWN;
-      if (encode_round(data, size, dos_date, dos_time, mid, size_goal, &coded, &estimate, &smallest,
-                       &smallest_estimate, over)) {
+      if (encode_round(data, size, dos_date, dos_time, mid, size_goal, &coded, &estimate, &smallest, &smallest_estimate,
+                       over)) {
         high = mid;
         *out = std::move(coded);
         *cost = estimate;

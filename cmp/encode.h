@@ -21,8 +21,8 @@ constexpr uint32_t CMP_486_INSTRUCTIONS_PER_S = REFERENCE_PCS[1].instructions_pe
 static_assert(REFERENCE_PC_COUNT == 2, "the packer's time units are those of two PCs");
 // So a byte less to read (1/27,000 s on each PC) is worth this many
 // instructions of decoding (1/2,900,000 + 1/6,400,000 s each): 147.8.
-constexpr double CMP_BYTE_WORTH = 2.0 / CMP_FLOPPY_BYTES_PER_S /
-                                  (1.0 / CMP_386_INSTRUCTIONS_PER_S + 1.0 / CMP_486_INSTRUCTIONS_PER_S);
+constexpr double CMP_BYTE_WORTH =
+    2.0 / CMP_FLOPPY_BYTES_PER_S / (1.0 / CMP_386_INSTRUCTIONS_PER_S + 1.0 / CMP_486_INSTRUCTIONS_PER_S);
 // With a size goal (cmp_encode_best), the weights of a byte, as multiples
 // of CMP_BYTE_WORTH, of which the first that makes a coding meet it is
 // taken (found by halving the list, as a higher weight packs no larger):

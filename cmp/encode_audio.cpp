@@ -25,13 +25,13 @@ namespace {
 // fit to the counts of bench/count_decode.sh (docs/cmp-format.md gives the
 // fit and its error).
 const double WORK[AUDIO_WORK_KINDS] = {
-    965.4, 84.0,        // file, verbatim byte
-    150, 150, 80.4,     // block, channel, coefficient
-    183.7, 183.7,       // chunk, partition
-    16.8, 65.6, 0,      // Rice and raw residual over a zero one
-    6.9,                // coded byte
-    8.2, 6.8, 8.1, 3.0, // order 1, order 2, general per sample and per tap
-    10.8, 12.7, 36.3, 46.8  // frames: mono 8, mono 16, stereo 8, stereo 16
+    965.4, 84.0,              // file, verbatim byte
+    150,   150,   80.4,       // block, channel, coefficient
+    183.7, 183.7,             // chunk, partition
+    16.8,  65.6,  0,          // Rice and raw residual over a zero one
+    6.9,                      // coded byte
+    8.2,   6.8,   8.1,  3.0,  // order 1, order 2, general per sample and per tap
+    10.8,  12.7,  36.3, 46.8  // frames: mono 8, mono 16, stereo 8, stereo 16
 };
 const double WORK_BLOCK = WORK[AUDIO_WORK_BLOCK], WORK_BLOCK_CHANNEL = WORK[AUDIO_WORK_CHANNEL];
 const double WORK_COEF = WORK[AUDIO_WORK_COEF], WORK_CHUNK = WORK[AUDIO_WORK_CHUNK];
@@ -78,8 +78,9 @@ inline uint32_t zigzag(int32_t r) { return ((uint32_t)r << 1) ^ (uint32_t)(r >> 
 // The predictor's residuals over s[from, from + n), with past as its
 // values before from: the decoder's arithmetic exactly (32 bits that
 // wrap), a tap at a time over the block so that each is one simple loop.
-__attribute__((target_clones("avx2", "default"))) void residuals(const int32_t* s, size_t from, size_t n, const audio_predictor& p, const int32_t* past,
-               int32_t* r) {
+__attribute__((target_clones("avx2", "default"))) void residuals(const int32_t* s, size_t from, size_t n,
+                                                                 const audio_predictor& p, const int32_t* past,
+                                                                 int32_t* r) {
   int32_t coef[AUDIO_MAX_LPC] = {};
   if (!p.lpc && p.order == 1)
     coef[0] = 1;
@@ -252,7 +253,8 @@ const std::vector<double>& window_gains(size_t n, int window) {
   static std::vector<double> gains[WINDOWS][AUDIO_MAX_BLOCK_LOG + 2];
   static size_t made_for[WINDOWS][AUDIO_MAX_BLOCK_LOG + 2];
   // Blocks are powers of two but the file's last; that one has the last slot.
-  const int slot = (n & (n - 1)) == 0 && n <= ((size_t)1 << AUDIO_MAX_BLOCK_LOG) ? __builtin_ctzll(n) : AUDIO_MAX_BLOCK_LOG + 1;
+  const int slot =
+      (n & (n - 1)) == 0 && n <= ((size_t)1 << AUDIO_MAX_BLOCK_LOG) ? __builtin_ctzll(n) : AUDIO_MAX_BLOCK_LOG + 1;
   std::vector<double>& g = gains[window][slot];
   if (made_for[window][slot] == n && g.size() == n)
     return g;
@@ -368,7 +370,6 @@ void try_predictor(const int32_t* s, size_t from, size_t n, int block_log, const
   }
 }
 
-
 int default_coef_bits(size_t n) {
   return n <= 192 ? 7 : n <= 384 ? 8 : n <= 576 ? 9 : n <= 1152 ? 10 : n <= 2304 ? 11 : n <= 4608 ? 12 : 13;
 }
@@ -404,11 +405,11 @@ bool solve_system(double a[][AUDIO_MAX_LPC], double* b, int o) {
 // planned (every sample is planned at each of the eight block sizes) a
 // few candidates, when the stream is written (once a sample) many more.
 struct search {
-  int windows;        // of the autocorrelation, of WINDOWS
-  int width_step;     // the best order's widths tried, from the block's default (0: none)
-  int rounds;         // of the reweighted fit
-  int reach;          // the fit's orders: the best one's, this many either side
-  int guess;          // orders tried: the one the energy left foretells, this many either side (-1: all)
+  int windows;     // of the autocorrelation, of WINDOWS
+  int width_step;  // the best order's widths tried, from the block's default (0: none)
+  int rounds;      // of the reweighted fit
+  int reach;       // the fit's orders: the best one's, this many either side
+  int guess;       // orders tried: the one the energy left foretells, this many either side (-1: all)
 };
 const search PLANNING = {1, 0, 1, 1, 1};
 const search WRITING = {2, 2, 2, AUDIO_MAX_LPC, 2};
@@ -425,8 +426,9 @@ const search WRITING = {2, 2, 2, AUDIO_MAX_LPC, 2};
 // of the longest, at the widths from the block's default up (every other
 // one while blocks are planned: as small, in two thirds of the time).
 __attribute__((target_clones("avx2", "default"))) void refine(const int32_t* s, size_t from, size_t n, int block_log,
-                                                               const int32_t* past, const audio_force& force,
-            bool exact, const search& how, std::vector<int32_t>& r, channel_plan* lpc) {
+                                                              const int32_t* past, const audio_force& force, bool exact,
+                                                              const search& how, std::vector<int32_t>& r,
+                                                              channel_plan* lpc) {
   const int best_order = lpc->pred.order;
   // The past values and the block's, as one run.
   static std::vector<double> xs;
@@ -520,8 +522,9 @@ channel_plan search_channel(const int32_t* s, size_t from, size_t n, int block_l
     int guessed = 1;
     double guessed_time = HUGE_VAL;
     for (int o = 1; how.guess >= 0 && o <= reached; o++) {
-      double t = (0.5 * (double)n * std::log2(std::fmax(error[o - 1], 1e-9)) + o * default_coef_bits(n)) *
-                     bit_price(force) + (double)n * o * WORK[AUDIO_WORK_TAP];
+      double t =
+          (0.5 * (double)n * std::log2(std::fmax(error[o - 1], 1e-9)) + o * default_coef_bits(n)) * bit_price(force) +
+          (double)n * o * WORK[AUDIO_WORK_TAP];
       if (t < guessed_time)
         guessed_time = t, guessed = o;
     }
@@ -631,7 +634,8 @@ struct encoder {
     if (can_split) {
       std::vector<std::pair<int, int>> halves;
       const int pm = lay.channels == 2 ? mode : -1;
-      double t = plan(from, log - 1, &halves, chosen, pm) + plan(from + ((size_t)1 << (log - 1)), log - 1, &halves, chosen, pm);
+      double t = plan(from, log - 1, &halves, chosen, pm) +
+                 plan(from + ((size_t)1 << (log - 1)), log - 1, &halves, chosen, pm);
       if (t < best) {
         blocks->insert(blocks->end(), halves.begin(), halves.end());
         return t;
@@ -681,8 +685,8 @@ uint64_t audio_partition_written_bits(const int32_t* r, size_t m, bool raw, int 
 }
 
 const char* const AUDIO_WORK_NAMES[AUDIO_WORK_KINDS] = {
-    "file",   "verbatim", "block", "channel", "coef",  "chunk",  "partition", "rice",    "raw",      "zero",
-    "coded",  "fixed1",   "fixed2", "taps",   "tap",   "mono8",  "mono16",    "stereo8", "stereo16"};
+    "file",  "verbatim", "block",  "channel", "coef", "chunk", "partition", "rice",    "raw",     "zero",
+    "coded", "fixed1",   "fixed2", "taps",    "tap",  "mono8", "mono16",    "stereo8", "stereo16"};
 
 bool audio_find_layout(const uint8_t* d, size_t size, audio_layout* out) {
   if (size < 12 || size > 0xFFFFFFFFu || cmp_get32(d) != 0x46464952u || cmp_get32(d + 8) != 0x45564157u)

@@ -38,22 +38,22 @@ struct audio_force {
 // estimate of its instructions weighs each by a constant fitted to
 // callgrind's counts of EXPLODE's decoder (tests/cmp/fit_audio_cost.py).
 enum audio_work {
-  AUDIO_WORK_FILE,           // once
-  AUDIO_WORK_VERBATIM,       // a byte before or after the samples
-  AUDIO_WORK_BLOCK,          // a block header
-  AUDIO_WORK_CHANNEL,        // a channel's predictor in it
-  AUDIO_WORK_COEF,           // a coefficient
-  AUDIO_WORK_CHUNK,          // a run of partitions both channels cover
-  AUDIO_WORK_PARTITION,      // a partition's parameter
-  AUDIO_WORK_RICE,           // a Rice-coded residual
-  AUDIO_WORK_RAW,            // a raw residual
-  AUDIO_WORK_ZERO,           // a residual of a zero-width partition
-  AUDIO_WORK_CODED_BYTE,     // a byte of the bit stream
-  AUDIO_WORK_FIXED1,         // a sample through the order-1 predictor
-  AUDIO_WORK_FIXED2,         // .. order 2
-  AUDIO_WORK_TAPS,           // .. the general one: per sample
-  AUDIO_WORK_TAP,            // .. and per tap
-  AUDIO_WORK_MONO8,          // a frame written
+  AUDIO_WORK_FILE,        // once
+  AUDIO_WORK_VERBATIM,    // a byte before or after the samples
+  AUDIO_WORK_BLOCK,       // a block header
+  AUDIO_WORK_CHANNEL,     // a channel's predictor in it
+  AUDIO_WORK_COEF,        // a coefficient
+  AUDIO_WORK_CHUNK,       // a run of partitions both channels cover
+  AUDIO_WORK_PARTITION,   // a partition's parameter
+  AUDIO_WORK_RICE,        // a Rice-coded residual
+  AUDIO_WORK_RAW,         // a raw residual
+  AUDIO_WORK_ZERO,        // a residual of a zero-width partition
+  AUDIO_WORK_CODED_BYTE,  // a byte of the bit stream
+  AUDIO_WORK_FIXED1,      // a sample through the order-1 predictor
+  AUDIO_WORK_FIXED2,      // .. order 2
+  AUDIO_WORK_TAPS,        // .. the general one: per sample
+  AUDIO_WORK_TAP,         // .. and per tap
+  AUDIO_WORK_MONO8,       // a frame written
   AUDIO_WORK_MONO16,
   AUDIO_WORK_STEREO8,
   AUDIO_WORK_STEREO16,
@@ -80,4 +80,3 @@ uint64_t audio_partition_written_bits(const int32_t* r, size_t m, bool raw, int 
 // estimate of the decoder's instructions. false: not a WAV it takes.
 bool audio_encode(const uint8_t* data, size_t size, const audio_force& force, std::vector<uint8_t>* out,
                   audio_cost* cost);
-

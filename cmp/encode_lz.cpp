@@ -46,8 +46,11 @@ code make_code(const std::vector<uint8_t>& lengths) {
   code c;
   c.len = lengths;
   c.bits.assign(lengths.size(), 0);
-  int table_bits = lz_canonical(lengths.data(), (unsigned)lengths.size(),
-                                [&](unsigned s, uint32_t first, uint32_t, unsigned len) { c.bits[s] = first; (void)len; });
+  int table_bits =
+      lz_canonical(lengths.data(), (unsigned)lengths.size(), [&](unsigned s, uint32_t first, uint32_t, unsigned len) {
+        c.bits[s] = first;
+        (void)len;
+      });
   for (size_t s = 0; s < lengths.size(); s++) {
     if (table_bits == 0)
       c.len[s] = 0;  // the one-symbol code takes no bits
@@ -84,9 +87,8 @@ std::vector<uint8_t> lz_code_lengths(const std::vector<uint32_t>& counts, unsign
   // lightest, so per level it is enough to count them: a prefix of m items
   // holding k symbols adds one to the k lightest and takes the first
   // 2 (m - k) items of the level below.
-  std::sort(used.begin(), used.end(), [&](unsigned a, unsigned b) {
-    return counts[a] != counts[b] ? counts[a] < counts[b] : a < b;
-  });
+  std::sort(used.begin(), used.end(),
+            [&](unsigned a, unsigned b) { return counts[a] != counts[b] ? counts[a] < counts[b] : a < b; });
   const size_t symbols = used.size();
   // Per level, the merged list as weights and whether each item is a symbol.
   static std::vector<uint64_t> weight;
@@ -797,8 +799,8 @@ lz_bits lz_bit_account(const std::vector<lz_op>& ops) {
       b.priced += (literal_price(p, op.byte) - COST.literal) / bit_worth;
       continue;
     }
-    const double price = (op.len <= FULL_LENGTHS ? p.length[op.len] : length_price(p, op.len)) +
-                         distance_price(p, distance_symbol(op));
+    const double price =
+        (op.len <= FULL_LENGTHS ? p.length[op.len] : length_price(p, op.len)) + distance_price(p, distance_symbol(op));
     b.priced += (price - COST.match - COST.copied * op.len) / bit_worth;
   }
   lz_bit_writer w{nullptr};

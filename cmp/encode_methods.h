@@ -18,7 +18,7 @@
 // its cost model's count of the instructions EXPLODE spends decoding it
 // (CMP_COST_UNKNOWN if it has none, which keeps the method from being
 // chosen).
-#define CMP_ENCODER_DECLARATION(NAME, NUMBER, SUFFIX, TEXT, WINDOW)                                       \
+#define CMP_ENCODER_DECLARATION(NAME, NUMBER, SUFFIX, TEXT, WINDOW)                                    \
   bool cmp_encode_##SUFFIX(const uint8_t* data, size_t size, double weight, std::vector<uint8_t>* out, \
                            uint64_t* estimate);
 CMP_METHODS(CMP_ENCODER_DECLARATION)

@@ -10,7 +10,7 @@
 // encode.cpp check it at compile time). Used by EXPLODE.EXE and the host.
 #pragma once
 
-#define CMP_METHODS(X)                \
-  X(STORED, 0, stored, "stored", 0)   \
-  X(GENERAL, 1, lz, "general", 1)     \
+#define CMP_METHODS(X)              \
+  X(STORED, 0, stored, "stored", 0) \
+  X(GENERAL, 1, lz, "general", 1)   \
   X(AUDIO, 2, audio, "audio", 0)

@@ -10,7 +10,7 @@
 #include <stdint.h>
 
 const int AUDIO_MAX_CHANNELS = 2;
-const int AUDIO_MIN_BLOCK_LOG = 6;  // frames per block: 64 ..
+const int AUDIO_MIN_BLOCK_LOG = 6;   // frames per block: 64 ..
 const int AUDIO_MAX_BLOCK_LOG = 13;  // .. 8192
 const int AUDIO_MIN_PART_LOG = 4;    // frames per partition: 16 ..
 const int AUDIO_MAX_PART_LOG = 9;    // .. 512, what the decoder's sample buffers hold
@@ -53,8 +53,8 @@ struct audio_predictor {
   uint8_t lpc;  // 0: fixed polynomial of `order`, 1: quantised coefficients
   uint8_t order;
   uint8_t coef_bits;
-  uint8_t shift;  // fixed: 0
-  int32_t round;  // half of 1 << shift, added before the shift
+  uint8_t shift;                // fixed: 0
+  int32_t round;                // half of 1 << shift, added before the shift
   int32_t coef[AUDIO_MAX_LPC];  // coef[0] weighs the newest past value
 };
 
@@ -68,9 +68,7 @@ struct audio_block {
 // loops of their own.
 const int8_t AUDIO_FIXED_COEF[2][4] = {{3, -3, 1, 0}, {4, -6, 4, -1}};
 
-inline int32_t audio_sign_extend(uint32_t v, int width) {
-  return (int32_t)(v << (32 - width)) >> (32 - width);
-}
+inline int32_t audio_sign_extend(uint32_t v, int width) { return (int32_t)(v << (32 - width)) >> (32 - width); }
 
 // Codes one block header through coder.bits(n, v): the encoder writes v's n
 // low bits and returns v, the decoder reads n bits and returns them. false:

@@ -190,8 +190,7 @@ explode_status replace_destination(const set_names& names, const char* destinati
 
 // After the header, with the window placed: the temporary file, the data,
 // the checks, the swap. The source is closed here, once it is read.
-explode_status expand_into(transfer& in, const cmp_header& header, const char* destination,
-                           explode_failure* failure) {
+explode_status expand_into(transfer& in, const cmp_header& header, const char* destination, explode_failure* failure) {
   failure->source_at_fault = false;
   set_names names;
   transfer out = {0, EXPLODE_ACCESS_DENIED, false};

@@ -16,10 +16,10 @@ enum explode_status : uint8_t {
   EXPLODE_NO_DIRECTORY = 6,       // the destination's directory does not exist
   EXPLODE_DISK_FULL = 7,
   EXPLODE_WRITE_PROTECTED = 8,
-  EXPLODE_NOT_READY = 9,       // drive not ready or another critical error
-  EXPLODE_ACCESS_DENIED = 10,  // the destination is read-only, a directory, or cannot be written
-  EXPLODE_INTERRUPTED = 11,    // Ctrl-C or Ctrl-Break
-  EXPLODE_NO_MEMORY = 12,      // DOS cannot give the 64 KB segment or the decoder's window
+  EXPLODE_NOT_READY = 9,        // drive not ready or another critical error
+  EXPLODE_ACCESS_DENIED = 10,   // the destination is read-only, a directory, or cannot be written
+  EXPLODE_INTERRUPTED = 11,     // Ctrl-C or Ctrl-Break
+  EXPLODE_NO_MEMORY = 12,       // DOS cannot give the 64 KB segment or the decoder's window
   EXPLODE_DIRECTORY_FULL = 13,  // the destination's directory has no room for another name
   EXPLODE_NO_DRIVE = 14,        // the source's or the destination's drive does not exist
   // EXPLODE.EXE itself is damaged: the packed program's stub

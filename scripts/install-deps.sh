@@ -27,7 +27,7 @@ USAGE
 done
 PACKAGES="cmake make g++ binutils googletest libgtest-dev python3 util-linux dosbox mtools \
 clang libclang-rt-14-dev valgrind gzip bzip2 xz-utils flac zstd wavpack \
-espeak-ng sox groff-base bsdextrautils dosfstools python3-unicorn xvfb xdotool ninja-build $*"
+espeak-ng sox groff-base bsdextrautils dosfstools python3-unicorn xvfb xdotool ninja-build clang-format-14 $*"
 missing=""
 for p in $PACKAGES; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -410,34 +410,49 @@ TEST(cmp_audio, fields_past_their_limits_are_refused) {
       {"largest_block", 16, 1, {0, 0}, block(AUDIO_MAX_BLOCK_LOG, 9, 0, 0), CMP_OK},
       {"block_one_above", 16, 1, {0, 0}, [](field_writer& w) { w.put(4, AUDIO_MAX_BLOCK_LOG + 1); }, CMP_CORRUPT},
       {"smallest_partition", 16, 1, {0, 0}, block(8, AUDIO_MIN_PART_LOG, 0, 0), CMP_OK},
-      {"partition_one_below", 16, 1, {0, 0},
+      {"partition_one_below",
+       16,
+       1,
+       {0, 0},
        [](field_writer& w) {
          w.put(4, 8);
          w.put(4, AUDIO_MIN_PART_LOG - 1);
        },
        CMP_CORRUPT},
       {"partition_as_block", 16, 1, {0, 0}, block(7, 7, 0, 0), CMP_OK},
-      {"partition_past_block", 16, 1, {0, 0},
+      {"partition_past_block",
+       16,
+       1,
+       {0, 0},
        [](field_writer& w) {
          w.put(4, 7);
          w.put(4, 8);
        },
        CMP_CORRUPT},
       {"largest_partition", 16, 1, {0, 0}, block(13, AUDIO_MAX_PART_LOG, 0, 0), CMP_OK},
-      {"partition_one_above", 16, 1, {0, 0},
+      {"partition_one_above",
+       16,
+       1,
+       {0, 0},
        [](field_writer& w) {
          w.put(4, 13);
          w.put(4, AUDIO_MAX_PART_LOG + 1);
        },
        CMP_CORRUPT},
       {"fixed_order_4", 16, 1, {0, 0}, block(6, 4, AUDIO_MAX_FIXED, 0), CMP_OK},
-      {"fixed_order_5", 16, 1, {0, 0},
+      {"fixed_order_5",
+       16,
+       1,
+       {0, 0},
        [](field_writer& w) {
          w.put(4, 6), w.put(4, 4), w.put(1, 0);
          w.put(3, AUDIO_MAX_FIXED + 1);
        },
        CMP_CORRUPT},
-      {"lpc_order_12_width_15", 16, 1, {0, 0},
+      {"lpc_order_12_width_15",
+       16,
+       1,
+       {0, 0},
        [](field_writer& w) {
          w.put(4, 6), w.put(4, 4), w.put(1, 1);
          w.put(4, AUDIO_MAX_LPC - 1), w.put(4, AUDIO_MAX_COEF_BITS - 1), w.put(4, 15);
@@ -446,32 +461,47 @@ TEST(cmp_audio, fields_past_their_limits_are_refused) {
          w.put(5, AUDIO_ESCAPE), w.put(5, 0);
        },
        CMP_OK},
-      {"lpc_narrowest", 16, 1, {0, 0},
+      {"lpc_narrowest",
+       16,
+       1,
+       {0, 0},
        [](field_writer& w) {
          w.put(4, 6), w.put(4, 4), w.put(1, 1);
          w.put(4, 0), w.put(4, AUDIO_MIN_COEF_BITS - 1), w.put(4, 0), w.put(2, 2);
          w.put(5, AUDIO_ESCAPE), w.put(5, 0);
        },
        CMP_OK},
-      {"lpc_order_13", 16, 1, {0, 0},
+      {"lpc_order_13",
+       16,
+       1,
+       {0, 0},
        [](field_writer& w) {
          w.put(4, 6), w.put(4, 4), w.put(1, 1);
          w.put(4, AUDIO_MAX_LPC);
        },
        CMP_CORRUPT},
-      {"coefficients_1_bit", 16, 1, {0, 0},
+      {"coefficients_1_bit",
+       16,
+       1,
+       {0, 0},
        [](field_writer& w) {
          w.put(4, 6), w.put(4, 4), w.put(1, 1), w.put(4, 0);
          w.put(4, AUDIO_MIN_COEF_BITS - 2);
        },
        CMP_CORRUPT},
-      {"coefficients_16_bits", 16, 1, {0, 0},
+      {"coefficients_16_bits",
+       16,
+       1,
+       {0, 0},
        [](field_writer& w) {
          w.put(4, 6), w.put(4, 4), w.put(1, 1), w.put(4, 0);
          w.put(4, AUDIO_MAX_COEF_BITS);
        },
        CMP_CORRUPT},
-      {"rice_0", 16, 1, {0, 0},
+      {"rice_0",
+       16,
+       1,
+       {0, 0},
        [](field_writer& w) {
          w.put(4, 6), w.put(4, 4), w.put(1, 0), w.put(3, 0);
          w.put(5, 0);
@@ -479,7 +509,10 @@ TEST(cmp_audio, fields_past_their_limits_are_refused) {
            w.put(1, 1);
        },
        CMP_OK},
-      {"rice_20", 16, 1, {0, 0},
+      {"rice_20",
+       16,
+       1,
+       {0, 0},
        [](field_writer& w) {
          w.put(4, 6), w.put(4, 4), w.put(1, 0), w.put(3, 0);
          w.put(5, AUDIO_MAX_RICE);
@@ -487,20 +520,29 @@ TEST(cmp_audio, fields_past_their_limits_are_refused) {
            w.put(AUDIO_MAX_RICE + 1, 1u << AUDIO_MAX_RICE);
        },
        CMP_OK},
-      {"rice_21", 16, 1, {0, 0},
+      {"rice_21",
+       16,
+       1,
+       {0, 0},
        [](field_writer& w) {
          w.put(4, 6), w.put(4, 4), w.put(1, 0), w.put(3, 0);
          w.put(5, AUDIO_MAX_RICE + 1);
        },
        CMP_CORRUPT},
-      {"rice_30", 16, 1, {0, 0},
+      {"rice_30",
+       16,
+       1,
+       {0, 0},
        [](field_writer& w) {
          w.put(4, 6), w.put(4, 4), w.put(1, 0), w.put(3, 0);
          w.put(5, AUDIO_ESCAPE - 1);
        },
        CMP_CORRUPT},
       {"raw_24", 16, 1, {-32768, 0}, block(6, 4, 0, AUDIO_MAX_RAW, 1, 0, BOTTOM16), CMP_OK},
-      {"raw_25", 16, 1, {0, 0},
+      {"raw_25",
+       16,
+       1,
+       {0, 0},
        [](field_writer& w) {
          w.put(4, 6), w.put(4, 4), w.put(1, 0), w.put(3, 0);
          w.put(5, AUDIO_ESCAPE), w.put(5, AUDIO_MAX_RAW + 1);
@@ -517,13 +559,19 @@ TEST(cmp_audio, fields_past_their_limits_are_refused) {
       {"left_right_edges", 16, 2, {32767, -32768}, block(6, 4, 0, 17, 2, AUDIO_LEFT_RIGHT, LR_EDGE), CMP_OK},
       {"side_at_the_edge", 16, 2, {32767, -32768}, block(6, 4, 0, 18, 2, AUDIO_LEFT_SIDE, SIDE_EDGE), CMP_OK},
       {"side_past_the_edge", 16, 2, {0, 0}, block(6, 4, 0, 18, 2, AUDIO_LEFT_SIDE, SIDE_PAST), CMP_CORRUPT},
-      {"padding_bit_set", 16, 1, {0, 0},
+      {"padding_bit_set",
+       16,
+       1,
+       {0, 0},
        [](field_writer& w) {
          block(6, 4, 0, 0)(w);
          w.put(1, 1);
        },
        CMP_CORRUPT},
-      {"trailing_byte", 16, 1, {0, 0},
+      {"trailing_byte",
+       16,
+       1,
+       {0, 0},
        [](field_writer& w) {
          block(6, 4, 0, 0)(w);
          w.put(8 - w.used, 0);

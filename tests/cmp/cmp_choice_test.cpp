@@ -22,9 +22,7 @@ struct choice_row {
 const choice_row CHOICES[] = {
     // 26,207 stored bytes read in 0.97 s and copied in 0.31 s; 4,000 bytes
     // of general read in 0.15 s and decoded in 0.69 s.
-    {"smaller_and_faster_wins",
-     {{CMP_METHOD_STORED, 26207, 900000}, {CMP_METHOD_GENERAL, 4000, 2000000}},
-     1},
+    {"smaller_and_faster_wins", {{CMP_METHOD_STORED, 26207, 900000}, {CMP_METHOD_GENERAL, 4000, 2000000}}, 1},
     // 1,014 bytes fewer save 0.038 s of reading, the decoding costs 0.57 s
     // more than the copy.
     {"smaller_but_slower_loses_to_stored",
@@ -60,21 +58,17 @@ const choice_row CHOICES[] = {
     // Quicker on the 486 and slower on the 386 than its rival, and quicker
     // on both together: 1,000 bytes fewer save 0.074 s of reading, the
     // 140,000 instructions more cost 0.048 s and 0.022 s.
-    {"the_two_pcs_together_decide",
-     {{CMP_METHOD_STORED, 11000, 100000}, {CMP_METHOD_GENERAL, 10000, 240000}},
-     1},
+    {"the_two_pcs_together_decide", {{CMP_METHOD_STORED, 11000, 100000}, {CMP_METHOD_GENERAL, 10000, 240000}}, 1},
     // 1,000 bytes fewer for 160,000 instructions more: 0.074 s against 0.055
     // and 0.025 s, slower on both together though the 486 alone would gain.
-    {"quicker_on_one_pc_is_not_enough",
-     {{CMP_METHOD_STORED, 11000, 100000}, {CMP_METHOD_GENERAL, 10000, 260000}},
-     0},
+    {"quicker_on_one_pc_is_not_enough", {{CMP_METHOD_STORED, 11000, 100000}, {CMP_METHOD_GENERAL, 10000, 260000}}, 0},
     {"stored_counts_without_an_estimate", {{CMP_METHOD_STORED, 14, CMP_COST_UNKNOWN}}, 0},
     {"stored_with_a_wild_estimate_still_counts", {{CMP_METHOD_STORED, 14, CMP_MAX_ESTIMATE * 4}}, 0},
-    {"a_method_past_the_table_is_never_chosen",
-     {{CMP_METHOD_STORED, 30000, 1000000}, {CMP_METHOD_COUNT, 10, 10}},
-     0},
+    {"a_method_past_the_table_is_never_chosen", {{CMP_METHOD_STORED, 30000, 1000000}, {CMP_METHOD_COUNT, 10, 10}}, 0},
     {"nothing_to_choose", {}, -1},
-    {"only_unknown_estimates", {{CMP_METHOD_GENERAL, 10, CMP_COST_UNKNOWN}, {CMP_METHOD_AUDIO, 10, CMP_COST_UNKNOWN}}, -1},
+    {"only_unknown_estimates",
+     {{CMP_METHOD_GENERAL, 10, CMP_COST_UNKNOWN}, {CMP_METHOD_AUDIO, 10, CMP_COST_UNKNOWN}},
+     -1},
 };
 
 TEST(cmp_choice, least_modelled_time) {

@@ -36,7 +36,6 @@ std::vector<uint8_t> with_version_method(std::vector<uint8_t> v, int version, in
   return v;
 }
 
-
 TEST(cmp_corrupt, header_errors) {
   auto good = pack(sample_input(CMP_METHOD_GENERAL, 200), CMP_METHOD_GENERAL);
   struct row {
@@ -61,11 +60,7 @@ TEST(cmp_corrupt, header_errors) {
          return std::vector<uint8_t>{'C', 'M'};
        },
        CMP_TRUNCATED},
-      {"partial_signature",
-       [] {
-         return std::vector<uint8_t>{'C'};
-       },
-       CMP_TRUNCATED},
+      {"partial_signature", [] { return std::vector<uint8_t>{'C'}; }, CMP_TRUNCATED},
       {"bad_signature",
        [&] {
          auto v = good;

@@ -127,18 +127,12 @@ TEST(cmp_lz, known_answers) {
     uint32_t length, crc;
   };
   const row rows[] = {
-      {"lz_empty", 0, 0x00000000u},
-      {"lz_one_byte", 1, 0xD3D99E8Bu},
-      {"lz_one_bit_codes", 40, 0x50CFBBA9u},
-      {"lz_literals", 600, 0x5EF080E7u},
-      {"lz_overlap", 379, 0x0D41F9ADu},
-      {"lz_longest_match", 8195, 0x2E9AD537u},
-      {"lz_farthest", 65839, 0x409FAE6Au},
-      {"lz_repeats", 41, 0xEB9FD2A6u},
-      {"lz_two_blocks", 897, 0xC135A0F3u},
-      {"lz_code_bits_12", 986, 0x33944B7Au},
-      {"lz_packed_text", 300, 0x74F4E7D3u},
-      {"lz_packed_help", 6000, 0xBA33DCF7u},
+      {"lz_empty", 0, 0x00000000u},           {"lz_one_byte", 1, 0xD3D99E8Bu},
+      {"lz_one_bit_codes", 40, 0x50CFBBA9u},  {"lz_literals", 600, 0x5EF080E7u},
+      {"lz_overlap", 379, 0x0D41F9ADu},       {"lz_longest_match", 8195, 0x2E9AD537u},
+      {"lz_farthest", 65839, 0x409FAE6Au},    {"lz_repeats", 41, 0xEB9FD2A6u},
+      {"lz_two_blocks", 897, 0xC135A0F3u},    {"lz_code_bits_12", 986, 0x33944B7Au},
+      {"lz_packed_text", 300, 0x74F4E7D3u},   {"lz_packed_help", 6000, 0xBA33DCF7u},
       {"lz_packed_sound", 5000, 0xC086CC1Au},
   };
   for (const auto& r : rows) {
@@ -188,7 +182,9 @@ TEST(cmp_lz, crafted_symbols) {
       {"match_at_the_start", {'a', 'a'}, {match(2, 1)}, CMP_CORRUPT},
       {"far_match_at_the_start", {'a', 'a'}, {match(2, LZ_WINDOW)}, CMP_CORRUPT},
       {"repeat_at_the_start", {'a', 'a'}, {rep(0, 2)}, CMP_CORRUPT},
-      {"initial_repeat_4_after_3_bytes", {'a', 'b', 'c', 'a', 'b'}, {literal('a'), literal('b'), literal('c'), rep(2, 2)},
+      {"initial_repeat_4_after_3_bytes",
+       {'a', 'b', 'c', 'a', 'b'},
+       {literal('a'), literal('b'), literal('c'), rep(2, 2)},
        CMP_CORRUPT},
       {"initial_repeat_4_after_4_bytes",
        {'a', 'b', 'c', 'd', 'a', 'b'},
@@ -219,10 +215,11 @@ TEST(cmp_lz, crafted_symbols) {
 void put_code(lz_bit_writer& w, const std::vector<uint8_t>& lengths, unsigned sym) {
   uint32_t code = 0;
   unsigned len = 0;
-  int bits = lz_canonical(lengths.data(), (unsigned)lengths.size(), [&](unsigned s, uint32_t first, uint32_t, unsigned l) {
-    if (s == sym)
-      code = first, len = l;
-  });
+  int bits =
+      lz_canonical(lengths.data(), (unsigned)lengths.size(), [&](unsigned s, uint32_t first, uint32_t, unsigned l) {
+        if (s == sym)
+          code = first, len = l;
+      });
   ASSERT_GE(bits, 0);
   w.put(len ? code >> (bits - len) : 0, len);
 }
@@ -349,7 +346,8 @@ TEST(cmp_lz, damaged_streams) {
          lz_put_tables(w, l.data(), (unsigned)l.size(), nullptr, 0);
        },
        CMP_CORRUPT},
-      {"incomplete_distance_code", {'a', 'a', 'a'},
+      {"incomplete_distance_code",
+       {'a', 'a', 'a'},
        [](lz_bit_writer& w) {
          auto l = main_lengths({{'a', 1}, {LZ_FIRST_LENGTH, 1}});
          const std::vector<uint8_t> d = {0, 0, 0, 1, 2};
@@ -377,7 +375,8 @@ TEST(cmp_lz, damaged_streams) {
        },
        CMP_OK},
       // A distance code one bit over its limit of 11, then one at it.
-      {"distance_code_of_12_bits", {'a', 'a', 'a'},
+      {"distance_code_of_12_bits",
+       {'a', 'a', 'a'},
        [](lz_bit_writer& w) {
          auto l = main_lengths({{'a', 1}, {LZ_FIRST_LENGTH, 1}});
          std::vector<uint8_t> d(LZ_DISTANCE_SYMBOLS, 0);
@@ -391,7 +390,8 @@ TEST(cmp_lz, damaged_streams) {
          put_code(w, d, LZ_REPEATS);
        },
        CMP_CORRUPT},
-      {"distance_code_of_11_bits", {'a', 'a', 'a'},
+      {"distance_code_of_11_bits",
+       {'a', 'a', 'a'},
        [](lz_bit_writer& w) {
          auto l = main_lengths({{'a', 1}, {LZ_FIRST_LENGTH, 1}});
          std::vector<uint8_t> d(LZ_DISTANCE_SYMBOLS, 0);
@@ -405,7 +405,8 @@ TEST(cmp_lz, damaged_streams) {
          put_code(w, d, LZ_REPEATS);
        },
        CMP_OK},
-      {"match_without_a_distance_code", {'a', 'a', 'a'},
+      {"match_without_a_distance_code",
+       {'a', 'a', 'a'},
        [](lz_bit_writer& w) {
          auto l = main_lengths({{'a', 1}, {LZ_FIRST_LENGTH, 1}});
          lz_put_tables(w, l.data(), (unsigned)l.size(), nullptr, 0);
@@ -514,14 +515,9 @@ TEST(cmp_lz, code_lengths_within_the_limit) {
   for (size_t i = 0; i < steep.size(); i++)
     steep[i] = (uint32_t)(100000 / (i + 1));
   const row rows[] = {
-      {"none", {0, 0, 0}, 12},
-      {"one", {0, 5, 0}, 12},
-      {"two", {9, 1}, 12},
-      {"fibonacci_at_12", fib, 12},
-      {"fibonacci_at_7", fib, 7},
-      {"flat_289_at_9", flat, 9},
-      {"steep_289_at_12", steep, 12},
-      {"steep_289_at_10", steep, 10},
+      {"none", {0, 0, 0}, 12},        {"one", {0, 5, 0}, 12},         {"two", {9, 1}, 12},
+      {"fibonacci_at_12", fib, 12},   {"fibonacci_at_7", fib, 7},     {"flat_289_at_9", flat, 9},
+      {"steep_289_at_12", steep, 12}, {"steep_289_at_10", steep, 10},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);

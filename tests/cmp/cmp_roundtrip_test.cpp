@@ -6,8 +6,8 @@
 #include <functional>
 
 #include "cmp/crc32.h"
-#include "cmp/window.h"
 #include "cmp/encode.h"
+#include "cmp/window.h"
 #include "tests/cmp/cmp_test_util.h"
 #include "tests/host/payload_list.h"
 
@@ -84,7 +84,6 @@ const input_case INPUTS[] = {
 
 const uint16_t DATE = (13 << 9) | (3 << 5) | 10;   // 1993-03-10
 const uint16_t TIME = (14 << 11) | (5 << 5) | 21;  // 14:05:42
-
 
 // Every method that takes INPUT gives it back whole with its header fields,
 // and cmp_encode_best keeps the one of least modelled time on the 386 (the
@@ -207,8 +206,12 @@ TEST(cmp_roundtrip, window_runs_wrap_at_its_end) {
     const char* name;
     uint16_t offset, count;
   };
-  const row rows[] = {{"inside", 100, 1024},         {"to_the_last_byte", 0xFC00, 1024}, {"over_the_end", 0xFFFE, 7},
-                      {"one_before_the_end", 0xFFFF, 5}, {"word_short_of_the_end", 0xFFFD, 4}, {"empty", 0x1234, 0}};
+  const row rows[] = {{"inside", 100, 1024},
+                      {"to_the_last_byte", 0xFC00, 1024},
+                      {"over_the_end", 0xFFFE, 7},
+                      {"one_before_the_end", 0xFFFF, 5},
+                      {"word_short_of_the_end", 0xFFFD, 4},
+                      {"empty", 0x1234, 0}};
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
     std::vector<uint8_t> in(r.count), out(r.count + 1, 0xEE);
@@ -234,10 +237,12 @@ TEST(cmp_roundtrip, window_is_the_length_in_paragraphs_up_to_64_kb) {
     uint16_t paragraphs;
   };
   const row rows[] = {
-      {CMP_METHOD_GENERAL, 0, 0},        {CMP_METHOD_GENERAL, 1, 1},         {CMP_METHOD_GENERAL, 16, 1},
-      {CMP_METHOD_GENERAL, 17, 2},       {CMP_METHOD_GENERAL, 12172, 761},   {CMP_METHOD_GENERAL, 65520, 4095},
-      {CMP_METHOD_GENERAL, 65521, 4096}, {CMP_METHOD_GENERAL, 65536, 4096},  {CMP_METHOD_GENERAL, 65537, 4096},
-      {CMP_METHOD_GENERAL, CMP_MAX_LENGTH, 4096}, {CMP_METHOD_STORED, 70000, 0}, {CMP_METHOD_AUDIO, 70000, 0},
+      {CMP_METHOD_GENERAL, 0, 0},        {CMP_METHOD_GENERAL, 1, 1},
+      {CMP_METHOD_GENERAL, 16, 1},       {CMP_METHOD_GENERAL, 17, 2},
+      {CMP_METHOD_GENERAL, 12172, 761},  {CMP_METHOD_GENERAL, 65520, 4095},
+      {CMP_METHOD_GENERAL, 65521, 4096}, {CMP_METHOD_GENERAL, 65536, 4096},
+      {CMP_METHOD_GENERAL, 65537, 4096}, {CMP_METHOD_GENERAL, CMP_MAX_LENGTH, 4096},
+      {CMP_METHOD_STORED, 70000, 0},     {CMP_METHOD_AUDIO, 70000, 0},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(std::to_string(r.method) + " " + std::to_string(r.length));

@@ -14,8 +14,8 @@
 #include "cmp/lz_codes.h"
 #include "tests/cmp/cmp_test_util.h"
 #include "tests/cmp/lz_streams.h"
-#include "tools/shapes/shapes.h"
 #include "tools/imagepack/image_lz.h"
+#include "tools/shapes/shapes.h"
 
 using namespace cmptest;
 
@@ -210,7 +210,8 @@ TEST(cmp_scale, general_prices_are_what_is_written) {
   std::vector<lz_op> reps = distances;
   for (uint8_t k = 0; k < LZ_REPEATS; k++)
     reps.push_back(rep(k, (uint16_t)(4 + k * 30)));
-  const row rows[] = {{"literals", text_ops}, {"length_slots", slots}, {"distance_slots", distances}, {"repeats", reps}};
+  const row rows[] = {
+      {"literals", text_ops}, {"length_slots", slots}, {"distance_slots", distances}, {"repeats", reps}};
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
     const lz_bits b = lz_bit_account(r.ops);

@@ -107,7 +107,6 @@ std::vector<uint8_t> random_bytes(size_t n, uint32_t seed) {
   return v;
 }
 
-
 std::vector<uint8_t> tone_pcm(int bits, int channels, size_t frames, uint32_t seed) {
   std::vector<uint8_t> v;
   for (size_t i = 0; i < frames; i++)

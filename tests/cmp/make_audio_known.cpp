@@ -117,7 +117,8 @@ int main(int argc, char** argv) {
        forced([](audio_force& f) { f.mode = 1; }), "mode1"},
       {"EDGES16M",
        [] { return make_wav(1, 16, 22050, pcm(16, 1, 1500, [](size_t i, int) { return i % 2 ? 32767 : -32768; })); },
-       {}, "bits16"},
+       {},
+       "bits16"},
       {"EXTRA",
        [] {
          auto v = tone(8, 1, 1001);  // an odd data chunk: a pad byte
@@ -125,7 +126,8 @@ int main(int argc, char** argv) {
          w.push_back(0x5A);  // and a stray byte after the chunks
          return w;
        },
-       {}, "suffix"},
+       {},
+       "suffix"},
   };
   for (const auto& r : rows) {
     std::vector<uint8_t> in = r.make();

@@ -16,7 +16,8 @@ extern "C" {
 __attribute__((used)) volatile uint16_t test_mux_answer;
 __attribute__((used)) volatile uint16_t test_mux_count;
 __attribute__((used)) volatile uint8_t test_mux_answers;
-__attribute__((used)) volatile uint32_t test_mux_previous;  // offset in the low word, segment in the high: a far pointer
+__attribute__((
+    used)) volatile uint32_t test_mux_previous;  // offset in the low word, segment in the high: a far pointer
 extern char test_mux_handler[];
 }
 

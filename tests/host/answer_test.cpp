@@ -281,10 +281,20 @@ TEST(AnswerKinds, RedirectedAnswersThatRunOut) {
     std::string output;
   };
   const row rows[] = {
-      {"no_directory_given", {}, "C:\\NOPE\r\n", 3, missing("C:\\WINDOWS") + missing("C:\\NOPE") + installer_fixture::GAVE_UP},
-      {"nothing_for_the_key", {"C:\\WIN31"}, "C:\\WIN31\r\n", dos::NO_KEY,
+      {"no_directory_given",
+       {},
+       "C:\\NOPE\r\n",
+       3,
+       missing("C:\\WINDOWS") + missing("C:\\NOPE") + installer_fixture::GAVE_UP},
+      {"nothing_for_the_key",
+       {"C:\\WIN31"},
+       "C:\\WIN31\r\n",
+       dos::NO_KEY,
        missing("C:\\WINDOWS") + progress_lines() + END_PROMPT},
-      {"key_read_from_the_file", {"C:\\WIN31"}, "C:\\WIN31\r\nx", 'x',
+      {"key_read_from_the_file",
+       {"C:\\WIN31"},
+       "C:\\WIN31\r\nx",
+       'x',
        missing("C:\\WINDOWS") + progress_lines() + END_PROMPT},
   };
   for (const row& r : rows)

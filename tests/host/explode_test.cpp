@@ -12,8 +12,8 @@
 #include "cmp/decode.h"
 #include "cmp/encode.h"
 #include "explode_fixture.h"
-#include "tests/cmp/old_format.h"
 #include "sim_dos.h"
+#include "tests/cmp/old_format.h"
 
 namespace {
 
@@ -123,8 +123,7 @@ TEST(Explode, AsksForTheWindowItsFileNeedsAndNoMore) {
         EXPECT_EQ(sim::dos().files[DESTINATION].data, r.data);
       } else {
         EXPECT_EQ(status, 12);
-        EXPECT_EQ(sim::dos().output,
-                  "EXPLODE: " + SOURCE + ": not enough memory (it needs " + r.kb + " KB more)\r\n");
+        EXPECT_EQ(sim::dos().output, "EXPLODE: " + SOURCE + ": not enough memory (it needs " + r.kb + " KB more)\r\n");
         EXPECT_EQ(sim::dos().files[DESTINATION].data, OLD);
         EXPECT_TRUE(temporary_files().empty());
       }
@@ -471,7 +470,8 @@ TEST(Explode, CtrlCWithBreakOffIsSeenAtTheNextWrite) {
       EXPECT_EQ(status, 11);
       expect_old_kept_and_nothing_left("interrupted");
       const std::vector<sim::call>& made = sim::dos().made;
-      const long writes_after = std::count(made.begin() + std::min(n - 1, long(made.size())), made.end(), sim::call::write);
+      const long writes_after =
+          std::count(made.begin() + std::min(n - 1, long(made.size())), made.end(), sim::call::write);
       // The write that let DOS see it, and EXPLODE's line on the console.
       EXPECT_LE(writes_after, 2);
     } else {
@@ -516,7 +516,8 @@ TEST(Explode, TakenNamesAreSkippedAndLeftAlone) {
       {"first_three_sets", {{"EXPL0000.$$$", 1}, {"EXPL0001.$$N", 4}, {"EXPL0002.$$O", 0}}, {}},
       // DOS refuses to create a file over a directory as access denied.
       {"new_name_a_directory", {}, {"EXPL0000.$$$"}},
-      {"every_name_of_two_sets_a_directory", {},
+      {"every_name_of_two_sets_a_directory",
+       {},
        {"EXPL0000.$$$", "EXPL0000.$$N", "EXPL0000.$$O", "EXPL0001.$$$", "EXPL0001.$$N", "EXPL0001.$$O"}},
   };
   for (const row& r : rows) {
@@ -550,8 +551,8 @@ TEST(Explode, ReplacedFileKeepsItsHiddenAndSystemBits) {
     uint16_t old_attributes, new_attributes;
   };
   const row rows[] = {
-      {"plain", 0x00, 0x00},        {"archive", 0x20, 0x00},          {"hidden", 0x02, 0x22},
-      {"system", 0x04, 0x24},       {"hidden_and_system", 0x06, 0x26}, {"hidden_archive", 0x22, 0x22},
+      {"plain", 0x00, 0x00},  {"archive", 0x20, 0x00},           {"hidden", 0x02, 0x22},
+      {"system", 0x04, 0x24}, {"hidden_and_system", 0x06, 0x26}, {"hidden_archive", 0x22, 0x22},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);

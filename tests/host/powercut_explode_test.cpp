@@ -470,10 +470,10 @@ TEST(SimulatedPowerCut, ClustersOfAnOpenFile) {
       dos::create_new_file("C:\\T.$$$", &h);  // 1
       dos::write_file(h, KB.data(), 1024);    // 2: two clusters, in DOS's buffer
       if (r.commit)
-        dos::commit_file(h);                  // 3: size and first cluster in the entry
-      dos::write_file(h, KB.data(), 1024);    // two more; the first two reach the FAT
-      dos::write_file(h, KB.data(), 1024);    // and these
-      dos::write_file(h, KB.data(), 1024);    // the power goes
+        dos::commit_file(h);                // 3: size and first cluster in the entry
+      dos::write_file(h, KB.data(), 1024);  // two more; the first two reach the FAT
+      dos::write_file(h, KB.data(), 1024);  // and these
+      dos::write_file(h, KB.data(), 1024);  // the power goes
       FAIL() << "the program ran on after the cut";
     } catch (const sim::power_cut&) {
       sim::power_off();

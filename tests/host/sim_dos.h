@@ -113,8 +113,8 @@ struct machine {
   // (3Fh) or garbage (07h).
   bool input_end_is_critical = false;
   std::function<void(machine&)> on_key;  // called as 07h takes a key, before it does (a disk swapped)
-  std::string output;                 // what handle 1 received
-  std::vector<size_t> output_writes;  // size of each write to handle 1
+  std::string output;                    // what handle 1 received
+  std::vector<size_t> output_writes;     // size of each write to handle 1
   bool output_is_device = true;
   long output_room = -1;     // bytes handle 1 can still take (-1: no limit)
   std::string error_output;  // handle 2
@@ -161,7 +161,7 @@ struct machine {
 
   // Children.
   std::vector<exec_record> execs;
-  uint16_t exec_error = 0;                                  // DOS error 4B00h gives (0: the child runs)
+  uint16_t exec_error = 0;                                           // DOS error 4B00h gives (0: the child runs)
   std::function<uint16_t(const std::string& program)> exec_refuses;  // the same, program by program
   uint16_t child_ended = 0;                                 // what 4Dh gives: AH how the child ended, AL its code
   std::function<void(machine&, const exec_record&)> child;  // what the child does
@@ -181,8 +181,8 @@ struct machine {
   // rename or removal that completed stays. reboot() then starts a fresh
   // program on that disk.
   long cut_at_call = 0;
-  bool break_pressed = false;   // Ctrl-C seen by the INT 23h handler
-  long break_at_call = 0;       // Ctrl-C pressed as the n-th raw call begins
+  bool break_pressed = false;  // Ctrl-C seen by the INT 23h handler
+  long break_at_call = 0;      // Ctrl-C pressed as the n-th raw call begins
   // Ctrl-C typed as the n-th raw call begins with BREAK OFF: DOS sees it
   // (and the INT 23h handler notes it) only at the program's next 0Bh.
   long break_typed_at_call = 0;

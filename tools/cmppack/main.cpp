@@ -147,9 +147,9 @@ int do_pack(const std::string& in, const std::string& out, int method, uint64_t 
   if (data.size() > CMP_MAX_LENGTH)
     return fail(in, "too large for a .CMP (16 MB or more)");
   bool met = true;
-  if (method < 0 ? !cmp_encode_best(data.data(), data.size(), date, time, &packed, &cost, goal, &met)
-                 : !cmp_encode_method(data.data(), data.size(), static_cast<uint8_t>(method), date, time, &packed,
-                                      &cost))
+  if (method < 0
+          ? !cmp_encode_best(data.data(), data.size(), date, time, &packed, &cost, goal, &met)
+          : !cmp_encode_method(data.data(), data.size(), static_cast<uint8_t>(method), date, time, &packed, &cost))
     return fail(in, "the method cannot take this file");
   if (method >= 0 && goal != 0 && packed.size() > goal)
     met = false;
@@ -238,11 +238,12 @@ void print_usage(FILE* to) {
   std::fputs("usage: cmppack pack [-m ", to);
   for (uint8_t m = 0; m < CMP_METHOD_COUNT; m++)
     std::fprintf(to, "%s%s", m == 0 ? "" : "|", method_name(m));
-  std::fputs("] [-g BYTES] INPUT OUTPUT\n"
-             "       cmppack test [--fields] FILE\n"
-             "       cmppack facts\n"
-             "       cmppack unpack FILE OUTPUT\n",
-             to);
+  std::fputs(
+      "] [-g BYTES] INPUT OUTPUT\n"
+      "       cmppack test [--fields] FILE\n"
+      "       cmppack facts\n"
+      "       cmppack unpack FILE OUTPUT\n",
+      to);
 }
 
 int usage() {

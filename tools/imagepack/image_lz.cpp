@@ -50,8 +50,8 @@ constexpr double FLAG = BIT + COST_FLAG;
 unsigned distance_gamma(unsigned distance) { return ((distance - 1) >> 8) + 1; }
 
 double new_cost(unsigned length, unsigned distance) {
-  return FLAG + gamma_cost(distance_gamma(distance)) + COST_DISTANCE + INSTRUCTIONS_PER_BYTE +
-         gamma_cost(length - 1) + COST_LENGTH + COST_COPY + length;
+  return FLAG + gamma_cost(distance_gamma(distance)) + COST_DISTANCE + INSTRUCTIONS_PER_BYTE + gamma_cost(length - 1) +
+         COST_LENGTH + COST_COPY + length;
 }
 
 double repeat_cost(unsigned length) { return FLAG + gamma_cost(length) + COST_COPY + length; }
@@ -122,9 +122,9 @@ enum kind : uint8_t { LITERALS, REPEAT, NEW };
 
 struct step {
   double cost = INFINITE;
-  uint32_t from = 0;      // position the token starts at
-  uint8_t from_match = 0; // 1: from the state after a match
-  uint8_t from_way = 0;   // which of the ways to that place and state
+  uint32_t from = 0;       // position the token starts at
+  uint8_t from_match = 0;  // 1: from the state after a match
+  uint8_t from_way = 0;    // which of the ways to that place and state
   uint8_t what = LITERALS;
   uint16_t distance = 0;  // of the match that ends here
   uint16_t last = 0;      // distance of the last match on the way here (0: none yet)
@@ -157,7 +157,9 @@ struct ways {
       way[worst] = s;
   }
   // Cheapest first, once no more ways come: the ways from here name them by index.
-  void settle() { std::sort(way, way + count, [](const step& x, const step& y) { return x.cost < y.cost; }); }
+  void settle() {
+    std::sort(way, way + count, [](const step& x, const step& y) { return x.cost < y.cost; });
+  }
   double best() const { return count ? way[0].cost : INFINITE; }
 };
 
@@ -315,8 +317,8 @@ packed pack(const std::vector<uint8_t>& original) {
     matched[t].settle();
     if (t == n)
       break;
-    auto relax = [&](const step& here, uint8_t from_match, uint8_t way, unsigned length, unsigned distance,
-                     double cost, uint8_t what) {
+    auto relax = [&](const step& here, uint8_t from_match, uint8_t way, unsigned length, unsigned distance, double cost,
+                     uint8_t what) {
       step s;
       s.cost = here.cost + cost;
       s.from = uint32_t(t);

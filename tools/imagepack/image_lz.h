@@ -36,36 +36,36 @@
 
 namespace imagelz {
 
-constexpr unsigned DISTANCE_MAX = 65280;      // the high byte of 65536 - d is at least 1
-constexpr unsigned END_MARK = 256;            // the gamma of the high byte that ends the stream
+constexpr unsigned DISTANCE_MAX = 65280;  // the high byte of 65536 - d is at least 1
+constexpr unsigned END_MARK = 256;        // the gamma of the high byte that ends the stream
 constexpr unsigned BITS_PER_WORD = 16;
 
 // Instructions the stub executes, by path. A rep instruction counts one
 // and one more per byte or word it moves, as an emulator that stops at
 // every iteration counts it (and as a 386 spends it: 7 clocks and 4 a byte).
-constexpr unsigned COST_BIT = 2;              // add, jnz
-constexpr unsigned COST_REFILL = 3;           // the jnz not taken, lodsw, xchg, adc: one more than a bit
-constexpr unsigned COST_GAMMA = 4;            // call, mov, the last jc and ret, but for the bits
-constexpr unsigned COST_GAMMA_BIT = 2;        // adc, jnc: a value bit beyond the top one
-constexpr unsigned COST_FLAG = 1;             // the jc or jnc after a flag bit
-constexpr unsigned COST_LITERALS = 1;         // rep movsb; one per byte
-constexpr unsigned COST_COPY = 4;             // mov, lea, rep movsb, xchg; one per byte
-constexpr unsigned COST_DISTANCE = 5;         // neg, jz, mov, lodsb, xchg for a new distance
-constexpr unsigned COST_LENGTH = 2;           // inc, jmp after a new distance's length
-constexpr unsigned COST_END = 2;              // neg, jz taken at the end mark
-constexpr unsigned IMAGE_BASE = 0x100;       // where the image runs: the calls' addresses
+constexpr unsigned COST_BIT = 2;        // add, jnz
+constexpr unsigned COST_REFILL = 3;     // the jnz not taken, lodsw, xchg, adc: one more than a bit
+constexpr unsigned COST_GAMMA = 4;      // call, mov, the last jc and ret, but for the bits
+constexpr unsigned COST_GAMMA_BIT = 2;  // adc, jnc: a value bit beyond the top one
+constexpr unsigned COST_FLAG = 1;       // the jc or jnc after a flag bit
+constexpr unsigned COST_LITERALS = 1;   // rep movsb; one per byte
+constexpr unsigned COST_COPY = 4;       // mov, lea, rep movsb, xchg; one per byte
+constexpr unsigned COST_DISTANCE = 5;   // neg, jz, mov, lodsb, xchg for a new distance
+constexpr unsigned COST_LENGTH = 2;     // inc, jmp after a new distance's length
+constexpr unsigned COST_END = 2;        // neg, jz taken at the end mark
+constexpr unsigned IMAGE_BASE = 0x100;  // where the image runs: the calls' addresses
 constexpr uint8_t CALL_PREFIX = 0x66, CALL_OPCODE = 0xE8;
-constexpr unsigned COST_CALLS_START = 3;      // mov di, mov cx, jcxz
-constexpr unsigned COST_CALLS_AL = 1;         // mov al, unless the image is one byte
-constexpr unsigned COST_SCAN = 1;             // jne; repne scasb one per byte scanned, and one
-                                              // more when it stops at CX = 0 rather than on E8h
-constexpr unsigned COST_CALL_BYTE = 2;        // cmpb the byte before, jne
-constexpr unsigned COST_CALL = 6;             // lea, sub, sbb, add di, sub cx, ja
-constexpr unsigned COST_STARTED = 3;          // mov sp, mov ax, jmp
-constexpr unsigned COST_START = 9;            // three movs, rep movsw (one per word), mov, jmp, three movs
-                                              // (the stub's and its message's words are not in the
-                                              // count, nor the check before: dos_packed.ld's
-                                              // __check_instructions)
+constexpr unsigned COST_CALLS_START = 3;  // mov di, mov cx, jcxz
+constexpr unsigned COST_CALLS_AL = 1;     // mov al, unless the image is one byte
+constexpr unsigned COST_SCAN = 1;         // jne; repne scasb one per byte scanned, and one
+                                          // more when it stops at CX = 0 rather than on E8h
+constexpr unsigned COST_CALL_BYTE = 2;    // cmpb the byte before, jne
+constexpr unsigned COST_CALL = 6;         // lea, sub, sbb, add di, sub cx, ja
+constexpr unsigned COST_STARTED = 3;      // mov sp, mov ax, jmp
+constexpr unsigned COST_START = 9;        // three movs, rep movsw (one per word), mov, jmp, three movs
+                                          // (the stub's and its message's words are not in the
+                                          // count, nor the check before: dos_packed.ld's
+                                          // __check_instructions)
 
 // A byte on the floppy against instructions, as the packer of the .CMP
 // files weighs them: 27,000 bytes/s read on both reference PCs, 2.9 M and

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr size_t MZ_HEADER = 32;     // what dos.ld writes: two paragraphs, no relocations
+constexpr size_t MZ_HEADER = 32;  // what dos.ld writes: two paragraphs, no relocations
 constexpr unsigned IMAGE_BASE = 0x100;
 constexpr unsigned PSP_RELATIVE = 0xFFF0;
 
@@ -43,7 +43,8 @@ bool read_file(const char* name, std::vector<uint8_t>* out) {
 bool write_file(const std::string& name, const void* data, size_t size) {
   const std::string temp = name + ".tmp";
   FILE* f = std::fopen(temp.c_str(), "wb");
-  return f && std::fwrite(data, 1, size, f) == size && std::fclose(f) == 0 && std::rename(temp.c_str(), name.c_str()) == 0;
+  return f && std::fwrite(data, 1, size, f) == size && std::fclose(f) == 0 &&
+         std::rename(temp.c_str(), name.c_str()) == 0;
 }
 
 int seal(const char* name) {
@@ -122,17 +123,18 @@ int main(int argc, char** argv) {
   std::string s;
   char line[2048];  // the header lines hold a path
   const std::string message = std::string(argv[3]) + " is damaged";
-  const int written = std::snprintf(line, sizeof line,
-                "# %s: %zu bytes of image in %zu, expanded in %llu instructions and one a word of the stub\n"
-                "  .globl __unpacked_start, __unpacked_stack, __unpacked_end, __packed_size, __calls_scan\n"
-                "  .globl __message_size\n"
-                "  .set __unpacked_start, 0x%04X\n  .set __unpacked_stack, 0x%04X\n"
-                "  .set __unpacked_end, 0x%04X\n  .set __packed_size, %zu\n  .set __calls_scan, %u\n"
-                "  .set __message_size, %zu\n"
-                "  .section .stub_message,\"a\"\n  .ascii \"%s\\r\\n\"\n"
-                "  .section .packed,\"a\"\n",
-                argv[1], image.size(), p.stream.size(), static_cast<unsigned long long>(p.instructions), start,
-                stack, end, p.stream.size(), p.calls_scan, message.size() + 2, message.c_str());
+  const int written =
+      std::snprintf(line, sizeof line,
+                    "# %s: %zu bytes of image in %zu, expanded in %llu instructions and one a word of the stub\n"
+                    "  .globl __unpacked_start, __unpacked_stack, __unpacked_end, __packed_size, __calls_scan\n"
+                    "  .globl __message_size\n"
+                    "  .set __unpacked_start, 0x%04X\n  .set __unpacked_stack, 0x%04X\n"
+                    "  .set __unpacked_end, 0x%04X\n  .set __packed_size, %zu\n  .set __calls_scan, %u\n"
+                    "  .set __message_size, %zu\n"
+                    "  .section .stub_message,\"a\"\n  .ascii \"%s\\r\\n\"\n"
+                    "  .section .packed,\"a\"\n",
+                    argv[1], image.size(), p.stream.size(), static_cast<unsigned long long>(p.instructions), start,
+                    stack, end, p.stream.size(), p.calls_scan, message.size() + 2, message.c_str());
   if (written < 0 || size_t(written) >= sizeof line) {
     std::fprintf(stderr, "imagepack: %s: the name is too long for the output\n", argv[1]);
     return 1;
@@ -150,7 +152,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "imagepack: cannot write %s\n", argv[2]);
     return 1;
   }
-  std::printf("imagepack: %s: image %zu bytes, packed %zu, expansion %llu instructions and one a word of the stub\n", argv[1], image.size(),
-              p.stream.size(), static_cast<unsigned long long>(p.instructions));
+  std::printf("imagepack: %s: image %zu bytes, packed %zu, expansion %llu instructions and one a word of the stub\n",
+              argv[1], image.size(), p.stream.size(), static_cast<unsigned long long>(p.instructions));
   return 0;
 }

@@ -10,8 +10,8 @@
 namespace cmptest {
 
 const shape SHAPES[] = {
-    {"zeros", 0, 0},          {"pattern16", 0, 0},      {"text", 0, 0},          {"noise", 0, 0},
-    {"sound8_mono", 1, 8},    {"sound8_stereo", 2, 8},  {"sound16_mono", 1, 16}, {"sound16_stereo", 2, 16},
+    {"zeros", 0, 0},       {"pattern16", 0, 0},     {"text", 0, 0},          {"noise", 0, 0},
+    {"sound8_mono", 1, 8}, {"sound8_stereo", 2, 8}, {"sound16_mono", 1, 16}, {"sound16_stereo", 2, 16},
 };
 const int SHAPE_COUNT = sizeof SHAPES / sizeof SHAPES[0];
 
