@@ -87,10 +87,10 @@ namespace {
 using method_decoder = cmp_result (*)(stream& s, uint32_t length);
 
 #define CMP_DECODER_ROW(NAME, NUMBER, SUFFIX, TEXT, WINDOW) cmp_decode_##SUFFIX,
-const method_decoder DECODERS[] = {CMP_METHODS(CMP_DECODER_ROW)};
+constexpr method_decoder DECODERS[] = {CMP_METHODS(CMP_DECODER_ROW)};
 #undef CMP_DECODER_ROW
 #define CMP_WINDOW_ROW(NAME, NUMBER, SUFFIX, TEXT, WINDOW) WINDOW,
-const uint8_t COPIES_FROM_OUTPUT[] = {CMP_METHODS(CMP_WINDOW_ROW)};
+constexpr uint8_t COPIES_FROM_OUTPUT[] = {CMP_METHODS(CMP_WINDOW_ROW)};
 #undef CMP_WINDOW_ROW
 #define CMP_DECODER_CHECK(NAME, NUMBER, SUFFIX, TEXT, WINDOW) \
   static_assert(CMP_METHOD_##NAME == NUMBER && NUMBER < CMP_METHOD_COUNT, "methods.h: rows in number order");

@@ -25,7 +25,7 @@ struct bit_reader {
       count += 8;
     }
     a->bits = buf << n;
-    a->count = (int16_t)(count - n);
+    a->count = static_cast<int16_t>(count - n);
     // Two shifts: n may be 0.
     return (buf >> 1) >> (31 - n);
   }
@@ -37,10 +37,10 @@ struct bit_reader {
 inline int32_t unfold_sign(uint32_t u) {
   uint32_t m;  // shr leaves the sign in the carry, sbb spreads it
   asm("shrl $1, %0\n\tsbbl %1, %1\n\txorl %1, %0" : "+r"(u), "=&r"(m) : : "cc");
-  return (int32_t)u;
+  return static_cast<int32_t>(u);
 }
 #else
-inline int32_t unfold_sign(uint32_t u) { return (int32_t)(u >> 1) ^ -(int32_t)(u & 1); }
+inline int32_t unfold_sign(uint32_t u) { return static_cast<int32_t>(u >> 1) ^ -static_cast<int32_t>(u & 1); }
 #endif
 
 // Rice residuals from the input buffer's bytes, until stop or the first
@@ -119,7 +119,7 @@ __attribute__((always_inline)) inline int32_t* read_rice_fast(stream& s, audio_s
   if (out != stop) {
     do {
       if (count < 16 && in_end - in >= 2) {
-        buf |= (uint32_t)(in[0] << 8 | in[1]) << (16 - count);
+        buf |= static_cast<uint32_t>(in[0] << 8 | in[1]) << (16 - count);
         count += 16;
         in += 2;
       }
@@ -132,15 +132,15 @@ __attribute__((always_inline)) inline int32_t* read_rice_fast(stream& s, audio_s
       count -= used;
       buf <<= z + 1;  // z < 31 as bit 0 is not one: one shift drops the one too
       // The low bits under the quotient, as the 386's shld takes them.
-      uint32_t u = (uint32_t)(((uint64_t)(uint32_t)z << 32 | buf) << k >> 32);
+      uint32_t u = static_cast<uint32_t>((static_cast<uint64_t>(static_cast<uint32_t>(z)) << 32 | buf) << k >> 32);
       buf <<= k;
       *out++ = unfold_sign(u);
     } while (out != stop);
   }
 #endif
-  s.in_pos = (uint16_t)(in - s.in);
+  s.in_pos = static_cast<uint16_t>(in - s.in);
   a->bits = buf;
-  a->count = (int16_t)count;
+  a->count = static_cast<int16_t>(count);
   return out;
 }
 
@@ -176,17 +176,17 @@ __attribute__((always_inline)) inline void read_rice(stream& s, audio_state* a, 
 __attribute__((noinline)) bool read_partition(stream& s, audio_state* a, int32_t* out, uint16_t n) {
   bit_reader in{s, a};
   uint32_t k = in.bits(AUDIO_PARAM_BITS, 0);
-  if (k <= (uint32_t)AUDIO_MAX_RICE) {
-    read_rice(s, a, out, n, (int)k);
+  if (k <= static_cast<uint32_t>(AUDIO_MAX_RICE)) {
+    read_rice(s, a, out, n, static_cast<int>(k));
     return true;
   }
-  if (k != (uint32_t)AUDIO_ESCAPE)
+  if (k != static_cast<uint32_t>(AUDIO_ESCAPE))
     return false;
-  int width = (int)in.bits(AUDIO_RAW_BITS, 0);
+  int width = static_cast<int>(in.bits(AUDIO_RAW_BITS, 0));
   if (width > AUDIO_MAX_RAW)
     return false;
-  if (width == 0) {   // silence: the cheapest partition to read
-    int i = -(int)n;  // up to 0: the increment sets the loop's flags
+  if (width == 0) {                // silence: the cheapest partition to read
+    int i = -static_cast<int>(n);  // up to 0: the increment sets the loop's flags
     out += n;
     do
       out[i] = 0;
@@ -201,21 +201,22 @@ __attribute__((noinline)) bool read_partition(stream& s, audio_state* a, int32_t
 // The predictor over n residuals at x (x[-1], x[-2].. the past values), in
 // place. Unsigned sums: a damaged stream's values may be anything, and
 // wrap-around is defined; the encoder computes the same.
-#define TAP(n)                                   \
-  case n:                                        \
-    acc += (uint32_t)c[n - 1] * (uint32_t)h[-n]; \
+#define TAP(n)                                                             \
+  case n:                                                                  \
+    acc += static_cast<uint32_t>(c[n - 1]) * static_cast<uint32_t>(h[-n]); \
     [[fallthrough]];
 __attribute__((noinline)) void restore(int32_t* x, uint16_t n, const audio_predictor* p) {
   // Loops that count down to 0 and test at the bottom: n is never 0.
   if (!p->lpc && p->order < 3) {
     if (p->order == 1) {
       do {
-        x[0] = (int32_t)((uint32_t)x[0] + (uint32_t)x[-1]);
+        x[0] = static_cast<int32_t>(static_cast<uint32_t>(x[0]) + static_cast<uint32_t>(x[-1]));
         x++;
       } while (--n);
     } else if (p->order == 2) {
       do {
-        x[0] = (int32_t)((uint32_t)x[0] + 2u * (uint32_t)x[-1] - (uint32_t)x[-2]);
+        x[0] = static_cast<int32_t>(static_cast<uint32_t>(x[0]) + 2u * static_cast<uint32_t>(x[-1]) -
+                                    static_cast<uint32_t>(x[-2]));
         x++;
       } while (--n);
     }
@@ -227,7 +228,7 @@ __attribute__((noinline)) void restore(int32_t* x, uint16_t n, const audio_predi
     const int32_t* h = x;
     // Starting from the rounding term, not 0, also lets the compiler run
     // from tap to tap without a jump between each.
-    uint32_t acc = (uint32_t)p->round;
+    uint32_t acc = static_cast<uint32_t>(p->round);
     // clang-format off
     switch (order) {  // falls through: one multiply-add per tap
       TAP(12) TAP(11) TAP(10) TAP(9) TAP(8) TAP(7) TAP(6) TAP(5) TAP(4) TAP(3) TAP(2) TAP(1)
@@ -236,7 +237,8 @@ __attribute__((noinline)) void restore(int32_t* x, uint16_t n, const audio_predi
         __builtin_unreachable();
     }
     // clang-format on
-    x[0] = (int32_t)((uint32_t)x[0] + (uint32_t)((int32_t)acc >> shift));
+    x[0] =
+        static_cast<int32_t>(static_cast<uint32_t>(x[0]) + static_cast<uint32_t>(static_cast<int32_t>(acc) >> shift));
     x++;
   } while (--n);
 }
@@ -244,17 +246,17 @@ __attribute__((noinline)) void restore(int32_t* x, uint16_t n, const audio_predi
 
 // Left and right of frame i by the block's pairing.
 inline void join(uint8_t mode, int32_t a, int32_t b, int32_t* left, int32_t* right) {
-  uint32_t ua = (uint32_t)a, ub = (uint32_t)b;
+  uint32_t ua = static_cast<uint32_t>(a), ub = static_cast<uint32_t>(b);
   if (mode == AUDIO_LEFT_RIGHT) {
     *left = a, *right = b;
   } else if (mode == AUDIO_LEFT_SIDE) {
-    *left = a, *right = (int32_t)(ua - ub);
+    *left = a, *right = static_cast<int32_t>(ua - ub);
   } else if (mode == AUDIO_RIGHT_SIDE) {
-    *left = (int32_t)(ua + ub), *right = a;
+    *left = static_cast<int32_t>(ua + ub), *right = a;
   } else {
     // L + R and L - R have the same parity, which the mid's halving dropped.
-    int32_t l = (int32_t)((ua << 1) + (ub & 1) + ub) >> 1;
-    *left = l, *right = (int32_t)((uint32_t)l - ub);
+    int32_t l = static_cast<int32_t>((ua << 1) + (ub & 1) + ub) >> 1;
+    *left = l, *right = static_cast<int32_t>(static_cast<uint32_t>(l) - ub);
   }
 }
 
@@ -269,9 +271,9 @@ inline void join(uint8_t mode, int32_t a, int32_t b, int32_t* left, int32_t* rig
 __attribute__((noinline)) uint32_t mono_narrow(const int32_t* x, uint8_t* to, int i) {
   uint32_t seen = 0;
   do {
-    uint32_t u = (uint32_t)x[i] + 0x80u;
+    uint32_t u = static_cast<uint32_t>(x[i]) + 0x80u;
     seen |= u;
-    to[i] = (uint8_t)u;
+    to[i] = static_cast<uint8_t>(u);
   } while (++i != 0);
   return seen;
 }
@@ -289,40 +291,40 @@ __attribute__((noinline)) cmp_result write_frames(stream& s, audio_state* a, uin
   // increment then sets the flags the loop tests.
   if (channels == 1) {
     const int32_t* x = x0 + n;
-    int i = -(int)n;
+    int i = -static_cast<int>(n);
     if (wide) {
       uint16_t* to = o + n;
       do {
-        uint32_t v = (uint32_t)x[i];
-        to[i] = (uint16_t)v;
+        uint32_t v = static_cast<uint32_t>(x[i]);
+        to[i] = static_cast<uint16_t>(v);
         seen |= v + 0x8000u;
       } while (++i != 0);
     } else {
       seen = mono_narrow(x, b + n, i);
     }
   } else {
-    samples = (uint16_t)(2 * n);
+    samples = static_cast<uint16_t>(2 * n);
     for (uint16_t i = 0; i < n; i++) {
       int32_t v[2];
       join(a->block.mode, x0[i], x1[i], &v[0], &v[1]);
       for (int c = 0; c < 2; c++) {
-        uint32_t u = (uint32_t)v[c];
+        uint32_t u = static_cast<uint32_t>(v[c]);
         seen |= u + bias;
         if (wide)
-          *o++ = (uint16_t)u;
+          *o++ = static_cast<uint16_t>(u);
         else
-          *b++ = (uint8_t)(u + 0x80u);
+          *b++ = static_cast<uint8_t>(u + 0x80u);
       }
     }
   }
   if (seen >> (wide ? 16 : 8))
     return CMP_CORRUPT;
-  return put_run(s, reinterpret_cast<const uint8_t*>(a->out), wide ? (uint16_t)(2 * samples) : samples);
+  return put_run(s, reinterpret_cast<const uint8_t*>(a->out), wide ? static_cast<uint16_t>(2 * samples) : samples);
 }
 
 cmp_result copy_bytes(stream& s, uint32_t n) {
   for (uint32_t i = 0; i < n; i++) {
-    uint8_t b = (uint8_t)take_byte(s);
+    uint8_t b = static_cast<uint8_t>(take_byte(s));
     if (s.failure != CMP_OK)
       return s.failure;
     cmp_result r = put_run(s, &b, 1);
@@ -355,13 +357,13 @@ __attribute__((noinline)) cmp_result decode_samples(stream& s, audio_state* a, u
     if (channels == 2 && b->pred[1].part_log > chunk_log)
       chunk_log = b->pred[1].part_log;
     while (left > 0) {
-      uint16_t chunk = (uint16_t)(left < (1ul << chunk_log) ? left : 1ul << chunk_log);
+      uint16_t chunk = static_cast<uint16_t>(left < (1ul << chunk_log) ? left : 1ul << chunk_log);
       left -= chunk;
       for (int c = 0; c < channels; c++) {
         int32_t* x = a->x[c] + AUDIO_HISTORY;
-        uint16_t part = (uint16_t)(1u << b->pred[c].part_log);
-        for (uint16_t at = 0; at < chunk; at = (uint16_t)(at + part))
-          if (!read_partition(s, a, x + at, (uint16_t)(chunk - at < part ? chunk - at : part)))
+        uint16_t part = static_cast<uint16_t>(1u << b->pred[c].part_log);
+        for (uint16_t at = 0; at < chunk; at = static_cast<uint16_t>(at + part))
+          if (!read_partition(s, a, x + at, static_cast<uint16_t>(chunk - at < part ? chunk - at : part)))
             return damaged(s);
         restore(x, chunk, &b->pred[c]);
       }
@@ -379,7 +381,7 @@ __attribute__((noinline)) cmp_result decode_samples(stream& s, audio_state* a, u
   // suffix's, and read_rice took them only from the input buffer, after
   // its last refill. The last byte's unused bits are zero as the encoder
   // leaves them.
-  s.in_pos = (uint16_t)(s.in_pos - (a->count >> 3));
+  s.in_pos = static_cast<uint16_t>(s.in_pos - (a->count >> 3));
   return (a->bits >> 1) >> (31 - (a->count & 7)) != 0 ? CMP_CORRUPT : CMP_OK;
 }
 
@@ -388,7 +390,7 @@ __attribute__((noinline)) cmp_result decode_samples(stream& s, audio_state* a, u
 cmp_result cmp_decode_audio(stream& s, uint32_t length) {
   uint8_t p[AUDIO_PARAMS_SIZE];
   for (uint16_t i = 0; i < AUDIO_PARAMS_SIZE; i++)
-    p[i] = (uint8_t)take_byte(s);
+    p[i] = static_cast<uint8_t>(take_byte(s));
   if (s.failure != CMP_OK)
     return s.failure;
   uint32_t prefix = cmp_get32(p);
@@ -400,7 +402,7 @@ cmp_result cmp_decode_audio(stream& s, uint32_t length) {
   bool wide = (format & AUDIO_WIDE) != 0;
   if (prefix > length)
     return CMP_BAD_LENGTH;
-  uint32_t frame_size = (uint32_t)channels << (wide ? 1 : 0);
+  uint32_t frame_size = static_cast<uint32_t>(channels) << (wide ? 1 : 0);
   if (frames > (length - prefix) / frame_size)
     return CMP_BAD_LENGTH;
   cmp_result r = copy_bytes(s, prefix);

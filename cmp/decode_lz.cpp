@@ -26,7 +26,7 @@ struct bit_reader {
       uint8_t b = next_byte(s);
       if (s.failure != CMP_OK && ++phantom > 4)
         limit = 0;
-      buf |= (uint32_t)b << (24 - count);
+      buf |= static_cast<uint32_t>(b) << (24 - count);
       count += 8;
     }
   }
@@ -52,13 +52,13 @@ struct bit_reader {
 bool build_table(const uint8_t* lengths, unsigned n, uint16_t* table, unsigned* shift) {
   table[0] = LZ_ENTRY_SYMBOL;
   int b = lz_canonical(lengths, n, [table](unsigned s, uint32_t first, uint32_t count, unsigned len) {
-    uint16_t e = (uint16_t)(s | len << LZ_ENTRY_SHIFT);
+    uint16_t e = static_cast<uint16_t>(s | len << LZ_ENTRY_SHIFT);
     uint16_t* p = table + first;
     do
       *p++ = e;
     while (--count != 0);
   });
-  *shift = 16 - (unsigned)b;
+  *shift = 16 - static_cast<unsigned>(b);
   return b >= 0;
 }
 
@@ -79,8 +79,8 @@ __attribute__((noinline)) uint32_t field(stream& s, bit_reader& in, unsigned n) 
 }
 
 // The code-length runs (symbols 13, 14, 15): extra bits and least count.
-const uint8_t RUN_BITS[3] = {2, 3, 7};
-const uint8_t RUN_BASE[3] = {3, 3, 11};
+constexpr uint8_t RUN_BITS[3] = {2, 3, 7};
+constexpr uint8_t RUN_BASE[3] = {3, 3, 11};
 
 bool read_tables(stream& s, bit_reader& in, lz_state* m, tables* t) {
   uint32_t counts = field(s, in, 15);
@@ -91,7 +91,7 @@ bool read_tables(stream& s, bit_reader& in, lz_state* m, tables* t) {
     return false;
   uint8_t cl_lengths[LZ_CL_SYMBOLS] = {};
   for (unsigned i = 0; i < cl_count; i++)
-    cl_lengths[LZ_CL_ORDER[i]] = (uint8_t)field(s, in, 3);
+    cl_lengths[LZ_CL_ORDER[i]] = static_cast<uint8_t>(field(s, in, 3));
   unsigned cl_shift;
   if (!build_table(cl_lengths, LZ_CL_SYMBOLS, m->cl, &cl_shift))
     return false;
@@ -102,7 +102,7 @@ bool read_tables(stream& s, bit_reader& in, lz_state* m, tables* t) {
     fill_slowly(s, in);
     unsigned c = in.symbol(m->cl, cl_shift);
     if (c < LZ_CL_REPEAT) {
-      len[i++] = (uint8_t)c;
+      len[i++] = static_cast<uint8_t>(c);
       continue;
     }
     c -= LZ_CL_REPEAT;
@@ -134,9 +134,9 @@ cmp_result copy(stream& s, uint32_t d, unsigned left) {
     if (run > left)
       run = left;
     left -= run;
-    const uint16_t to = (uint16_t)s.out_pos;
+    const uint16_t to = static_cast<uint16_t>(s.out_pos);
     s.out_pos += run;
-    cmpwin::copy(to, (uint16_t)(to - d), (uint16_t)run);
+    cmpwin::copy(to, static_cast<uint16_t>(to - d), static_cast<uint16_t>(run));
     if ((s.out_pos & (OUT_CHUNK - 1)) == 0) {
       cmp_result r = flush_out(s);
       if (r != CMP_OK)
@@ -173,7 +173,7 @@ cmp_result cmp_decode_lz(stream& s, uint32_t length) {
       in.fill(s);
       unsigned sym = in.symbol(m->main, t.main_shift);
       if (sym < LZ_END_OF_BLOCK) {
-        cmp_result r = put_byte(s, (uint8_t)sym);
+        cmp_result r = put_byte(s, static_cast<uint8_t>(sym));
         if (r != CMP_OK)
           return r;
         continue;

@@ -18,7 +18,7 @@ struct method_row {
 };
 
 #define CMP_ENCODER_ROW(NAME, NUMBER, SUFFIX, TEXT, WINDOW) {cmp_encode_##SUFFIX, TEXT},
-const method_row METHODS[] = {CMP_METHODS(CMP_ENCODER_ROW)};
+constexpr method_row METHODS[] = {CMP_METHODS(CMP_ENCODER_ROW)};
 #undef CMP_ENCODER_ROW
 static_assert(sizeof METHODS / sizeof METHODS[0] == CMP_METHOD_COUNT, "an encoder per method");
 
@@ -135,7 +135,7 @@ bool cmp_encode_best(const uint8_t* data, size_t size, uint16_t dos_date, uint16
     cost = &ignored;
   std::vector<uint8_t> smallest;
   uint64_t smallest_estimate = CMP_COST_UNKNOWN;
-  const int weights = (int)(sizeof CMP_GOAL_WEIGHTS / sizeof CMP_GOAL_WEIGHTS[0]);
+  const int weights = static_cast<int>(sizeof CMP_GOAL_WEIGHTS / sizeof CMP_GOAL_WEIGHTS[0]);
   int over[CMP_METHOD_COUNT];
   std::fill(over, over + CMP_METHOD_COUNT, -1);
   bool reached =

@@ -24,7 +24,7 @@ namespace {
 // The decoder's instructions per unit of work (audio_work): least-squares
 // fit to the counts of bench/count_decode.sh (docs/cmp-format.md gives the
 // fit and its error).
-const double WORK[AUDIO_WORK_KINDS] = {
+constexpr double WORK[AUDIO_WORK_KINDS] = {
     965.4, 84.0,              // file, verbatim byte
     150,   150,   80.4,       // block, channel, coefficient
     183.7, 183.7,             // chunk, partition
@@ -33,13 +33,13 @@ const double WORK[AUDIO_WORK_KINDS] = {
     8.2,   6.8,   8.1,  3.0,  // order 1, order 2, general per sample and per tap
     10.8,  12.7,  36.3, 46.8  // frames: mono 8, mono 16, stereo 8, stereo 16
 };
-const double WORK_BLOCK = WORK[AUDIO_WORK_BLOCK], WORK_BLOCK_CHANNEL = WORK[AUDIO_WORK_CHANNEL];
-const double WORK_COEF = WORK[AUDIO_WORK_COEF], WORK_CHUNK = WORK[AUDIO_WORK_CHUNK];
-const double WORK_PARTITION = WORK[AUDIO_WORK_PARTITION], WORK_RICE = WORK[AUDIO_WORK_RICE];
-const double WORK_RAW = WORK[AUDIO_WORK_RAW], WORK_ZERO = WORK[AUDIO_WORK_ZERO];
-const double WORK_CODED_BYTE = WORK[AUDIO_WORK_CODED_BYTE];
+constexpr double WORK_BLOCK = WORK[AUDIO_WORK_BLOCK], WORK_BLOCK_CHANNEL = WORK[AUDIO_WORK_CHANNEL];
+constexpr double WORK_COEF = WORK[AUDIO_WORK_COEF], WORK_CHUNK = WORK[AUDIO_WORK_CHUNK];
+constexpr double WORK_PARTITION = WORK[AUDIO_WORK_PARTITION], WORK_RICE = WORK[AUDIO_WORK_RICE];
+constexpr double WORK_RAW = WORK[AUDIO_WORK_RAW], WORK_ZERO = WORK[AUDIO_WORK_ZERO];
+constexpr double WORK_CODED_BYTE = WORK[AUDIO_WORK_CODED_BYTE];
 
-const double BYTE_PRICE = CMP_BYTE_WORTH;
+constexpr double BYTE_PRICE = CMP_BYTE_WORTH;
 
 // A bit of the stream: its share of a byte's read time (times the weight
 // the caller gives bytes) and of the decoder's work to take a byte in.
@@ -51,11 +51,11 @@ struct bit_writer {
   int n = 0;
   uint64_t written = 0;
   uint32_t bits(int width, uint32_t v) {
-    written += (unsigned)width;
+    written += static_cast<unsigned>(width);
     for (int i = width - 1; i >= 0; i--) {
       acc = acc << 1 | ((v >> i) & 1);
       if (++n == 8) {
-        out->push_back((uint8_t)acc);
+        out->push_back(static_cast<uint8_t>(acc));
         acc = 0;
         n = 0;
       }
@@ -65,7 +65,7 @@ struct bit_writer {
   void zeros(uint64_t count) {
     for (; count >= 16; count -= 16)
       bits(16, 0);
-    bits((int)count, 0);
+    bits(static_cast<int>(count), 0);
   }
   void flush() {
     if (n > 0)
@@ -73,7 +73,7 @@ struct bit_writer {
   }
 };
 
-inline uint32_t zigzag(int32_t r) { return ((uint32_t)r << 1) ^ (uint32_t)(r >> 31); }
+inline uint32_t zigzag(int32_t r) { return (static_cast<uint32_t>(r) << 1) ^ static_cast<uint32_t>(r >> 31); }
 
 // The predictor's residuals over s[from, from + n), with past as its
 // values before from: the decoder's arithmetic exactly (32 bits that
@@ -94,18 +94,18 @@ __attribute__((target_clones("avx2", "default"))) void residuals(const int32_t* 
   acc.resize(n);
   std::copy(past, past + AUDIO_HISTORY, x.begin());
   std::copy(s + from, s + from + n, x.begin() + AUDIO_HISTORY);
-  const uint32_t round = (uint32_t)((1ul << p.shift) >> 1);
+  const uint32_t round = static_cast<uint32_t>((1ul << p.shift) >> 1);
   uint32_t* a = acc.data();
   std::fill(a, a + n, round);
   for (int j = 0; j < p.order; j++) {
-    const uint32_t c = (uint32_t)coef[j];
+    const uint32_t c = static_cast<uint32_t>(coef[j]);
     const uint32_t* h = x.data() + AUDIO_HISTORY - 1 - j;
     for (size_t i = 0; i < n; i++)
       a[i] += c * h[i];
   }
   const uint32_t* v = x.data() + AUDIO_HISTORY;
   for (size_t i = 0; i < n; i++)
-    r[i] = (int32_t)(v[i] - (uint32_t)((int32_t)a[i] >> p.shift));
+    r[i] = static_cast<int32_t>(v[i] - static_cast<uint32_t>(static_cast<int32_t>(a[i]) >> p.shift));
 }
 
 // The predictor's kind of work, and its instructions per sample.
@@ -135,7 +135,7 @@ double header_bits(const audio_predictor& p) {
 }
 
 // A partition's parameter: 0..AUDIO_MAX_RICE, or RAW + width.
-const int RAW = 100;
+constexpr int RAW = 100;
 
 struct part_plan {
   int part_log = AUDIO_MIN_PART_LOG;
@@ -149,7 +149,7 @@ struct part_plan {
 // quick guide. The sums of the 16-frame partitions are taken once, and
 // each larger size's from the pairs of the size below.
 part_plan plan_partitions(const int32_t* r, size_t n, int block_log, bool exact, const audio_force& force) {
-  const size_t UNIT = 1u << AUDIO_MIN_PART_LOG;
+  constexpr size_t UNIT = 1u << AUDIO_MIN_PART_LOG;
   const int sums = exact ? AUDIO_MAX_RICE + 1 : 1;
   // Per partition: its sums (sums of them), its widest raw field, its residuals.
   static std::vector<uint64_t> sum_of;
@@ -166,13 +166,13 @@ part_plan plan_partitions(const int32_t* r, size_t n, int block_log, bool exact,
     for (size_t i = 0; i < m; i++) {
       const int32_t v = r[p * UNIT + i];
       u[i] = zigzag(v);
-      wide |= v < 0 ? ~(uint32_t)v : (uint32_t)v;
-      any |= (uint32_t)v;
+      wide |= v < 0 ? ~static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
+      any |= static_cast<uint32_t>(v);
     }
     // The widest two's-complement field is that of the value with the
     // highest bit in its magnitude; -1 alone takes one bit.
     width_of[p] = wide ? 33 - __builtin_clz(wide) : any ? 1 : 0;
-    count_of[p] = (uint32_t)m;
+    count_of[p] = static_cast<uint32_t>(m);
     for (int k = 0; k < sums; k++) {
       uint64_t t = 0;
       for (size_t i = 0; i < UNIT; i++)
@@ -213,7 +213,8 @@ part_plan plan_partitions(const int32_t* r, size_t n, int block_log, bool exact,
       // fall and then rise with k (each u >> k halves, less one at most), so
       // the least is found walking from the parameter of the mean.
       auto rice_time = [&](int k) {
-        return (double)audio_rice_bits(exact ? sum[k] : sum[0] >> k, m, k) * bit + (double)m * WORK_RICE;
+        return static_cast<double>(audio_rice_bits(exact ? sum[k] : sum[0] >> k, m, k)) * bit +
+               static_cast<double>(m) * WORK_RICE;
       };
       double best_t = HUGE_VAL;
       int best_param = 0;
@@ -232,7 +233,8 @@ part_plan plan_partitions(const int32_t* r, size_t n, int block_log, bool exact,
       }
       int raw_width = force.raw > width ? force.raw : width;
       if (raw_width <= AUDIO_MAX_RAW && (force.rice < 0 || force.raw >= 0)) {
-        double t = (double)audio_raw_bits(m, raw_width) * bit + (double)m * (raw_width ? WORK_RAW : WORK_ZERO);
+        double t = static_cast<double>(audio_raw_bits(m, raw_width)) * bit +
+                   static_cast<double>(m) * (raw_width ? WORK_RAW : WORK_ZERO);
         if (t < best_t || force.raw >= 0)
           best_t = t, best_param = RAW + raw_width;
       }
@@ -246,21 +248,21 @@ part_plan plan_partitions(const int32_t* r, size_t n, int block_log, bool exact,
 }
 
 // Windows of the autocorrelation (Tukey, Welch, none).
-const int WINDOWS = 3;
+constexpr int WINDOWS = 3;
 
 // The gain of a window at each of n samples, made once per block size.
 const std::vector<double>& window_gains(size_t n, int window) {
   static std::vector<double> gains[WINDOWS][AUDIO_MAX_BLOCK_LOG + 2];
   static size_t made_for[WINDOWS][AUDIO_MAX_BLOCK_LOG + 2];
   // Blocks are powers of two but the file's last; that one has the last slot.
-  const int slot =
-      (n & (n - 1)) == 0 && n <= ((size_t)1 << AUDIO_MAX_BLOCK_LOG) ? __builtin_ctzll(n) : AUDIO_MAX_BLOCK_LOG + 1;
+  const int slot = (n & (n - 1)) == 0 && n <= (static_cast<size_t>(1) << AUDIO_MAX_BLOCK_LOG) ? __builtin_ctzll(n)
+                                                                                              : AUDIO_MAX_BLOCK_LOG + 1;
   std::vector<double>& g = gains[window][slot];
   if (made_for[window][slot] == n && g.size() == n)
     return g;
   g.resize(n);
   for (size_t i = 0; i < n; i++) {
-    double t = n > 1 ? (double)i / (double)(n - 1) : 0.5;
+    double t = n > 1 ? static_cast<double>(i) / static_cast<double>(n - 1) : 0.5;
     double v = 1.0;
     if (window == 0) {  // Tukey, half the block tapered
       const double a = 0.5;
@@ -286,7 +288,7 @@ void autocorrelate(const int32_t* x, size_t n, int window, int max_lag, double* 
     w[i] = x[i] * g[i];
   for (int lag = 0; lag <= max_lag; lag++) {
     double s = 0;
-    for (size_t i = (size_t)lag; i < n; i++)
+    for (size_t i = static_cast<size_t>(lag); i < n; i++)
       s += w[i] * w[i - lag];
     r[lag] = s;
   }
@@ -338,13 +340,13 @@ bool quantize(const double* lp, int order, int bits, audio_predictor* p) {
     double v = lp[i] * std::ldexp(1.0, shift) + carry;
     long q = std::lround(v);
     q = std::min<long>(qmax, std::max<long>(-qmax - 1, q));
-    carry = v - (double)q;
-    p->coef[i] = (int32_t)q;
+    carry = v - static_cast<double>(q);
+    p->coef[i] = static_cast<int32_t>(q);
   }
   p->lpc = 1;
-  p->order = (uint8_t)order;
-  p->coef_bits = (uint8_t)bits;
-  p->shift = (uint8_t)shift;
+  p->order = static_cast<uint8_t>(order);
+  p->coef_bits = static_cast<uint8_t>(bits);
+  p->shift = static_cast<uint8_t>(shift);
   return true;
 }
 
@@ -361,10 +363,10 @@ void try_predictor(const int32_t* s, size_t from, size_t n, int block_log, const
   residuals(s, from, n, p, past, r.data());
   part_plan parts = plan_partitions(r.data(), n, block_log, exact, force);
   double t = parts.time + header_bits(p) * bit_price(force) + WORK_BLOCK_CHANNEL + (p.lpc ? WORK_COEF * p.order : 0) +
-             predictor_work(p) * (double)n;
+             predictor_work(p) * static_cast<double>(n);
   if (t < best->time) {
     best->pred = p;
-    best->pred.part_log = (uint8_t)parts.part_log;
+    best->pred.part_log = static_cast<uint8_t>(parts.part_log);
     best->parts = parts;
     best->time = t;
   }
@@ -411,8 +413,8 @@ struct search {
   int reach;       // the fit's orders: the best one's, this many either side
   int guess;       // orders tried: the one the energy left foretells, this many either side (-1: all)
 };
-const search PLANNING = {1, 0, 1, 1, 1};
-const search WRITING = {2, 2, 2, AUDIO_MAX_LPC, 2};
+constexpr search PLANNING = {1, 0, 1, 1, 1};
+constexpr search WRITING = {2, 2, 2, AUDIO_MAX_LPC, 2};
 
 // Linear predictors fitted again to what a Rice code spends: within a
 // partition a residual's code grows with its magnitude, not its square, so
@@ -434,16 +436,16 @@ __attribute__((target_clones("avx2", "default"))) void refine(const int32_t* s, 
   static std::vector<double> xs;
   xs.resize(AUDIO_HISTORY + n);
   for (int j = 0; j < AUDIO_HISTORY; j++)
-    xs[j] = (double)past[j];
+    xs[j] = static_cast<double>(past[j]);
   for (size_t i = 0; i < n; i++)
-    xs[AUDIO_HISTORY + i] = (double)s[from + i];
+    xs[AUDIO_HISTORY + i] = static_cast<double>(s[from + i]);
   for (int round = 0; round < how.rounds; round++) {
     residuals(s, from, n, lpc->pred, past, r.data());
     double cov[AUDIO_MAX_LPC][AUDIO_MAX_LPC] = {}, cross[AUDIO_MAX_LPC] = {};
     for (size_t i = 0; i < n; i++) {
       const int param = lpc->parts.params[i >> lpc->parts.part_log];
       const double floor = param >= RAW ? 1e9 : std::ldexp(1.0, param);
-      const double w = 1.0 / std::fmax(std::fabs((double)r[i]), floor);
+      const double w = 1.0 / std::fmax(std::fabs(static_cast<double>(r[i])), floor);
       double h[AUDIO_MAX_LPC];
       for (int j = 0; j < AUDIO_MAX_LPC; j++)
         h[j] = xs[AUDIO_HISTORY + i - 1 - j];
@@ -496,7 +498,7 @@ channel_plan search_channel(const int32_t* s, size_t from, size_t n, int block_l
       if (!exact && force.lpc < 0 && n >= 32 && block_log >= 8 && o > 2)
         continue;
       audio_predictor p{};
-      p.order = (uint8_t)o;
+      p.order = static_cast<uint8_t>(o);
       if (o >= 3)
         for (int j = 0; j < o; j++)
           p.coef[j] = AUDIO_FIXED_COEF[o - 3][j];
@@ -522,9 +524,9 @@ channel_plan search_channel(const int32_t* s, size_t from, size_t n, int block_l
     int guessed = 1;
     double guessed_time = HUGE_VAL;
     for (int o = 1; how.guess >= 0 && o <= reached; o++) {
-      double t =
-          (0.5 * (double)n * std::log2(std::fmax(error[o - 1], 1e-9)) + o * default_coef_bits(n)) * bit_price(force) +
-          (double)n * o * WORK[AUDIO_WORK_TAP];
+      double t = (0.5 * static_cast<double>(n) * std::log2(std::fmax(error[o - 1], 1e-9)) + o * default_coef_bits(n)) *
+                     bit_price(force) +
+                 static_cast<double>(n) * o * WORK[AUDIO_WORK_TAP];
       if (t < guessed_time)
         guessed_time = t, guessed = o;
     }
@@ -580,7 +582,7 @@ channel_plan plan_channel(const int32_t* s, size_t from, size_t n, int block_log
 
 // The coded channels of a stereo pairing, as indices into the signals L, R,
 // M, S (mono: the one signal).
-const int PAIRS[AUDIO_STEREO_MODES][2] = {{0, 1}, {0, 3}, {1, 3}, {2, 3}};
+constexpr int PAIRS[AUDIO_STEREO_MODES][2] = {{0, 1}, {0, 3}, {1, 3}, {2, 3}};
 
 struct plan_node {
   double time;
@@ -602,7 +604,7 @@ struct encoder {
   // halves, tried here too (null at the top).
   double plan(size_t from, int log, std::vector<std::pair<int, int>>* blocks, const audio_predictor* parent = nullptr,
               int parent_mode = -1) {
-    size_t n = std::min((size_t)1 << log, (size_t)lay.frames - from);
+    size_t n = std::min(static_cast<size_t>(1) << log, static_cast<size_t>(lay.frames) - from);
     int past_zero[AUDIO_HISTORY] = {};
     double per_signal[4] = {HUGE_VAL, HUGE_VAL, HUGE_VAL, HUGE_VAL};
     audio_predictor chosen[4] = {};
@@ -611,7 +613,7 @@ struct encoder {
         continue;
       int32_t past[AUDIO_HISTORY];
       for (int j = 0; j < AUDIO_HISTORY; j++) {
-        long at = (long)from - AUDIO_HISTORY + j;
+        long at = static_cast<long>(from) - AUDIO_HISTORY + j;
         past[j] = at >= 0 ? sig[sgl][at] : past_zero[j];
       }
       channel_plan c = plan_channel(sig[sgl].data(), from, n, log, past, force, false, parent ? &parent[sgl] : nullptr);
@@ -629,13 +631,14 @@ struct encoder {
     }
     size_t chunks = (n + AUDIO_CHUNK - 1) / AUDIO_CHUNK;
     best += WORK_BLOCK + (AUDIO_BLOCK_LOG_BITS + (lay.channels == 2 ? AUDIO_MODE_BITS : 0)) * bit_price(force) +
-            (double)chunks * WORK_CHUNK + (double)n * WORK[AUDIO_WORK_MONO8 + (lay.channels - 1) * 2 + lay.bits / 16];
-    bool can_split = force.block_log < 0 && log > AUDIO_MIN_BLOCK_LOG && n > ((size_t)1 << (log - 1));
+            static_cast<double>(chunks) * WORK_CHUNK +
+            static_cast<double>(n) * WORK[AUDIO_WORK_MONO8 + (lay.channels - 1) * 2 + lay.bits / 16];
+    bool can_split = force.block_log < 0 && log > AUDIO_MIN_BLOCK_LOG && n > (static_cast<size_t>(1) << (log - 1));
     if (can_split) {
       std::vector<std::pair<int, int>> halves;
       const int pm = lay.channels == 2 ? mode : -1;
       double t = plan(from, log - 1, &halves, chosen, pm) +
-                 plan(from + ((size_t)1 << (log - 1)), log - 1, &halves, chosen, pm);
+                 plan(from + (static_cast<size_t>(1) << (log - 1)), log - 1, &halves, chosen, pm);
       if (t < best) {
         blocks->insert(blocks->end(), halves.begin(), halves.end());
         return t;
@@ -659,11 +662,11 @@ void put_partition(bit_writer& w, const int32_t* r, size_t m, int param) {
   if (param >= RAW) {
     const int width = param - RAW;
     w.bits(AUDIO_PARAM_BITS, AUDIO_ESCAPE);
-    w.bits(AUDIO_RAW_BITS, (uint32_t)width);
+    w.bits(AUDIO_RAW_BITS, static_cast<uint32_t>(width));
     for (size_t i = 0; width && i < m; i++)
-      w.bits(width, (uint32_t)r[i] & ((1u << width) - 1));
+      w.bits(width, static_cast<uint32_t>(r[i]) & ((1u << width) - 1));
   } else {
-    w.bits(AUDIO_PARAM_BITS, (uint32_t)param);
+    w.bits(AUDIO_PARAM_BITS, static_cast<uint32_t>(param));
     for (size_t i = 0; i < m; i++)
       write_rice(w, zigzag(r[i]), param);
   }
@@ -672,10 +675,12 @@ void put_partition(bit_writer& w, const int32_t* r, size_t m, int param) {
 }  // namespace
 
 uint64_t audio_rice_bits(uint64_t shifted_sum, uint64_t m, int k) {
-  return AUDIO_PARAM_BITS + m * (uint64_t)(k + 1) + shifted_sum;
+  return AUDIO_PARAM_BITS + m * static_cast<uint64_t>(k + 1) + shifted_sum;
 }
 
-uint64_t audio_raw_bits(uint64_t m, int width) { return AUDIO_PARAM_BITS + AUDIO_RAW_BITS + m * (uint64_t)width; }
+uint64_t audio_raw_bits(uint64_t m, int width) {
+  return AUDIO_PARAM_BITS + AUDIO_RAW_BITS + m * static_cast<uint64_t>(width);
+}
 
 uint64_t audio_partition_written_bits(const int32_t* r, size_t m, bool raw, int value) {
   std::vector<uint8_t> scratch;
@@ -709,10 +714,10 @@ bool audio_find_layout(const uint8_t* d, size_t size, audio_layout* out) {
           align != channels * bits / 8)
         return false;
       size_t avail = size - body < len ? size - body : len;  // a cut-off chunk holds less
-      out->prefix = (uint32_t)body;
-      out->frames = (uint32_t)(avail / align);
-      out->bits = (uint8_t)bits;
-      out->channels = (uint8_t)channels;
+      out->prefix = static_cast<uint32_t>(body);
+      out->frames = static_cast<uint32_t>(avail / align);
+      out->bits = static_cast<uint8_t>(bits);
+      out->channels = static_cast<uint8_t>(channels);
       return true;
     }
     pos = body + len + (len & 1);
@@ -734,8 +739,9 @@ bool audio_encode(const uint8_t* data, size_t size, const audio_force& force, st
   for (uint32_t f = 0; f < lay.frames; f++) {
     int32_t v[2] = {};
     for (int c = 0; c < lay.channels; c++) {
-      size_t i = (size_t)f * lay.channels + c;
-      v[c] = lay.bits == 8 ? (int32_t)s[i] - 128 : (int32_t)(int16_t)cmp_get16(s + 2 * i);
+      size_t i = static_cast<size_t>(f) * lay.channels + c;
+      v[c] = lay.bits == 8 ? static_cast<int32_t>(s[i]) - 128
+                           : static_cast<int32_t>(static_cast<int16_t>(cmp_get16(s + 2 * i)));
     }
     e.sig[0][f] = v[0];
     if (lay.channels == 2) {
@@ -746,14 +752,14 @@ bool audio_encode(const uint8_t* data, size_t size, const audio_force& force, st
   }
   std::vector<std::pair<int, int>> blocks;
   int top = force.block_log >= 0 ? force.block_log : AUDIO_MAX_BLOCK_LOG;
-  for (size_t from = 0; from < lay.frames; from += (size_t)1 << top)
+  for (size_t from = 0; from < lay.frames; from += static_cast<size_t>(1) << top)
     e.plan(from, top, &blocks);
 
   size_t start = out->size();
   out->resize(start + AUDIO_PARAMS_SIZE);
   cmp_put32(out->data() + start, lay.prefix);
   cmp_put32(out->data() + start + 4, lay.frames);
-  (*out)[start + 8] = (uint8_t)((lay.channels == 2 ? AUDIO_STEREO : 0) | (lay.bits == 16 ? AUDIO_WIDE : 0));
+  (*out)[start + 8] = static_cast<uint8_t>((lay.channels == 2 ? AUDIO_STEREO : 0) | (lay.bits == 16 ? AUDIO_WIDE : 0));
   out->insert(out->end(), data, data + lay.prefix);
 
   // The blocks as planned, each channel's predictor chosen again and its
@@ -768,9 +774,9 @@ bool audio_encode(const uint8_t* data, size_t size, const audio_force& force, st
   bool wide = lay.bits == 16, stereo = lay.channels == 2;
   for (const auto& blk : blocks) {
     audio_block b{};
-    b.block_log = (uint8_t)blk.first;
-    b.mode = (uint8_t)blk.second;
-    size_t n = std::min((size_t)1 << b.block_log, (size_t)lay.frames - from);
+    b.block_log = static_cast<uint8_t>(blk.first);
+    b.mode = static_cast<uint8_t>(blk.second);
+    size_t n = std::min(static_cast<size_t>(1) << b.block_log, static_cast<size_t>(lay.frames) - from);
     channel_plan plans[AUDIO_MAX_CHANNELS];
     for (int c = 0; c < lay.channels; c++) {
       const std::vector<int32_t>& sg = e.sig[stereo ? PAIRS[b.mode][c] : 0];
@@ -790,27 +796,27 @@ bool audio_encode(const uint8_t* data, size_t size, const audio_force& force, st
       residuals(sg.data(), from, n, b.pred[c], past[c], r[c].data());
       work[AUDIO_WORK_CHANNEL]++;
       work[AUDIO_WORK_COEF] += b.pred[c].lpc ? b.pred[c].order : 0;
-      predictor_terms(b.pred[c], (double)n, work);
+      predictor_terms(b.pred[c], static_cast<double>(n), work);
       for (int j = 0; j < AUDIO_HISTORY; j++) {
-        long at = (long)n - AUDIO_HISTORY + j;
+        long at = static_cast<long>(n) - AUDIO_HISTORY + j;
         past[c][j] = at >= 0 ? sg[from + at] : past[c][j + n];
       }
     }
-    for (size_t c0 = 0; c0 < n; c0 += (size_t)1 << chunk_log) {
-      size_t chunk = std::min((size_t)1 << chunk_log, n - c0);
+    for (size_t c0 = 0; c0 < n; c0 += static_cast<size_t>(1) << chunk_log) {
+      size_t chunk = std::min(static_cast<size_t>(1) << chunk_log, n - c0);
       work[AUDIO_WORK_CHUNK]++;
-      work[AUDIO_WORK_MONO8 + stereo * 2 + wide] += (double)chunk;
+      work[AUDIO_WORK_MONO8 + stereo * 2 + wide] += static_cast<double>(chunk);
       for (int c = 0; c < lay.channels; c++) {
-        size_t part = (size_t)1 << b.pred[c].part_log;
+        size_t part = static_cast<size_t>(1) << b.pred[c].part_log;
         for (size_t at = c0; at < c0 + chunk; at += part) {
           int param = plans[c].parts.params[at / part];
           size_t m = std::min(part, c0 + chunk - at);
           work[AUDIO_WORK_PARTITION]++;
           put_partition(w, r[c].data() + at, m, param);
           if (param >= RAW)
-            work[param > RAW ? AUDIO_WORK_RAW : AUDIO_WORK_ZERO] += (double)m;
+            work[param > RAW ? AUDIO_WORK_RAW : AUDIO_WORK_ZERO] += static_cast<double>(m);
           else
-            work[AUDIO_WORK_RICE] += (double)m;
+            work[AUDIO_WORK_RICE] += static_cast<double>(m);
         }
       }
     }
@@ -818,14 +824,14 @@ bool audio_encode(const uint8_t* data, size_t size, const audio_force& force, st
   }
   w.flush();
   size_t coded = out->size() - start - AUDIO_PARAMS_SIZE - lay.prefix;
-  size_t used = lay.prefix + (size_t)lay.frames * lay.channels * (lay.bits / 8);
+  size_t used = lay.prefix + static_cast<size_t>(lay.frames) * lay.channels * (lay.bits / 8);
   out->insert(out->end(), data + used, data + size);
-  work[AUDIO_WORK_CODED_BYTE] = (double)coded;
-  work[AUDIO_WORK_VERBATIM] = (double)(size - used + lay.prefix);
+  work[AUDIO_WORK_CODED_BYTE] = static_cast<double>(coded);
+  work[AUDIO_WORK_VERBATIM] = static_cast<double>(size - used + lay.prefix);
   double estimate = 0;
   for (int i = 0; i < AUDIO_WORK_KINDS; i++)
     estimate += work[i] * WORK[i];
-  cost->instructions = (uint64_t)estimate;
+  cost->instructions = static_cast<uint64_t>(estimate);
   cost->bytes = out->size() - start;
   return true;
 }

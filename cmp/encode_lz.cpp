@@ -25,7 +25,7 @@ void lz_bit_writer::put(uint32_t value, unsigned bits) {
   pending += bits;
   while (pending >= 8) {
     pending -= 8;
-    out->push_back((uint8_t)(acc >> pending));
+    out->push_back(static_cast<uint8_t>(acc >> pending));
   }
 }
 
@@ -46,11 +46,11 @@ code make_code(const std::vector<uint8_t>& lengths) {
   code c;
   c.len = lengths;
   c.bits.assign(lengths.size(), 0);
-  int table_bits =
-      lz_canonical(lengths.data(), (unsigned)lengths.size(), [&](unsigned s, uint32_t first, uint32_t, unsigned len) {
-        c.bits[s] = first;
-        (void)len;
-      });
+  int table_bits = lz_canonical(lengths.data(), static_cast<unsigned>(lengths.size()),
+                                [&](unsigned s, uint32_t first, uint32_t, unsigned len) {
+                                  c.bits[s] = first;
+                                  (void)len;
+                                });
   for (size_t s = 0; s < lengths.size(); s++) {
     if (table_bits == 0)
       c.len[s] = 0;  // the one-symbol code takes no bits
@@ -70,7 +70,7 @@ std::vector<uint8_t> lz_code_lengths(const std::vector<uint32_t>& counts, unsign
   std::vector<unsigned> used;
   for (size_t s = 0; s < n; s++)
     if (counts[s])
-      used.push_back((unsigned)s);
+      used.push_back(static_cast<unsigned>(s));
   if (used.empty())
     return len;
   if (used.size() == 1) {
@@ -150,9 +150,9 @@ void lz_put_tables(lz_bit_writer& w, const uint8_t* main_lengths, unsigned main_
     if (all[i] == 0 && run >= 3) {
       run = std::min<size_t>(run, 138);
       if (run >= 11)
-        items.push_back({LZ_CL_LONG_ZEROS, 7, (uint8_t)(run - 11)});
+        items.push_back({LZ_CL_LONG_ZEROS, 7, static_cast<uint8_t>(run - 11)});
       else
-        items.push_back({LZ_CL_ZEROS, 3, (uint8_t)(run - 3)});
+        items.push_back({LZ_CL_ZEROS, 3, static_cast<uint8_t>(run - 3)});
       i += run;
       continue;
     }
@@ -161,7 +161,7 @@ void lz_put_tables(lz_bit_writer& w, const uint8_t* main_lengths, unsigned main_
     run--;
     while (all[i - 1] != 0 && run >= 3) {
       size_t r = std::min<size_t>(run, 6);
-      items.push_back({LZ_CL_REPEAT, 2, (uint8_t)(r - 3)});
+      items.push_back({LZ_CL_REPEAT, 2, static_cast<uint8_t>(r - 3)});
       i += r;
       run -= r;
     }
@@ -196,12 +196,12 @@ namespace {
 struct cost_fit {
   double setup, block, entry, length, literal, match, copied, input;
 };
-const cost_fit COST = {2772, 0, 5, 30, 23.88, 141.52, 2.84, 23.37};
+constexpr cost_fit COST = {2772, 0, 5, 30, 23.88, 141.52, 2.84, 23.37};
 // One byte less to read from the floppy is worth CMP_BYTE_WORTH (147.8)
 // instructions (27,000 bytes/s against 2.9 and 6.4 million instructions/s,
 // the two PCs' waits together); the packer weighs it more only where a
 // size goal asks (cmp_encode_best).
-const double BYTE_WORTH = CMP_BYTE_WORTH;
+constexpr double BYTE_WORTH = CMP_BYTE_WORTH;
 // The worth of a bit the present encoding weighs with (BYTE_WORTH / 8 but
 // for cmp_encode_lz_weighted); the encoder runs on one thread.
 double bit_worth = BYTE_WORTH / 8;
@@ -211,7 +211,7 @@ double bit_worth = BYTE_WORTH / 8;
 inline unsigned value_symbol(uint32_t v) {
   if (v < LZ_DIRECT_VALUES)
     return v;
-  const unsigned top = 31 - (unsigned)__builtin_clz(v);
+  const unsigned top = 31 - static_cast<unsigned>(__builtin_clz(v));
   return top * 2 + ((v >> (top - 1)) & 1) + 8;
 }
 
@@ -249,7 +249,7 @@ block_counts count_block(const std::vector<lz_op>& ops, size_t from, size_t to, 
 }
 
 unsigned used_count(const std::vector<uint8_t>& len, unsigned at_least) {
-  unsigned n = (unsigned)len.size();
+  unsigned n = static_cast<unsigned>(len.size());
   while (n > at_least && len[n - 1] == 0)
     n--;
   return n;
@@ -282,14 +282,14 @@ double table_time(const std::vector<uint32_t>& counts, unsigned limit, bool exac
       if (len[s]) {
         kraft += 1ull << (LZ_MAX_CODE_BITS - len[s]);
         longest = std::max<unsigned>(longest, len[s]);
-        body += (double)counts[s] * len[s];
+        body += static_cast<double>(counts[s]) * len[s];
       }
     unsigned used = 0;
     for (uint8_t l : len)
       used += l != 0;
     if (used == 1)
       body = 0, longest = 0;
-    double t = body * bit_worth + COST.entry * (double)(1u << longest);
+    double t = body * bit_worth + COST.entry * static_cast<double>(1u << longest);
     if (!any || t < best_time) {
       best_time = t;
       *best = len;
@@ -313,20 +313,21 @@ block_plan plan_block(const block_counts& c, unsigned main_limit = LZ_MAX_CODE_B
   uint64_t bits = w.total + c.extra_bits;
   unsigned longest_main = 0, longest_distance = 0;
   for (size_t s = 0; s < c.main.size(); s++) {
-    bits += (uint64_t)c.main[s] * mc.len[s];
+    bits += static_cast<uint64_t>(c.main[s]) * mc.len[s];
     longest_main = std::max<unsigned>(longest_main, mc.len[s]);
   }
   for (size_t s = 0; s < c.distance.size(); s++) {
-    bits += (uint64_t)c.distance[s] * dc.len[s];
+    bits += static_cast<uint64_t>(c.distance[s]) * dc.len[s];
     longest_distance = std::max<unsigned>(longest_distance, dc.len[s]);
   }
   p.bits = bits;
   p.entries = (1u << longest_main) + (1u << longest_distance);
-  p.instructions = COST.block + COST.entry * (double)p.entries +
-                   COST.length * (double)(used_count(p.main_len, LZ_FIRST_LENGTH + 1) + used_count(p.distance_len, 0)) +
-                   COST.literal * (double)c.literals + COST.match * (double)c.matches + COST.copied * (double)c.copied +
-                   COST.input * (double)bits / 8;
-  p.time = p.instructions + (double)bits * bit_worth;
+  p.instructions =
+      COST.block + COST.entry * static_cast<double>(p.entries) +
+      COST.length * static_cast<double>(used_count(p.main_len, LZ_FIRST_LENGTH + 1) + used_count(p.distance_len, 0)) +
+      COST.literal * static_cast<double>(c.literals) + COST.match * static_cast<double>(c.matches) +
+      COST.copied * static_cast<double>(c.copied) + COST.input * static_cast<double>(bits) / 8;
+  p.time = p.instructions + static_cast<double>(bits) * bit_worth;
   return p;
 }
 
@@ -371,8 +372,8 @@ double code_blocks(const std::vector<lz_op>& ops, const std::vector<size_t>& sta
 }
 
 // Blocks: halves kept apart where that saves time, down to 2 KB of output.
-const uint32_t MIN_BLOCK_BYTES = 2048;
-const int CUTS = 8;  // a block is cut at one of its eighths
+constexpr uint32_t MIN_BLOCK_BYTES = 2048;
+constexpr int CUTS = 8;  // a block is cut at one of its eighths
 
 // The symbol counts of the ops between two of the eighths of a block
 // (counted once per eighth and summed), so that a level of the split reads
@@ -404,8 +405,8 @@ void split(const std::vector<lz_op>& ops, const std::vector<uint32_t>& at, size_
     cut[0] = from;
     cut[CUTS] = to;
     for (int k = 1; k < CUTS; k++) {
-      uint32_t target = at[from] + (uint32_t)((uint64_t)bytes * k / CUTS);
-      cut[k] = (size_t)(std::lower_bound(at.begin() + from, at.begin() + to, target) - at.begin());
+      uint32_t target = at[from] + static_cast<uint32_t>(static_cast<uint64_t>(bytes) * k / CUTS);
+      cut[k] = static_cast<size_t>(std::lower_bound(at.begin() + from, at.begin() + to, target) - at.begin());
     }
     block_counts eighth[CUTS];
     for (int k = 0; k < CUTS; k++)
@@ -447,7 +448,7 @@ unsigned common_length(const uint8_t* a, const uint8_t* b, unsigned limit) {
     std::memcpy(&x, a + n, 8);
     std::memcpy(&y, b + n, 8);
     if (x != y)
-      return n + (unsigned)__builtin_ctzll(x ^ y) / 8;
+      return n + static_cast<unsigned>(__builtin_ctzll(x ^ y)) / 8;
   }
   while (n < limit && a[n] == b[n])
     n++;
@@ -461,8 +462,8 @@ unsigned common_length(const uint8_t* a, const uint8_t* b, unsigned limit) {
 // next position's match at that distance is then known without comparing
 // it again, so a repeat of L bytes costs L compares, not L^2 / 2.
 struct repeat_memo {
-  static const int SLOTS = 4;
-  static const unsigned WORTH = 32;  // shorter matches are compared afresh
+  static constexpr int SLOTS = 4;
+  static constexpr unsigned WORTH = 32;  // shorter matches are compared afresh
   uint32_t dist[SLOTS] = {}, from[SLOTS] = {}, to[SLOTS] = {};
   bool ended[SLOTS] = {};
   int next = 0;
@@ -510,12 +511,12 @@ unsigned repeat_length(repeat_memo& m, const uint8_t* d, uint32_t end, uint32_t 
 // the positions it covers are only put into the trees, with no matches of
 // their own (the parse goes past them too), so that a long repeat costs
 // a few steps a byte.
-const int TREE_DEPTH = 256;  // nodes a walk visits at most
-const int HASH_BITS = 18;
-const unsigned NICE_LENGTH = 1024;
+constexpr int TREE_DEPTH = 256;  // nodes a walk visits at most
+constexpr int HASH_BITS = 18;
+constexpr unsigned NICE_LENGTH = 1024;
 // A tree node's two links live in a ring of twice the window, so that the
 // present position's slot is never that of one still in reach.
-const uint32_t TREE_RING = 2 * LZ_WINDOW;
+constexpr uint32_t TREE_RING = 2 * LZ_WINDOW;
 
 struct match {
   uint16_t len;
@@ -538,7 +539,7 @@ void find_matches(const uint8_t* d, uint32_t n, uint32_t from, uint32_t to, matc
   t->first.assign(to - from + 1, 0);
   t->all.clear();
   for (uint32_t i = from; i < to; i++) {
-    t->first[i - from] = (uint32_t)t->all.size();
+    t->first[i - from] = static_cast<uint32_t>(t->all.size());
     const unsigned limit = std::min<uint32_t>(LZ_MAX_MATCH, to - i);
     // The tree sees to the file's end: were its walk cut where a segment
     // ends, the nodes it took for equal would stay out of order for the
@@ -551,16 +552,16 @@ void find_matches(const uint8_t* d, uint32_t n, uint32_t from, uint32_t to, matc
       unsigned key2 = d[i] | d[i + 1] << 8;
       int32_t c = f.head2[key2];
       if (search && c >= 0 && i - c <= LZ_WINDOW) {
-        unsigned len = repeat_length(f.memo, d, n, i, i - (uint32_t)c, limit);
-        t->all.push_back({(uint16_t)len, (uint16_t)(i - (uint32_t)c - 1)});
+        unsigned len = repeat_length(f.memo, d, n, i, i - static_cast<uint32_t>(c), limit);
+        t->all.push_back({static_cast<uint16_t>(len), static_cast<uint16_t>(i - static_cast<uint32_t>(c) - 1)});
         best = len;
       }
-      f.head2[key2] = (int32_t)i;
+      f.head2[key2] = static_cast<int32_t>(i);
     }
     if (reach >= 3) {
       uint32_t h = ((d[i] << 16 | d[i + 1] << 8 | d[i + 2]) * 2654435761u) >> (32 - HASH_BITS);
       int32_t c = f.head3[h];
-      f.head3[h] = (int32_t)i;
+      f.head3[h] = static_cast<int32_t>(i);
       // The walk puts i at the root: the nodes below it in byte order go
       // to its lesser side, the others to its greater.
       int32_t* lesser = &f.links[2 * (i % TREE_RING)];
@@ -568,18 +569,18 @@ void find_matches(const uint8_t* d, uint32_t n, uint32_t from, uint32_t to, matc
       unsigned lesser_len = 0, greater_len = 0;  // bytes each side is known to share with i's
       const unsigned enough = std::min(reach, NICE_LENGTH);
       for (int depth = 0;; depth++) {
-        const uint32_t dist = i - (uint32_t)c;
+        const uint32_t dist = i - static_cast<uint32_t>(c);
         if (c < 0 || dist > LZ_WINDOW || depth == TREE_DEPTH) {
           *lesser = *greater = -1;
           break;
         }
-        int32_t* pair = &f.links[2 * ((uint32_t)c % TREE_RING)];
+        int32_t* pair = &f.links[2 * (static_cast<uint32_t>(c) % TREE_RING)];
         unsigned len = std::min(lesser_len, greater_len);
         if (d[c + len] == d[i + len])
           len = len + 1 >= enough ? enough : repeat_length(f.memo, d, n, i, dist, reach, len + 1);
         if (search && std::min(len, limit) > best) {
           best = std::min(len, limit);
-          t->all.push_back({(uint16_t)best, (uint16_t)(dist - 1)});
+          t->all.push_back({static_cast<uint16_t>(best), static_cast<uint16_t>(dist - 1)});
         }
         if (len >= enough) {
           // As good as equal: c's subtrees become i's, c leaves the tree.
@@ -603,10 +604,10 @@ void find_matches(const uint8_t* d, uint32_t n, uint32_t from, uint32_t to, matc
     if (search && best >= NICE_LENGTH)
       f.covered = i + best;
   }
-  t->first[to - from] = (uint32_t)t->all.size();
+  t->first[to - from] = static_cast<uint32_t>(t->all.size());
 }
 
-const unsigned FULL_LENGTHS = 48;  // beyond, only a match's longest length is tried
+constexpr unsigned FULL_LENGTHS = 48;  // beyond, only a match's longest length is tried
 
 // Prices of one block's symbols in instructions' worth: bits by the code
 // lengths (a symbol without a code as a long one), plus the decoder's work;
@@ -637,13 +638,13 @@ void prices_from(const block_plan* p, prices* out) {
     unsigned len = p && p->main_len[s] ? p->main_len[s] : (s < 256 ? 9 : 7);
     if (p && !p->main_len[s])
       len = 13;
-    out->main[s] = (float)((one_main && p->main_len[s] ? 0 : len) * bit_worth);
+    out->main[s] = static_cast<float>((one_main && p->main_len[s] ? 0 : len) * bit_worth);
   }
   for (unsigned s = 0; s < LZ_DISTANCE_SYMBOLS; s++) {
     unsigned len = p && p->distance_len[s] ? p->distance_len[s] : 5;
     if (p && !p->distance_len[s])
       len = 10;
-    out->distance[s] = (float)((one_distance && p->distance_len[s] ? 0 : len) * bit_worth);
+    out->distance[s] = static_cast<float>((one_distance && p->distance_len[s] ? 0 : len) * bit_worth);
   }
   for (unsigned len = LZ_MIN_MATCH; len <= FULL_LENGTHS; len++)
     out->length[len] = length_price(*out, len);
@@ -682,15 +683,15 @@ std::vector<lz_op> parse(const uint8_t* d, uint32_t n, uint32_t from, uint32_t t
   node* nd = nodes.step.data();
   costs[0] = 0;
   for (unsigned k = 0; k < LZ_REPEATS; k++)
-    nd[0].rep[k] = (uint16_t)(rep[k] - 1);
+    nd[0].rep[k] = static_cast<uint16_t>(rep[k] - 1);
   auto relax = [&](uint32_t to_at, double cost, unsigned len, lz_kind kind, unsigned dist, const uint16_t* r) {
     if (cost >= costs[to_at])
       return;
     costs[to_at] = cost;
     node& t = nd[to_at];
-    t.len = (uint16_t)len;
+    t.len = static_cast<uint16_t>(len);
     t.kind = kind;
-    t.dist = (uint16_t)dist;
+    t.dist = static_cast<uint16_t>(dist);
     std::memcpy(t.rep, r, sizeof t.rep);
   };
   auto len_price = [&](const prices& p, unsigned len) {
@@ -723,7 +724,7 @@ std::vector<lz_op> parse(const uint8_t* d, uint32_t n, uint32_t from, uint32_t t
       if (k) {
         for (unsigned j = k; j > 0; j--)
           nr[j] = nr[j - 1];
-        nr[0] = (uint16_t)(dist - 1);
+        nr[0] = static_cast<uint16_t>(dist - 1);
       }
       double base = cur_cost + distance_price(p, k);
       for (unsigned l = LZ_MIN_MATCH; l <= len; l++) {
@@ -759,12 +760,12 @@ std::vector<lz_op> parse(const uint8_t* d, uint32_t n, uint32_t from, uint32_t t
   for (uint32_t at = size; at > 0; at -= nd[at].len) {
     const node& x = nd[at];
     lz_op op{};
-    op.kind = (lz_kind)x.kind;
+    op.kind = static_cast<lz_kind>(x.kind);
     op.len = x.len;
     if (x.kind == LZ_LITERAL)
       op.byte = d[from + at - 1];
     else if (x.kind == LZ_REP)
-      op.rep_index = (uint8_t)x.dist;
+      op.rep_index = static_cast<uint8_t>(x.dist);
     else
       op.dist = x.dist + 1u;
     ops.push_back(op);
@@ -775,11 +776,11 @@ std::vector<lz_op> parse(const uint8_t* d, uint32_t n, uint32_t from, uint32_t t
   return ops;
 }
 
-const int PARSE_PASSES = 5;
+constexpr int PARSE_PASSES = 5;
 // The file is parsed a segment at a time, so that the parse's tables stay
 // this size however large the file (larger than any file of the package or
 // the second corpus, which are parsed whole); matches reach back across.
-const uint32_t SEGMENT = 256 * 1024;
+constexpr uint32_t SEGMENT = 256 * 1024;
 
 }  // namespace
 
@@ -839,10 +840,10 @@ uint64_t cmp_encode_lz_weighted(const uint8_t* data, size_t size, std::vector<ui
 uint64_t cmp_encode_lz_segmented(const uint8_t* data, size_t size, std::vector<uint8_t>* out, lz_work* work,
                                  double byte_worth, uint32_t segment) {
   bit_worth = byte_worth / 8;
-  uint32_t n = (uint32_t)size;
+  uint32_t n = static_cast<uint32_t>(size);
   *work = lz_work{};
   if (n == 0)
-    return (uint64_t)COST.setup;
+    return static_cast<uint64_t>(COST.setup);
   const size_t start = out->size();
   lz_bit_writer w{out};
   double instructions = COST.setup;
@@ -869,7 +870,7 @@ uint64_t cmp_encode_lz_segmented(const uint8_t* data, size_t size, std::vector<u
       lz_bit_writer count{nullptr};
       lz_work ignored;
       double t = code_blocks(ops, starts, LZ_MAX_CODE_BITS, LZ_MAX_DISTANCE_BITS, false, ends_file, count, &ignored);
-      t += (double)((count.total + 7) / 8) * 8 * bit_worth;
+      t += static_cast<double>((count.total + 7) / 8) * 8 * bit_worth;
       // The next pass prices each position by its block's codes.
       pr.assign(starts.size(), prices{});
       uint32_t pos = 0;
@@ -880,7 +881,7 @@ uint64_t cmp_encode_lz_segmented(const uint8_t* data, size_t size, std::vector<u
         for (size_t i = first; i < last; i++) {
           uint32_t len = ops[i].kind == LZ_LITERAL ? 1 : ops[i].len;
           for (uint32_t k = 0; k < len; k++)
-            block_of[pos++] = (uint16_t)b;
+            block_of[pos++] = static_cast<uint16_t>(b);
         }
       }
       if (pass == 0 || t < best_time) {
@@ -896,5 +897,5 @@ uint64_t cmp_encode_lz_segmented(const uint8_t* data, size_t size, std::vector<u
   }
   w.finish();
   work->input = out->size() - start;
-  return (uint64_t)instructions;
+  return static_cast<uint64_t>(instructions);
 }

@@ -9,35 +9,35 @@
 #pragma once
 #include <stdint.h>
 
-const int AUDIO_MAX_CHANNELS = 2;
-const int AUDIO_MIN_BLOCK_LOG = 6;   // frames per block: 64 ..
-const int AUDIO_MAX_BLOCK_LOG = 13;  // .. 8192
-const int AUDIO_MIN_PART_LOG = 4;    // frames per partition: 16 ..
-const int AUDIO_MAX_PART_LOG = 9;    // .. 512, what the decoder's sample buffers hold
-const int AUDIO_MAX_FIXED = 4;       // fixed polynomial predictors of order 0..4
-const int AUDIO_MAX_LPC = 12;        // quantised linear predictors of order 1..12
-const int AUDIO_HISTORY = 12;        // past values a predictor reaches
-const int AUDIO_MIN_COEF_BITS = 2;
-const int AUDIO_MAX_COEF_BITS = 15;
-const int AUDIO_MAX_RICE = 20;  // Rice parameters 0..20
-const int AUDIO_ESCAPE = 31;    // the parameter field's value for raw residuals
-const int AUDIO_MAX_RAW = 24;   // raw residuals of 0..24 bits
+constexpr int AUDIO_MAX_CHANNELS = 2;
+constexpr int AUDIO_MIN_BLOCK_LOG = 6;   // frames per block: 64 ..
+constexpr int AUDIO_MAX_BLOCK_LOG = 13;  // .. 8192
+constexpr int AUDIO_MIN_PART_LOG = 4;    // frames per partition: 16 ..
+constexpr int AUDIO_MAX_PART_LOG = 9;    // .. 512, what the decoder's sample buffers hold
+constexpr int AUDIO_MAX_FIXED = 4;       // fixed polynomial predictors of order 0..4
+constexpr int AUDIO_MAX_LPC = 12;        // quantised linear predictors of order 1..12
+constexpr int AUDIO_HISTORY = 12;        // past values a predictor reaches
+constexpr int AUDIO_MIN_COEF_BITS = 2;
+constexpr int AUDIO_MAX_COEF_BITS = 15;
+constexpr int AUDIO_MAX_RICE = 20;  // Rice parameters 0..20
+constexpr int AUDIO_ESCAPE = 31;    // the parameter field's value for raw residuals
+constexpr int AUDIO_MAX_RAW = 24;   // raw residuals of 0..24 bits
 
-const int AUDIO_BLOCK_LOG_BITS = 4;
-const int AUDIO_MODE_BITS = 2;
-const int AUDIO_PART_LOG_BITS = 4;
-const int AUDIO_FIXED_ORDER_BITS = 3;
-const int AUDIO_LPC_ORDER_BITS = 4;  // order - 1
-const int AUDIO_COEF_BITS_BITS = 4;  // coefficient width - 1
-const int AUDIO_SHIFT_BITS = 4;
-const int AUDIO_PARAM_BITS = 5;
-const int AUDIO_RAW_BITS = 5;
+constexpr int AUDIO_BLOCK_LOG_BITS = 4;
+constexpr int AUDIO_MODE_BITS = 2;
+constexpr int AUDIO_PART_LOG_BITS = 4;
+constexpr int AUDIO_FIXED_ORDER_BITS = 3;
+constexpr int AUDIO_LPC_ORDER_BITS = 4;  // order - 1
+constexpr int AUDIO_COEF_BITS_BITS = 4;  // coefficient width - 1
+constexpr int AUDIO_SHIFT_BITS = 4;
+constexpr int AUDIO_PARAM_BITS = 5;
+constexpr int AUDIO_RAW_BITS = 5;
 
 // The parameter bytes before the bit stream: prefix length (u32), frames
 // (u32), format (AUDIO_STEREO | AUDIO_WIDE).
-const uint16_t AUDIO_PARAMS_SIZE = 9;
-const uint8_t AUDIO_STEREO = 1;
-const uint8_t AUDIO_WIDE = 2;  // 16-bit signed samples, else 8-bit unsigned
+constexpr uint16_t AUDIO_PARAMS_SIZE = 9;
+constexpr uint8_t AUDIO_STEREO = 1;
+constexpr uint8_t AUDIO_WIDE = 2;  // 16-bit signed samples, else 8-bit unsigned
 
 // How a stereo block's two coded channels a, b make left and right.
 enum audio_stereo : uint8_t {
@@ -66,28 +66,30 @@ struct audio_block {
 
 // The fixed predictors of order 3 and 4 as coefficients; orders 0..2 have
 // loops of their own.
-const int8_t AUDIO_FIXED_COEF[2][4] = {{3, -3, 1, 0}, {4, -6, 4, -1}};
+constexpr int8_t AUDIO_FIXED_COEF[2][4] = {{3, -3, 1, 0}, {4, -6, 4, -1}};
 
-inline int32_t audio_sign_extend(uint32_t v, int width) { return (int32_t)(v << (32 - width)) >> (32 - width); }
+inline int32_t audio_sign_extend(uint32_t v, int width) {
+  return static_cast<int32_t>(v << (32 - width)) >> (32 - width);
+}
 
 // Codes one block header through coder.bits(n, v): the encoder writes v's n
 // low bits and returns v, the decoder reads n bits and returns them. false:
 // a field past its limit, which only a damaged stream holds.
 template <class C>
 __attribute__((noinline)) bool audio_code_block(C& coder, audio_block* b, int channels) {
-  b->block_log = (uint8_t)coder.bits(AUDIO_BLOCK_LOG_BITS, b->block_log);
+  b->block_log = static_cast<uint8_t>(coder.bits(AUDIO_BLOCK_LOG_BITS, b->block_log));
   if (b->block_log < AUDIO_MIN_BLOCK_LOG || b->block_log > AUDIO_MAX_BLOCK_LOG)
     return false;
-  b->mode = channels == 2 ? (uint8_t)coder.bits(AUDIO_MODE_BITS, b->mode) : 0;
+  b->mode = channels == 2 ? static_cast<uint8_t>(coder.bits(AUDIO_MODE_BITS, b->mode)) : 0;
   int most_part = b->block_log < AUDIO_MAX_PART_LOG ? b->block_log : AUDIO_MAX_PART_LOG;
   for (int c = 0; c < channels; c++) {
     audio_predictor* p = &b->pred[c];
-    p->part_log = (uint8_t)coder.bits(AUDIO_PART_LOG_BITS, p->part_log);
+    p->part_log = static_cast<uint8_t>(coder.bits(AUDIO_PART_LOG_BITS, p->part_log));
     if (p->part_log < AUDIO_MIN_PART_LOG || p->part_log > most_part)
       return false;
-    p->lpc = (uint8_t)coder.bits(1, p->lpc);
+    p->lpc = static_cast<uint8_t>(coder.bits(1, p->lpc));
     if (!p->lpc) {
-      p->order = (uint8_t)coder.bits(AUDIO_FIXED_ORDER_BITS, p->order);
+      p->order = static_cast<uint8_t>(coder.bits(AUDIO_FIXED_ORDER_BITS, p->order));
       if (p->order > AUDIO_MAX_FIXED)
         return false;
       p->shift = 0;
@@ -97,24 +99,24 @@ __attribute__((noinline)) bool audio_code_block(C& coder, audio_block* b, int ch
           p->coef[i] = AUDIO_FIXED_COEF[p->order - 3][i];
       continue;
     }
-    p->order = (uint8_t)(coder.bits(AUDIO_LPC_ORDER_BITS, p->order - 1u) + 1);
+    p->order = static_cast<uint8_t>(coder.bits(AUDIO_LPC_ORDER_BITS, p->order - 1u) + 1);
     if (p->order > AUDIO_MAX_LPC)
       return false;
-    p->coef_bits = (uint8_t)(coder.bits(AUDIO_COEF_BITS_BITS, p->coef_bits - 1u) + 1);
+    p->coef_bits = static_cast<uint8_t>(coder.bits(AUDIO_COEF_BITS_BITS, p->coef_bits - 1u) + 1);
     if (p->coef_bits < AUDIO_MIN_COEF_BITS || p->coef_bits > AUDIO_MAX_COEF_BITS)
       return false;
-    p->shift = (uint8_t)coder.bits(AUDIO_SHIFT_BITS, p->shift);
-    p->round = (int32_t)((1ul << p->shift) >> 1);
+    p->shift = static_cast<uint8_t>(coder.bits(AUDIO_SHIFT_BITS, p->shift));
+    p->round = static_cast<int32_t>((1ul << p->shift) >> 1);
     uint32_t mask = (1u << p->coef_bits) - 1;
     for (int i = 0; i < p->order; i++)
-      p->coef[i] = audio_sign_extend(coder.bits(p->coef_bits, (uint32_t)p->coef[i] & mask), p->coef_bits);
+      p->coef[i] = audio_sign_extend(coder.bits(p->coef_bits, static_cast<uint32_t>(p->coef[i]) & mask), p->coef_bits);
   }
   return true;
 }
 
 // The decoder's state: per coded channel the predictor's past values and
 // one partition's worth of samples behind them; the bit reader.
-const int AUDIO_CHUNK = 1 << AUDIO_MAX_PART_LOG;
+constexpr int AUDIO_CHUNK = 1 << AUDIO_MAX_PART_LOG;
 struct audio_state {
   int32_t x[AUDIO_MAX_CHANNELS][AUDIO_HISTORY + AUDIO_CHUNK];
   uint16_t out[AUDIO_CHUNK * AUDIO_MAX_CHANNELS];  // one partition's frames as bytes (a 16-bit sample a store)
