@@ -2,7 +2,8 @@
 # mode (386 instructions), freestanding, and linked by ld into an MZ .EXE
 # with cmake/dos.ld. The objects hold GIMPLE (-flto): g++ drives the link,
 # so that the program is compiled as a whole there, where it inlines
-# across files (EXPLODE.EXE's image 13,043 bytes in place of 14,180).
+# across files (EXPLODE.EXE's image 13,043 bytes in place of 14,180 on
+# 3fd2ebf, 2026-12-25).
 #
 #   add_dos_library(TARGET OBJECT|STATIC source...)
 #       a part's DOS flavour: its sources compiled with DOS_COMPILE_OPTIONS
@@ -27,14 +28,15 @@
 #       segment (for one that waits in memory while others run).
 
 # -fno-optimize-sibling-calls, -fipa-pta and -fno-caller-saves: 73 bytes
-# less of EXPLODE.EXE packed, 3,500 instructions more over the disk's
+# less of EXPLODE.EXE packed (3fd2ebf, 2026-12-25), 3,500 instructions more over the disk's
 # decoding (bench/count_decode.sh). -fcall-used-edi (EDI saved by a caller
 # that needs it, not by every function that uses it; the assembly of the
 # start and the handlers keeps nothing in it across a call): 46 bytes less
 # (8,008 -> 7,962), its expansion 99 instructions more a start, the disk's
 # decoding 5,544 fewer. Then -fno-tree-loop-im, -fno-tree-scev-cprop and
 # -fno-shrink-wrap: 7,942, 7,932 and 7,922 bytes, the expansion 796
-# instructions shorter, the decoding 21,973 instructions fewer.
+# instructions shorter, the decoding 21,973 instructions fewer (those four
+# on 70ada30, 2027-01-04; bench/count_decode.sh and the build's size line).
 set(DOS_COMPILE_OPTIONS
   -m16 -march=i386 -Oz -flto -fno-optimize-sibling-calls -fipa-pta -fno-caller-saves -fcall-used-edi
   -fno-tree-loop-im -fno-tree-scev-cprop -fno-shrink-wrap

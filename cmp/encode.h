@@ -19,8 +19,9 @@ constexpr uint32_t CMP_FLOPPY_BYTES_PER_S = FLOPPY_BYTES_PER_S;
 constexpr uint32_t CMP_386_INSTRUCTIONS_PER_S = REFERENCE_PCS[0].instructions_per_s;
 constexpr uint32_t CMP_486_INSTRUCTIONS_PER_S = REFERENCE_PCS[1].instructions_per_s;
 static_assert(REFERENCE_PC_COUNT == 2, "the packer's time units are those of two PCs");
-// So a byte less to read (1/27,000 s on each PC) is worth this many
-// instructions of decoding (1/2,900,000 + 1/6,400,000 s each): 147.8.
+// So a byte less to read (1/FLOPPY_BYTES_PER_S s on each PC) is worth this
+// many instructions of decoding (1/instructions_per_s s on each PC; cmppack
+// facts prints the figure).
 constexpr double CMP_BYTE_WORTH =
     2.0 / CMP_FLOPPY_BYTES_PER_S / (1.0 / CMP_386_INSTRUCTIONS_PER_S + 1.0 / CMP_486_INSTRUCTIONS_PER_S);
 // With a size goal (cmp_encode_best), the weights of a byte, as multiples

@@ -197,9 +197,10 @@ struct cost_fit {
   double setup, block, entry, length, literal, match, copied, input;
 };
 constexpr cost_fit COST = {2772, 0, 5, 30, 23.88, 141.52, 2.84, 23.37};
-// One byte less to read from the floppy is worth CMP_BYTE_WORTH (147.8)
-// instructions (27,000 bytes/s against 2.9 and 6.4 million instructions/s,
-// the two PCs' waits together); the packer weighs it more only where a
+// One byte less to read from the floppy is worth CMP_BYTE_WORTH
+// instructions (cmp/reference_pcs.h: the floppy's rate against the two
+// reference PCs' instructions a second, their waits together; cmppack facts
+// prints it); the packer weighs it more only where a
 // size goal asks (cmp_encode_best).
 constexpr double BYTE_WORTH = CMP_BYTE_WORTH;
 // The worth of a bit the present encoding weighs with (BYTE_WORTH / 8 but

@@ -1,5 +1,7 @@
 // The raw DOS calls of raw.h for the real machine: the only place with
-// inline assembly. Every register an interrupt uses is an operand or a
+// inline assembly for a DOS call (start_dos.cpp has the entry code,
+// far_block.h the far copies, and the check's sums and the audio decoder have
+// their inner loops, none of them an interrupt). Every register an interrupt uses is an operand or a
 // clobber; the carry flag comes back as an output and becomes the DOS error
 // code here and nowhere else.
 #include "raw.h"

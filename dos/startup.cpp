@@ -5,8 +5,6 @@
 
 namespace dos {
 
-void flush_output() __attribute__((weak));
-
 namespace {
 const char ABNORMAL_MESSAGE[] = "Abnormal program termination\r\n";
 }
@@ -38,10 +36,11 @@ void start_program() {
 void run_program() { end_program(program_entry()); }
 
 void end_program(int status) {
-  // Only a program that writes text has output to write out; the others
-  // leave the output code out of their .EXE.
-  if (&flush_output != nullptr)
-    flush_output();
+  // Text goes out through a buffer (output.cpp); what is still in it goes
+  // out before DOS closes the handles. The runtime's objects are all linked,
+  // so a program that writes nothing holds the flush and its buffer too
+  // (39 bytes of code in WINPROBE.EXE, and .bss, which is not in the file).
+  flush_output();
   raw::terminate(static_cast<uint8_t>(status & 0xFF));
 }
 

@@ -68,9 +68,9 @@ constexpr unsigned COST_START = 9;        // three movs, rep movsw (one per word
                                           // __check_instructions)
 
 // A byte on the floppy against instructions, as the packer of the .CMP
-// files weighs them: 27,000 bytes/s read on both reference PCs, 2.9 M and
-// 6.4 M instructions/s executed, the two waits together (147.8). What the
-// parse minimises.
+// files weighs them (cmp/encode.h: the reference PCs' floppy and
+// instructions a second, the two waits together). What the parse
+// minimises.
 constexpr double INSTRUCTIONS_PER_BYTE = CMP_BYTE_WORTH;
 
 struct packed {
