@@ -97,10 +97,10 @@ TOLERANCE = 0.02
 
 # EXPLODE's own instructions per run besides what count_decode.sh counts:
 # DOSBox at cycles=fixed 1000 on a .CMP of an empty file (EXPLODE.EXE of
-# 7,922 bytes; dosbox_rate.py, the least of 3 runs), less count_decode.sh's
+# 7,914 bytes on 018ea81; dosbox_rate.py, the least of 3 runs), less count_decode.sh's
 # count of the same file. Measure it again with --measure-overhead; the
 # recorded block (bench/recorded-figures.md) keeps the figure its table used, and --check uses that.
-EXPLODE_RUN_INSTRUCTIONS = 156747
+EXPLODE_RUN_INSTRUCTIONS = 156598
 OVERHEAD_RUNS = 3
 
 # What DOS does per row, beside the model above. Each row of an install
