@@ -2,7 +2,7 @@
 # Counts the instructions EXPLODE spends expanding each .CMP file: callgrind
 # runs cmpcount32 (the decoder compiled with EXPLODE's flags for 32-bit,
 # with a freestanding driver that discards the output after the decoder has
-# checked its length and CRC-32) and reports every instruction it executed,
+# checked its length and check sums) and reports every instruction it executed,
 # start-up and per-file set-up included. The four kinds of Linux system
 # call the driver makes (open, read per decoder request, write, exit) count
 # as the few user-mode instructions around their int 80h; the kernel's side

@@ -1,6 +1,6 @@
 // libFuzzer target: the .CMP decoder over arbitrary bytes. Whatever the
 // bytes, it must end with a result, never write more than the header's
-// length, and say CMP_OK only for output of that length and CRC-32.
+// length, and say CMP_OK only for output of that length and check.
 #include <stddef.h>
 #include <stdint.h>
 #include <stdlib.h>
