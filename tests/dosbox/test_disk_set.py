@@ -23,6 +23,7 @@ import dosbox_config
 from install_check import ENDED
 
 WAIT = 90  # seconds for any one step
+WINDOW_WAIT = 45  # seconds for DOSBox's window, which comes within one or two
 FILES = [('DATA', 'ONE.BIN'), ('DATA', 'TWO.BIN'), ('MORE', 'THREE.BIN')]
 ASK = 'Insert disk %d of 3 in drive A: and press a key (Esc ends INSTALL). \r\n'
 
@@ -107,20 +108,48 @@ class ThreeDisks(unittest.TestCase):
         args = [os.environ.get('DOSBOX', 'dosbox'), '-conf', conf]
         for line in lines:
             args += ['-c', line]
-        xvfb, display = start_xvfb()
-        dosbox = None
+        log_path = os.path.join(self.tmp, 'dosbox.log')
+        xvfb = dosbox = None
         try:
-            env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER='dummy', HOME=home)
-            env.pop('SDL_VIDEODRIVER', None)
-            dosbox = subprocess.Popen(args, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             window = []
+            # DOSBox's window on a display of its own. Under the whole suite's
+            # load a DOSBox was once seen showing no window in 90 s, its
+            # output unseen: when DOSBox or the display ends, or no window
+            # comes, both are started once more, with C: as it was, and what
+            # DOSBox said is kept for the failure. Once the window is there
+            # no step is tried again.
+            for attempt in range(2):
+                xvfb, display = start_xvfb()
+                env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER='dummy', HOME=home)
+                env.pop('SDL_VIDEODRIVER', None)
+                with open(log_path, 'wb') as log_file:
+                    dosbox = subprocess.Popen(args, env=env, stdout=log_file, stderr=subprocess.STDOUT)
 
-            def found():
-                out = subprocess.run(['xdotool', 'search', '--name', 'DOSBox'], env=env, stdout=subprocess.PIPE,
-                                     stderr=subprocess.DEVNULL, text=True).stdout.split()
-                window[:] = out[:1]
-                return bool(out)
-            until('the DOSBox window', found)
+                def found():
+                    out = subprocess.run(['xdotool', 'search', '--name', 'DOSBox'], env=env,
+                                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+                                         timeout=WAIT).stdout.split()
+                    window[:] = out[:1]
+                    return bool(out)
+                deadline = time.monotonic() + WINDOW_WAIT
+                while not found() and dosbox.poll() is None and xvfb.poll() is None and time.monotonic() < deadline:
+                    time.sleep(0.2)
+                if window:
+                    break
+                why = ('DOSBox ended with status %s' % dosbox.returncode if dosbox.poll() is not None else
+                       'Xvfb ended' if xvfb.poll() is not None else 'no DOSBox window in %d s' % WINDOW_WAIT)
+                for proc in (dosbox, xvfb):
+                    if proc.poll() is None:
+                        proc.kill()
+                    proc.wait()
+                with open(log_path, 'rb') as f:
+                    said = f.read().decode('latin-1')
+                if attempt == 1:
+                    raise AssertionError('%s, twice; DOSBox said:\n%s' % (why, said))
+                print('dosbox_disk_set: %s; started once more' % why, file=sys.stderr)
+                shutil.rmtree(scratch)
+                os.makedirs(windows)
+                insert(1)
 
             def key(*names):
                 # DOSBox may make its window again (a new size): find it each time.
