@@ -22,28 +22,16 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, 'scripts'))
+sys.path.insert(0, os.path.join(ROOT, 'scripts', 'dosbox'))
 
 import install_demo  # noqa: E402
+import x_display  # noqa: E402
 
 # What WAVINST installs, from the payload list.
 SOUNDS = [name for build, name in install_demo.dosbox_config.read_payload_list(
     os.path.join(ROOT, 'package', 'files.txt')) if build == 'WAVINST']
 WAIT = 120      # seconds for any one step
 KEY_DELAY = 120  # milliseconds between typed keys: DOSBox reads the keyboard in its own time
-
-
-def start_xvfb():
-    """A virtual display of its own: Xvfb picks a free number and says it."""
-    read_end, write_end = os.pipe()
-    proc = subprocess.Popen(['Xvfb', '-displayfd', str(write_end), '-screen', '0', '1024x768x24', '-nolisten', 'tcp'],
-                            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    with os.fdopen(read_end) as f:
-        number = f.readline().strip()
-    if not number:
-        proc.kill()
-        sys.exit('Xvfb did not start')
-    return proc, ':' + number
 
 
 def until(what, test):
@@ -54,14 +42,6 @@ def until(what, test):
             return value
         time.sleep(0.5)
     raise SystemExit('gave up waiting for %s' % what)
-
-
-def dosbox_window(env):
-    def find():
-        out = subprocess.run(['xdotool', 'search', '--name', 'DOSBox'], env=env,
-                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout.split()
-        return out[0] if out else None
-    return until('the DOSBox window', find)
 
 
 def type_line(env, window, text):
@@ -80,19 +60,20 @@ def main():
         sys.exit('no %s: build first' % image)
     scratch = install_demo.scratch_drive(ask=True)
     home = tempfile.mkdtemp(prefix='screenshot_')
-    xvfb, display = start_xvfb()
+    xvfb, display = x_display.start_xvfb('1024x768x24')
+    if xvfb is None:
+        sys.exit('Xvfb did not start')
     dosbox = None
     try:
-        # DOSBox keeps its own files under HOME: a folder of this run, apart from C:.
-        env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER='dummy', HOME=home)
-        env.pop('SDL_VIDEODRIVER', None)
+        # HOME: a folder of this run, apart from C:.
+        env = x_display.dosbox_env(display, home)
         conf = install_demo.window_conf(home)
         # A copy of the image, as the window demo uses: the build's stays as built.
         disk = os.path.join(home, 'install.img')
         shutil.copyfile(image, disk)
         dosbox = subprocess.Popen(install_demo.window_command(disk, scratch, conf, ask=True), env=env,
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        window = dosbox_window(env)
+        window = until('the DOSBox window', lambda: x_display.dosbox_window(env))
         time.sleep(2)  # the autoexec lines and the C:\> prompt
         type_line(env, window, 'A:\\INSTALL')
         # WAVINST starts, finds no C:\WINDOWS and asks.

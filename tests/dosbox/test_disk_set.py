@@ -20,6 +20,7 @@ import unittest
 
 import dosbox_harness as h
 import dosbox_config
+import x_display
 from install_check import ENDED
 
 WAIT = 90  # seconds for any one step
@@ -35,20 +36,6 @@ def until(what, test, limit=WAIT):
             return
         time.sleep(0.2)
     raise AssertionError('gave up waiting for %s' % what)
-
-
-def start_xvfb():
-    """A virtual display of its own: Xvfb picks a free number and says it."""
-    read_end, write_end = os.pipe()
-    proc = subprocess.Popen(['Xvfb', '-displayfd', str(write_end), '-screen', '0', '800x600x24', '-nolisten', 'tcp'],
-                            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    with os.fdopen(read_end) as f:
-        number = f.readline().strip()
-    if not number:
-        proc.kill()
-        raise AssertionError('Xvfb did not start')
-    return proc, ':' + number
 
 
 class ThreeDisks(unittest.TestCase):
@@ -111,7 +98,7 @@ class ThreeDisks(unittest.TestCase):
         log_path = os.path.join(self.tmp, 'dosbox.log')
         xvfb = dosbox = None
         try:
-            window = []
+            window = [None]
             # DOSBox's window on a display of its own. Under the whole suite's
             # load a DOSBox was once seen showing no window in 90 s, its
             # output unseen: when DOSBox or the display ends, or no window
@@ -119,22 +106,20 @@ class ThreeDisks(unittest.TestCase):
             # DOSBox said is kept for the failure. Once the window is there
             # no step is tried again.
             for attempt in range(2):
-                xvfb, display = start_xvfb()
-                env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER='dummy', HOME=home)
-                env.pop('SDL_VIDEODRIVER', None)
+                xvfb, display = x_display.start_xvfb('800x600x24')
+                if xvfb is None:
+                    raise AssertionError('Xvfb did not start')
+                env = x_display.dosbox_env(display, home)
                 with open(log_path, 'wb') as log_file:
                     dosbox = subprocess.Popen(args, env=env, stdout=log_file, stderr=subprocess.STDOUT)
 
                 def found():
-                    out = subprocess.run(['xdotool', 'search', '--name', 'DOSBox'], env=env,
-                                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
-                                         timeout=WAIT).stdout.split()
-                    window[:] = out[:1]
-                    return bool(out)
+                    window[0] = x_display.dosbox_window(env, timeout=WAIT)
+                    return window[0] is not None
                 deadline = time.monotonic() + WINDOW_WAIT
                 while not found() and dosbox.poll() is None and xvfb.poll() is None and time.monotonic() < deadline:
                     time.sleep(0.2)
-                if window:
+                if window[0] is not None:
                     break
                 why = ('DOSBox ended with status %s' % dosbox.returncode if dosbox.poll() is not None else
                        'Xvfb ended' if xvfb.poll() is not None else 'no DOSBox window in %d s' % WINDOW_WAIT)
