@@ -24,6 +24,14 @@ def disk_file(name):
         return f.read()
 
 
+def explode_onto_b(image, script, more=None):
+    """Runs SCRIPT at A:\\, which holds EXPLODE.EXE, BUZZER.CMP and the
+    files of MORE, with the floppy image IMAGE as drive B:."""
+    a = {'EXPLODE.EXE': h.dos_exe('EXPLODE.EXE'), 'BUZZER.CMP': disk_file('BUZZER.CMP')}
+    a.update(more or {})
+    return h.run_dos(drives={'A': a, 'B': image}, cwd='A:\\', script=script, timeout=120)
+
+
 def old_format(cmp, version):
     """The data of a current .CMP behind a header of the format's versions
     1 and 2: "CMP" ^Z, version, method, 2 reserved bytes, 32-bit length and
@@ -96,14 +104,9 @@ class Wildcards(unittest.TestCase):
         with tempfile.TemporaryDirectory() as tmp:
             image = os.path.join(tmp, 'b.img')
             h.make_floppy_image(image, {'OLD.WAV': OLD}, size=360)
-            r = h.run_dos(drives={'A': {'EXPLODE.EXE': h.dos_exe('EXPLODE.EXE'),
-                                        'BUZZER.CMP': disk_file('BUZZER.CMP')},
-                                  'B': image},
-                          cwd='A:\\',
-                          script=[h.run_line('A:\\EXPLODE A:BUZZER.CMP B:\\*.WAV', 'STARWAV'),
-                                  h.run_line('A:\\EXPLODE A:BUZZER.CMP B:\\*.*', 'STARS'),
-                                  h.run_line('A:\\EXPLODE A:BUZZ?R.CMP B:\\NEW.WAV', 'SOURCE')],
-                          timeout=120)
+            r = explode_onto_b(image, [h.run_line('A:\\EXPLODE A:BUZZER.CMP B:\\*.WAV', 'STARWAV'),
+                                       h.run_line('A:\\EXPLODE A:BUZZER.CMP B:\\*.*', 'STARS'),
+                                       h.run_line('A:\\EXPLODE A:BUZZ?R.CMP B:\\NEW.WAV', 'SOURCE')])
         for name, named in (('STARWAV', b'B:\\*.WAV'), ('STARS', b'B:\\*.*'), ('SOURCE', b'A:BUZZ?R.CMP')):
             with self.subTest(name):
                 self.assertEqual(r.status(name), 1, r.describe())
@@ -215,13 +218,9 @@ class Failures(unittest.TestCase):
                 f.write(b'\xf6' * (free - 20 * 1024))
             subprocess.check_call(['mcopy', '-i', image, filler, '::FILLER.BIN'])
             subprocess.check_call(['mattrib', '-i', image, '+r', '::RO.WAV'])
-            r = h.run_dos(drives={'A': {'EXPLODE.EXE': h.dos_exe('EXPLODE.EXE'), 'BELLS.CMP': big,
-                                        'BUZZER.CMP': disk_file('BUZZER.CMP')},
-                                  'B': image},
-                          cwd='A:\\',
-                          script=[h.run_line('A:\\EXPLODE A:BELLS.CMP B:\\OLD.WAV', 'FULL'),
-                                  h.run_line('A:\\EXPLODE A:BUZZER.CMP B:\\RO.WAV', 'RO')],
-                          timeout=120)
+            r = explode_onto_b(image, [h.run_line('A:\\EXPLODE A:BELLS.CMP B:\\OLD.WAV', 'FULL'),
+                                       h.run_line('A:\\EXPLODE A:BUZZER.CMP B:\\RO.WAV', 'RO')],
+                               more={'BELLS.CMP': big})
         self.assertEqual(r.status('FULL'), 7, r.describe())
         self.assertIn(b'B:\\OLD.WAV: the disk is full', r.stdout('FULL'))
         self.assertEqual(r.status('RO'), 10)
@@ -239,23 +238,14 @@ class Failures(unittest.TestCase):
         with tempfile.TemporaryDirectory() as tmp:
             full = os.path.join(tmp, 'full.img')
             h.make_floppy_image(full, dict(('F%03d.TXT' % i, b'x') for i in range(112)), size=360)
-            r = h.run_dos(drives={'A': {'EXPLODE.EXE': h.dos_exe('EXPLODE.EXE'),
-                                        'BUZZER.CMP': disk_file('BUZZER.CMP')},
-                                  'B': full},
-                          cwd='A:\\',
-                          script=[h.run_line('A:\\EXPLODE A:BUZZER.CMP B:\\NEW.WAV', 'FULL'),
-                                  h.run_line('A:\\EXPLODE A:BUZZER.CMP B:\\F001.TXT', 'REPLACE'),
-                                  h.run_line('A:\\EXPLODE A:BUZZER.CMP Q:\\NEW.WAV', 'NODEST'),
-                                  h.run_line('A:\\EXPLODE q:BUZZER.CMP B:\\NEW.WAV', 'NOSOURCE')],
-                          timeout=120)
+            r = explode_onto_b(full, [h.run_line('A:\\EXPLODE A:BUZZER.CMP B:\\NEW.WAV', 'FULL'),
+                                      h.run_line('A:\\EXPLODE A:BUZZER.CMP B:\\F001.TXT', 'REPLACE'),
+                                      h.run_line('A:\\EXPLODE A:BUZZER.CMP Q:\\NEW.WAV', 'NODEST'),
+                                      h.run_line('A:\\EXPLODE q:BUZZER.CMP B:\\NEW.WAV', 'NOSOURCE')])
             blocked = os.path.join(tmp, 'blocked.img')
             h.make_floppy_image(blocked, {'OLD.WAV': OLD}, size=360)
             subprocess.check_call(['mmd', '-i', blocked, '::EXPL0000.$$$'])
-            b = h.run_dos(drives={'A': {'EXPLODE.EXE': h.dos_exe('EXPLODE.EXE'),
-                                        'BUZZER.CMP': disk_file('BUZZER.CMP')},
-                                  'B': blocked},
-                          cwd='A:\\', script=[h.run_line('A:\\EXPLODE A:BUZZER.CMP B:\\OLD.WAV', 'BLOCKED')],
-                          timeout=120)
+            b = explode_onto_b(blocked, [h.run_line('A:\\EXPLODE A:BUZZER.CMP B:\\OLD.WAV', 'BLOCKED')])
             after = os.path.join(tmp, 'after.img')
             with open(after, 'wb') as f:
                 f.write(b.images['B'])
