@@ -103,6 +103,9 @@ void full_name(const char* path, char* full) {
   if (result_of(raw::truename(path, full)) == FILE_OK && full[0] != 0)
     return;
   uint16_t i = 0;
+  // upper() written out: through the inline, GCC 12 lays this loop out two
+  // bytes longer, and EXPLODE.EXE, read from the floppy for every file,
+  // packs six bytes longer.
   for (; path[i] != 0; ++i)
     full[i] = path[i] >= 'a' && path[i] <= 'z' ? char(path[i] - 'a' + 'A') : path[i];
   full[i] = 0;

@@ -24,8 +24,7 @@ void take_program_dir(const char* path, char* dir) {
 char current_drive() { return char('A' + raw::current_drive()); }
 
 void select_drive(char letter) {
-  if (letter >= 'a' && letter <= 'z')
-    letter = char(letter - 'a' + 'A');
+  letter = upper(letter);
   if (letter >= 'A' && letter <= 'Z')
     raw::select_drive(uint8_t(letter - 'A'));
 }

@@ -15,6 +15,10 @@ constexpr uint16_t PSP_TAIL_SIZE = 128;
 constexpr uint16_t MAX_TAIL = PSP_TAIL_SIZE - 2;
 constexpr uint16_t MAX_COMMAND = MAX_TAIL - 3;
 
+// A byte as DOS compares names and drive letters: a to z as A to Z, any
+// other byte as it is.
+inline char upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+
 // The path DOS loaded the program from; empty before DOS 3.0.
 const char* program_path();
 

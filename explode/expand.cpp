@@ -99,7 +99,7 @@ dos::file_result create_temp(const char* destination, set_names* names, uint16_t
 explode_status missing(const char* path, explode_status otherwise, explode_failure* failure) {
   if (path[0] == 0 || path[1] != ':' || dos::drive_exists(path[0]))
     return otherwise;
-  failure->detail[0] = path[0] >= 'a' && path[0] <= 'z' ? char(path[0] - 'a' + 'A') : path[0];
+  failure->detail[0] = dos::upper(path[0]);
   failure->detail[1] = ':';
   failure->detail[2] = 0;
   return EXPLODE_NO_DRIVE;

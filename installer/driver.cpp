@@ -50,8 +50,6 @@ bool has_command_characters(const char* dir) {
 
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
-
 // Drive letter, colon, backslash, then the rest, and no blank (nor any
 // other character up to the blank) anywhere.
 bool is_full_name(const char* dir) {
@@ -68,7 +66,7 @@ bool is_full_name(const char* dir) {
 bool same_directory(const char* full, const char* dir) {
   int i = 0;
   for (; full[i] != 0; ++i)
-    if (upper(full[i]) != upper(dir[i]))
+    if (dos::upper(full[i]) != dos::upper(dir[i]))
       return false;
   return (dir[i] == 0 && full[i - 1] == '\\') || (dir[i] == '\\' && dir[i + 1] == 0);
 }

@@ -340,7 +340,11 @@ INSTANTIATE_TEST_SUITE_P(
                      "there is no drive Q:"},
         failure_case{"no_source_drive",
                      [](sim::machine& m) { m.command_tail = " Q:\\NOW_WHAT.CMP " + DESTINATION; }, 14,
-                     "Q:\\NOW_WHAT.CMP", "there is no drive Q:"}),
+                     "Q:\\NOW_WHAT.CMP", "there is no drive Q:"},
+        // The fold's last letter: z is Z as a is A.
+        failure_case{"no_source_drive_z_in_lower_case",
+                     [](sim::machine& m) { m.command_tail = " z:now_what.cmp " + DESTINATION; }, 14, "z:now_what.cmp",
+                     "there is no drive Z:"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // Fail each DOS call in turn: whatever the call, the destination holds the
