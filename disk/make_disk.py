@@ -28,11 +28,11 @@ import os
 import re
 import shutil
 import struct
-import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import mtools  # noqa: E402
 import package_list  # noqa: E402
 
 # COMMAND.COM reads at most this many characters of a batch line.
@@ -167,8 +167,7 @@ def boot_sector_parameters(image):
 
 
 def format_image(image, form):
-    subprocess.run(['mformat', '-C'] + mformat_args(form) + ['-v', 'INSTALL', '-i', image, '::'],
-                   check=True, env=dict(os.environ, MTOOLS_SKIP_CHECK='1'))
+    mtools.run('mformat', image, ['-C'] + mformat_args(form) + ['-v', 'INSTALL', '::'], check=True)
     made = boot_sector_parameters(image)
     want = {'sector': package_list.SECTOR, 'cluster_sectors': form.cluster_sectors, 'reserved': 1,
             'fats': 2, 'root_entries': form.root_entries, 'total_sectors': form.total_sectors,
@@ -216,7 +215,7 @@ def make_disk(size, folder, disk_dir, image, files, rows=None):
     try:
         tmp_image = os.path.join(work, 'install.img')
         format_image(tmp_image, form)
-        subprocess.run(['mcopy', '-m', '-i', tmp_image] + list(files) + ['::'], check=True)
+        mtools.run('mcopy', tmp_image, ['-m'] + list(files) + ['::'], check=True)
         tmp_disk = os.path.join(work, 'disk')
         os.mkdir(tmp_disk)
         for f in files:

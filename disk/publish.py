@@ -33,6 +33,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 sys.path.insert(0, HERE)
 import cmp_tool  # noqa: E402
+import mtools as mtools_run  # noqa: E402
 import package_list  # noqa: E402
 from package_list import shown_path  # noqa: E402
 
@@ -88,17 +89,10 @@ def earlier_disks(out, as_set):
 
 
 def mtools(command, image, *args):
-    """An mtools COMMAND on IMAGE, as subprocess.run gives it back. mtools
-    hands an image's name that holds a shell's characters to sh -c "echo
-    NAME" to expand it (mdir -i 'a`touch X`.img' runs touch), so it gets the
-    file as an open descriptor's name, /dev/fd/N, and never the path."""
-    fd = os.open(image, os.O_RDONLY)
-    try:
-        return subprocess.run([command, '-i', '/dev/fd/%d' % fd] + list(args), pass_fds=(fd,),
-                              env=dict(os.environ, MTOOLS_SKIP_CHECK='1', MTOOLS_NO_VFAT='1'),
-                              stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    finally:
-        os.close(fd)
+    """A reading mtools COMMAND on IMAGE (mtools.py: its name never reaches
+    a shell), as subprocess.run gives it back."""
+    return mtools_run.run(command, image, args, env={'MTOOLS_NO_VFAT': '1'},
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE)
 
 
 def image_files(image):

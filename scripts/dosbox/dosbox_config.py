@@ -3,6 +3,7 @@ the environment (and the payload list in the source tree), the configuration
 file every run gets, and the command line that starts DOSBox so that it
 never outlives the test."""
 
+import importlib
 import os
 import shutil
 import sys
@@ -101,14 +102,18 @@ def package_bytes(name):
         return f.read()
 
 
-def package_list():
-    """disk/package_list.py, the one reader of a package folder's files.txt."""
+def disk_module(name):
+    """A module of disk/, the disk builder's own: package_list, mtools."""
     folder = os.path.join(os.environ.get('SOURCE_DIR') or
                           os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..'), 'disk')
     if folder not in sys.path:
         sys.path.insert(0, folder)
-    import package_list as reader
-    return reader
+    return importlib.import_module(name)
+
+
+def package_list():
+    """disk/package_list.py, the one reader of a package folder's files.txt."""
+    return disk_module('package_list')
 
 
 def read_payload_list(path):

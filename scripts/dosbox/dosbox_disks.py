@@ -8,7 +8,9 @@ import shutil
 import subprocess
 import tempfile
 
-from dosbox_config import DosboxError, quote_host
+from dosbox_config import DosboxError, disk_module, quote_host
+
+mtools = disk_module('mtools')
 
 FLOPPY_SIZES = (160, 180, 320, 360, 720, 1200, 1440, 2880)
 
@@ -35,13 +37,17 @@ def split_dos_path(path):
 
 # ---------------------------------------------------------------- mtools
 
-def _mtools(args, what):
-    env = dict(os.environ, MTOOLS_SKIP_CHECK='1', MTOOLS_NO_VFAT='1')
-    proc = subprocess.run(args, env=env, stdout=subprocess.PIPE,
+def _mtools(command, image, args):
+    """COMMAND on IMAGE (disk/mtools.py: the image's name never reaches a
+    shell): its output, or DosboxError."""
+    try:
+        proc = mtools.run(command, image, args, env={'MTOOLS_NO_VFAT': '1'}, stdout=subprocess.PIPE,
                           stderr=subprocess.STDOUT, timeout=60)
+    except OSError as e:
+        raise DosboxError('%s cannot open %s: %s' % (command, image, e.strerror))
     if proc.returncode != 0:
-        raise DosboxError('%s failed: %s\n%s' % (what, ' '.join(args),
-                                                 proc.stdout.decode('latin-1')))
+        raise DosboxError('%s failed on %s: %s\n%s' % (command, image, ' '.join(args),
+                                                       proc.stdout.decode('latin-1')))
     return proc.stdout
 
 
@@ -52,7 +58,7 @@ def _mtools_path(rel):
 def make_floppy_image(path, files=None, size=1440, folder=None):
     """Makes a FAT image at PATH holding FILES ({relative path: bytes or host
     path}) and/or a host FOLDER's tree, names upper-cased."""
-    _mtools(['mformat', '-f', str(size), '-C', '-i', path, '::'], 'mformat')
+    _mtools('mformat', path, ['-f', str(size), '-C', '::'])
     entries = {}
     if folder:
         for root, dirs, names in os.walk(folder):
@@ -69,23 +75,24 @@ def make_floppy_image(path, files=None, size=1440, folder=None):
 def read_floppy_image(path):
     """Every file of the image as {DOS relative path (upper case, '\\'): bytes},
     hidden and system files too (mdir -b alone leaves them out)."""
-    listing = _mtools(['mdir', '-/', '-a', '-b', '-i', path, '::'], 'mdir') \
-        if _image_has_files(path) else b''
+    listing = _mtools('mdir', path, ['-/', '-a', '-b', '::']) if _image_has_files(path) else b''
     out = {}
     for line in listing.decode('latin-1').splitlines():
         line = line.strip()
         if not line.startswith('::/') or line.endswith('/'):
             continue
         rel = line[3:]
-        data = _mtools(['mtype', '-i', path, '::/' + rel], 'mtype')
+        data = _mtools('mtype', path, ['::/' + rel])
         out[rel.replace('/', '\\').upper()] = data
     return out
 
 
 def _image_has_files(path):
-    env = dict(os.environ, MTOOLS_SKIP_CHECK='1')
-    proc = subprocess.run(['mdir', '-a', '-b', '-i', path, '::'], env=env,
-                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=60)
+    try:
+        proc = mtools.run('mdir', path, ['-a', '-b', '::'], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                          timeout=60)
+    except OSError:
+        return False
     return proc.returncode == 0 and proc.stdout.strip() != b''
 
 
@@ -95,16 +102,14 @@ def add_to_image(img, rel, content, scratch):
     parts = rel.replace('\\', '/').strip('/').split('/')
     for i in range(1, len(parts)):
         sub = '::/' + '/'.join(parts[:i]).upper()
-        env = dict(os.environ, MTOOLS_SKIP_CHECK='1')
-        subprocess.run(['mmd', '-D', 's', '-i', img, sub], env=env,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        mtools.run('mmd', img, ['-D', 's', sub], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     if isinstance(content, (bytes, bytearray)):
         host = os.path.join(scratch, 'add.tmp')
         with open(host, 'wb') as f:
             f.write(content)
     else:
         host = str(content)
-    _mtools(['mcopy', '-o', '-i', img, host, _mtools_path(rel)], 'mcopy')
+    _mtools('mcopy', img, ['-o', host, _mtools_path(rel)])
 
 
 # ---------------------------------------------------------------- folders

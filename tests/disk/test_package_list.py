@@ -441,6 +441,33 @@ class Formats(unittest.TestCase):
             package_list.disk_format(1441)
 
 
+class ImageNames(unittest.TestCase):
+    """mtools expands an image's name in a shell: a build or a folder whose
+    path holds a command must never run it (disk/mtools.py)."""
+
+    def test_an_image_in_a_folder_named_as_a_command(self):
+        tmp = tempfile.mkdtemp(prefix='image_names_')
+        here = os.getcwd()
+        try:
+            # The commands would run in the current directory.
+            os.chdir(tmp)
+            folder = os.path.join(tmp, 'q`touch RAN1`$(touch RAN2);touch RAN3')
+            os.makedirs(folder)
+            image = os.path.join(folder, 'install.img')
+            form = package_list.disk_format(360)
+            make_disk.format_image(image, form)
+            with open(os.path.join(folder, 'ONE.TXT'), 'wb') as f:
+                f.write(b'one\r\n')
+            make_disk.mtools.run('mcopy', image, [os.path.join(folder, 'ONE.TXT'), '::'], check=True)
+            back = make_disk.mtools.run('mtype', image, ['::ONE.TXT'], stdout=subprocess.PIPE, check=True)
+            self.assertEqual(back.stdout, b'one\r\n')
+            self.assertEqual(os.path.getsize(image), 360 * 1024)
+            self.assertEqual(sorted(os.listdir(tmp)), [os.path.basename(folder)])
+        finally:
+            os.chdir(here)
+            shutil.rmtree(tmp, ignore_errors=True)
+
+
 class SetSplit(unittest.TestCase):
     """split_set: each row on the disk of the row before it while it fits,
     with its installer the first time that disk holds one of its rows."""

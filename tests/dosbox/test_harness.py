@@ -76,6 +76,22 @@ class FloppyImages(unittest.TestCase):
             # The run works on a copy: the given image is unchanged.
             self.assertEqual(set(h.read_floppy_image(img)), {'A.TXT', 'D1\\D2\\B.BIN'})
 
+    def test_an_image_in_a_folder_named_as_a_command(self):
+        # mtools would hand such a name to a shell: the harness gives it
+        # the image as an open file, and the command never runs.
+        with tempfile.TemporaryDirectory() as tmp:
+            here = os.getcwd()
+            os.chdir(tmp)
+            try:
+                folder = os.path.join(tmp, 'q`touch RAN1`$(touch RAN2)')
+                os.makedirs(folder)
+                img = os.path.join(folder, 'disk.img')
+                h.make_floppy_image(img, {'D\\A.TXT': b'a'}, size=720)
+                self.assertEqual(h.read_floppy_image(img), {'D\\A.TXT': b'a'})
+                self.assertEqual(os.listdir(tmp), [os.path.basename(folder)])
+            finally:
+                os.chdir(here)
+
     def test_empty_floppy_reads_back_empty(self):
         r = h.run_dos(drives={'A': h.Floppy(size=360)}, script='')
         self.assertEqual(r.files('A'), {})
