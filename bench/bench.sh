@@ -19,10 +19,10 @@
 #   --check: exit 1 if a file of the package or the corpus has a .CMP
 #   larger than its smallest fast peer.
 #   --readme: measure EXPLODE's run overhead in DOSBox and write the
-#   tables (sizes, the disk's and the corpus's install time) between their
-#   markers into bench/recorded-figures.md, which the checks read, and
-#   into the pages that quote them (docs/install-time.md,
-#   docs/compression.md).
+#   tables (sizes, the disk's and the corpus's install time, and the
+#   summary of both) between their markers into bench/recorded-figures.md,
+#   which the checks read, and into the pages that quote them
+#   (docs/install-time.md, docs/compression.md, README.md).
 set -euo pipefail
 check=0 readme=0
 while [ $# -gt 1 ]; do
@@ -53,9 +53,16 @@ header() {
   printf ' %8s %8s %-8s %8s\n' fast CMP/fast method ins/byte
 }
 
-# table ORIGINAL:CMP...: one row per pair; sets t_orig, t_cmp and t_ins.
+# The peers that take every file, whose totals the summary gives.
+ALL_FILES="gzip bzip2 xz zstd"
+
+# table ORIGINAL:CMP...: one row per pair; sets t_orig, t_cmp, t_ins,
+# t_best (each file's smallest fast peer) and t_peer (ALL_FILES' totals).
 table() {
-  t_orig=0 t_cmp=0 t_ins=0
+  t_orig=0 t_cmp=0 t_ins=0 t_best=0
+  declare -gA t_peer=()
+  local p
+  for p in $ALL_FILES; do t_peer[$p]=0; done
   local cmps=() pair
   for pair in "$@"; do cmps+=("${pair#*:}"); done
   local counts
@@ -91,10 +98,19 @@ table() {
     if [ "$cmp_size" -gt "$best_size" ]; then
       problems+=("$name: .CMP $cmp_size bytes > $best $best_size, its smallest fast peer")
     fi
-    t_orig=$((t_orig + orig)) t_cmp=$((t_cmp + cmp_size)) t_ins=$((t_ins + ins))
+    t_orig=$((t_orig + orig)) t_cmp=$((t_cmp + cmp_size)) t_ins=$((t_ins + ins)) t_best=$((t_best + best_size))
+    for p in $ALL_FILES; do t_peer[$p]=$((t_peer[$p] + size[$p])); done
     i=$((i + 1))
     unset size
   done
+}
+
+# summary_row NAME: the totals of the table just made, a line of the summary.
+summary_row() {
+  local p
+  printf '%-14s %8d %8d' "$1" "$t_orig" "$t_cmp"
+  for p in $ALL_FILES; do printf ' %8d' "${t_peer[$p]}"; done
+  printf ' %8d %8d\n' "$t_best" $((t_ins / t_orig))
 }
 
 # The commit measured; the figures and pages --readme rewrites do not count
@@ -102,11 +118,17 @@ table() {
 recorded=$src/bench/recorded-figures.md
 revision=$(git -C "$src" rev-parse --short HEAD 2>/dev/null || echo 'a tree without git')
 if ! git -C "$src" diff --quiet HEAD -- . ':(exclude)bench/recorded-figures.md' ':(exclude)docs/install-time.md' \
-     ':(exclude)docs/compression.md' 2>/dev/null; then
+     ':(exclude)docs/compression.md' ':(exclude)README.md' 2>/dev/null; then
   revision="$revision with changes"
 fi
 {
 echo "bench/bench.sh on $revision"
+{
+  echo "bench/bench.sh on $revision: bytes of every file together"
+  printf '%-14s %8s %8s' set original .CMP
+  for p in $ALL_FILES; do printf ' %8s' "$p"; done
+  printf ' %8s %8s\n' fast ins/byte
+} >"$tmp/summary"
 pairs=()
 names=$(python3 "$src/disk/package_list.py" names "$src/package") || exit 1
 for name in $(printf '%s\n' $names | LC_ALL=C sort); do
@@ -116,6 +138,7 @@ header "package (install disk)"
 table "${pairs[@]}"
 printf 'package: %d bytes in %d of .CMP; %d instructions to expand all (%d per byte)\n' \
   "$t_orig" "$t_cmp" "$t_ins" $((t_ins / t_orig))
+summary_row package >>"$tmp/summary"
 
 pairs=()
 for f in "$build"/corpus/files/*; do
@@ -126,6 +149,13 @@ header "second corpus"
 table "${pairs[@]}"
 printf 'corpus: %d bytes in %d of .CMP; %d instructions to expand all (%d per byte)\n' \
   "$t_orig" "$t_cmp" "$t_ins" $((t_ins / t_orig))
+summary_row 'second corpus' >>"$tmp/summary"
+{
+  echo "(gzip -9, bzip2 -9, xz -9e, zstd --ultra -22; fast: the sum of each file's smallest of gzip,"
+  echo " zstd and, for a sound, flac -8: the size goal; ins/byte: EXPLODE's decoder, callgrind;"
+  echo " each file, flac and wavpack: docs/compression.md)"
+  echo
+} >>"$tmp/summary"
 echo "(fast: the smallest of gzip, zstd and flac, the size goal; ins/byte: instructions per output"
 echo " byte of EXPLODE's decoder, callgrind)"
 
@@ -179,6 +209,10 @@ if [ $readme = 1 ]; then
     '<!-- install-time corpus: end -->' "$tmp/corpus_time"
   record_block "$src/docs/compression.md" '<!-- compression: begin (bench/bench.sh --readme BUILD_DIR) -->' \
     '<!-- compression: end -->' "$tmp/compression"
+  # The README's few lines of both, the install by the overhead just measured.
+  python3 "$here/install_time.py" --overhead-from "$recorded" --brief "$build" >>"$tmp/summary"
+  record_block "$src/README.md" '<!-- figures: begin (bench/bench.sh --readme BUILD_DIR) -->' \
+    '<!-- figures: end -->' "$tmp/summary"
   echo "(bench/recorded-figures.md and the pages that quote it: the tables written between their markers)"
 else
   python3 "$here/install_time.py" "$build"

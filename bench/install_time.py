@@ -32,6 +32,9 @@ own instructions for the copy (COPY_INSTRUCTIONS_PER_BYTE): the rows
         --readme writes the recorded figures and the page that quotes them)
     install_time.py --measure-overhead [CYCLES] BUILD_DIR
         measures EXPLODE's own instructions per run in DOSBox and uses them
+    install_time.py --brief BUILD_DIR
+        the whole install of each PC alone, beside the copy and the floor
+        (the README's figures, which bench/bench.sh --readme writes)
     install_time.py --files ORIGINALS_DIR CMP_DIR BUILD_DIR
         the same model for another set of files: every file of
         ORIGINALS_DIR, packed as CMP_DIR/NAME.CMP (the second corpus:
@@ -346,6 +349,20 @@ def report(pcs, floppy, explode_bytes, overhead, rows):
     return '\n'.join(out) + '\n'
 
 
+def brief(pcs, floppy, explode_bytes, overhead, rows):
+    """The summary rows of report() alone, a column per PC."""
+    sums = [summary(pc, floppy, explode_bytes, overhead, rows) for pc in pcs]
+    lines = [('install, seconds', [s['install'] for s in sums]),
+             ('plain COPY', [s['copy'] for s in sums]),
+             ('floor', [s['floor'] for s in sums]),
+             ('install/copy', [s['install'] / s['copy'] for s in sums]),
+             ('install/floor', [s['install'] / s['floor'] for s in sums]),
+             ('install with DOS', [s['install'] + s['DOS per row'] for s in sums])]
+    out = ['%-22s' % 'install, modelled' + ''.join(' %9s' % pc.name for pc in pcs)]
+    out.extend('%-22s' % label + ''.join(' %9.2f' % v for v in values) for label, values in lines)
+    return '\n'.join(out) + '\n'
+
+
 def slower_than_copy(pcs, floppy, explode_bytes, overhead, rows):
     """A line per file that installs slower than its copy on some PC: by
     how much, and the time its coding takes (reading the .CMP, decoding
@@ -500,6 +517,7 @@ def main(argv):
     measure_cycles = None
     explode_override = None
     files = None
+    short = False
     args = list(argv)
     build = None
     while args:
@@ -521,6 +539,8 @@ def main(argv):
             check_readme = args.pop(0)
         elif a == '--update-readme':
             update = args.pop(0)
+        elif a == '--brief':
+            short = True
         elif a == '--measure-overhead':
             measure_cycles = int(args.pop(0)) if args and args[0].isdigit() else 1000
         elif a.startswith('-'):
@@ -529,7 +549,7 @@ def main(argv):
             build = a
         else:
             raise SystemExit(__doc__)
-    if build is None:
+    if build is None or (short and (update or check_readme)):
         raise SystemExit(__doc__)
     load_reference_figures(build)
     floppy = floppy or FLOPPY_BYTES_PER_S
@@ -541,7 +561,7 @@ def main(argv):
         return check(check_readme, pcs, floppy, explode_bytes, rows)
     if measure_cycles:
         overhead = measure_overhead(build, measure_cycles)
-    text = report(pcs, floppy, explode_bytes, overhead, rows)
+    text = (brief if short else report)(pcs, floppy, explode_bytes, overhead, rows)
     print(text, end='')
     if update:
         update_readme(update, text)
