@@ -13,7 +13,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.environ['SOURCE']
 CMPPACK = os.environ['CMPPACK']
 PAGES = ['bench/recorded-figures.md', 'docs/cmp-format.md', 'docs/install-time.md',
-         'docs/compression.md']
+         'docs/compression.md', 'README.md']
 
 
 class CheckRecorded(unittest.TestCase):
@@ -54,6 +54,7 @@ class CheckRecorded(unittest.TestCase):
         cases = [
             ('docs/install-time.md', '386DX-16   install/copy ', '386DX-16   install/copy  '),
             ('docs/compression.md', '```\n', '```\n\n'),
+            ('README.md', 'install/floor ', 'install/floor  '),
         ]
         for page, old, new in cases:
             with self.subTest(page=page):
