@@ -50,7 +50,9 @@ def faults(root, cmppack):
     if not blocks:
         yield '%s: no block quoted by a page' % RECORDED
     for page, block, name in blocks:
-        if block not in read(root, page):
+        if not os.path.isfile(os.path.join(root, page)):
+            yield '%s: the page that quotes the %s block is not there' % (page, name)
+        elif block not in read(root, page):
             yield '%s: the %s block differs from %s\'s' % (page, name, RECORDED)
 
     f = facts(cmppack)
