@@ -19,6 +19,7 @@ import unittest
 
 SOURCE_DIR = os.environ.get('SOURCE_DIR') or os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..')
 sys.path.insert(0, os.path.join(SOURCE_DIR, 'disk'))
+import mtools  # noqa: E402
 import package_list  # noqa: E402
 
 MAKE_DISK = os.path.join(SOURCE_DIR, 'scripts', 'make-disk.sh')
@@ -65,14 +66,9 @@ def tree(folder):
 
 
 def image_listing(image):
-    """The image's files, hidden ones too, read from a copy of a plain name:
-    mtools hands an image name holding a shell's characters to sh."""
-    copy = os.path.join(TMP, 'listed.img')
-    shutil.copyfile(image, copy)
-    names = subprocess.run(['mdir', '-a', '-b', '-i', copy, '::'], stdout=subprocess.PIPE,
-                           env=dict(os.environ, MTOOLS_SKIP_CHECK='1'), check=True).stdout.decode().split()
-    return {n[3:]: subprocess.run(['mtype', '-i', copy, n], stdout=subprocess.PIPE, check=True).stdout
-            for n in names}
+    """The image's files, hidden ones too (disk/mtools.py: whatever its name)."""
+    names = mtools.run('mdir', image, ['-a', '-b', '::'], stdout=subprocess.PIPE, check=True).stdout.decode().split()
+    return {n[3:]: mtools.run('mtype', image, [n], stdout=subprocess.PIPE, check=True).stdout for n in names}
 
 
 def one_line(test, result, status, *says):
@@ -287,6 +283,20 @@ class KeptBuild(unittest.TestCase):
         fresh = os.path.join(TMP, 'changed', 'fresh')
         self.assertEqual(make(folder, fresh, build=False).returncode, 0)
         self.assertEqual(tree(os.path.join(fresh, 'disk')), tree(os.path.join(out, 'disk')))
+
+
+    def test_another_floppy_in_the_same_build(self):
+        # The build is configured again for each format: the image is made
+        # again in that format, and again in the first one after it.
+        folder = write_folder(os.path.join(TMP, 'formats', 'pub'))
+        out = os.path.join(TMP, 'formats', 'out')
+        image = os.path.join(out, 'install.img')
+        for disk in (1440, 720, 1440):
+            with self.subTest(disk):
+                result = make('--disk', str(disk), folder, out)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(os.path.getsize(image), disk * 1024)
+                self.assertEqual(sorted(image_listing(image)), DISK_FILES)
 
 
 class DiskTooSmall(unittest.TestCase):
