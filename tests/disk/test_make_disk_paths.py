@@ -196,11 +196,9 @@ class WhereOutMayBe(unittest.TestCase):
                 f.write(b'my words\r\n')
 
         def hidden_on_the_image(out):
-            image = os.path.join(TMP, 'hidden.img')
-            shutil.copyfile(os.path.join(out, 'install.img'), image)
-            subprocess.run(['mcopy', '-i', image, os.path.join(self.folder, 'files.txt'), '::LIST.TXT'], check=True)
-            subprocess.run(['mattrib', '-i', image, '+h', '::LIST.TXT'], check=True)
-            shutil.copyfile(image, os.path.join(out, 'install.img'))
+            image = os.path.join(out, 'install.img')
+            mtools.run('mcopy', image, [os.path.join(self.folder, 'files.txt'), '::LIST.TXT'], check=True)
+            mtools.run('mattrib', image, ['+h', '::LIST.TXT'], check=True)
 
         # (what is done to a copy of a made OUT, what the refusal names)
         cases = [

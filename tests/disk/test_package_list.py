@@ -525,8 +525,8 @@ class OurOwnDisk(unittest.TestCase):
         want = sorted([p + '.EXE' for p in package_list.programs(rows)] + [r.packed for r in rows] +
                       list(package_list.OTHER_DISK_FILES))
         self.assertEqual(sorted(os.listdir(os.path.join(dist, 'disk'))), want)
-        listing = subprocess.run(['mdir', '-a', '-b', '-i', os.path.join(dist, 'install.img'), '::'],
-                                 stdout=subprocess.PIPE, check=True).stdout.decode().split()
+        listing = make_disk.mtools.run('mdir', os.path.join(dist, 'install.img'), ['-a', '-b', '::'],
+                                       stdout=subprocess.PIPE, check=True).stdout.decode().split()
         self.assertEqual(sorted(name[3:] for name in listing), want)
 
 

@@ -13,6 +13,7 @@ import unittest
 import dosbox_harness as h
 sys.path.insert(0, os.path.join(h.source_dir(), 'disk'))
 import cmp_tool  # noqa: E402
+import mtools  # noqa: E402
 import test_probe
 
 FILES = h.payload()
@@ -216,8 +217,8 @@ class Failures(unittest.TestCase):
             filler = os.path.join(tmp, 'FILLER.BIN')
             with open(filler, 'wb') as f:
                 f.write(b'\xf6' * (free - 20 * 1024))
-            subprocess.check_call(['mcopy', '-i', image, filler, '::FILLER.BIN'])
-            subprocess.check_call(['mattrib', '-i', image, '+r', '::RO.WAV'])
+            mtools.run('mcopy', image, [filler, '::FILLER.BIN'], check=True)
+            mtools.run('mattrib', image, ['+r', '::RO.WAV'], check=True)
             r = explode_onto_b(image, [h.run_line('A:\\EXPLODE A:BELLS.CMP B:\\OLD.WAV', 'FULL'),
                                        h.run_line('A:\\EXPLODE A:BUZZER.CMP B:\\RO.WAV', 'RO')],
                                more={'BELLS.CMP': big})
@@ -244,12 +245,13 @@ class Failures(unittest.TestCase):
                                       h.run_line('A:\\EXPLODE q:BUZZER.CMP B:\\NEW.WAV', 'NOSOURCE')])
             blocked = os.path.join(tmp, 'blocked.img')
             h.make_floppy_image(blocked, {'OLD.WAV': OLD}, size=360)
-            subprocess.check_call(['mmd', '-i', blocked, '::EXPL0000.$$$'])
+            mtools.run('mmd', blocked, ['::EXPL0000.$$$'], check=True)
             b = explode_onto_b(blocked, [h.run_line('A:\\EXPLODE A:BUZZER.CMP B:\\OLD.WAV', 'BLOCKED')])
             after = os.path.join(tmp, 'after.img')
             with open(after, 'wb') as f:
                 f.write(b.images['B'])
-            listing = subprocess.check_output(['mdir', '-a', '-b', '-i', after, '::'], text=True).split()
+            listing = mtools.run('mdir', after, ['-a', '-b', '::'], check=True, stdout=subprocess.PIPE,
+                                 text=True).stdout.split()
         rows = [('FULL', 13, b'B:\\NEW.WAV: the directory is full'),
                 ('REPLACE', 13, b'B:\\F001.TXT: the directory is full'),
                 ('NODEST', 14, b'Q:\\NEW.WAV: there is no drive Q:'),
@@ -267,7 +269,7 @@ class Failures(unittest.TestCase):
     @staticmethod
     def _free_bytes(image):
         # mdir ends with a line such as "   362 496 bytes free".
-        out = subprocess.check_output(['mdir', '-i', image, '::'], text=True)
+        out = mtools.run('mdir', image, ['::'], check=True, stdout=subprocess.PIPE, text=True).stdout
         for line in out.splitlines():
             if 'bytes free' in line:
                 return int(''.join(c for c in line.split('bytes free')[0] if c.isdigit()))

@@ -9,6 +9,8 @@ import time
 import unittest
 
 import dosbox_harness as h
+sys.path.insert(0, os.path.join(h.source_dir(), 'disk'))
+import mtools  # noqa: E402
 
 
 def exit_com(status):
@@ -104,8 +106,7 @@ class FloppyImages(unittest.TestCase):
             h.make_floppy_image(img, {'SEEN.TXT': b'seen', 'HIDDEN.$$$': b'hidden', 'SYSTEM.SYS': b'system'},
                                 size=2880)
             for attribute, name in (('+h', 'HIDDEN.$$$'), ('+s', 'SYSTEM.SYS')):
-                subprocess.run(['mattrib', '-i', img, attribute, '::' + name], check=True,
-                               env=dict(os.environ, MTOOLS_SKIP_CHECK='1'))
+                mtools.run('mattrib', img, [attribute, '::' + name], check=True)
             want = {'SEEN.TXT': b'seen', 'HIDDEN.$$$': b'hidden', 'SYSTEM.SYS': b'system'}
             self.assertEqual(h.read_floppy_image(img), want)
             r = h.run_dos(drives={'A': img}, script='copy A:\\SEEN.TXT A:\\COPY.TXT')
@@ -113,8 +114,7 @@ class FloppyImages(unittest.TestCase):
             # Hidden alone is no empty disk either.
             only = os.path.join(tmp, 'only.img')
             h.make_floppy_image(only, {'HIDDEN.$$$': b'hidden'}, size=360)
-            subprocess.run(['mattrib', '-i', only, '+h', '::HIDDEN.$$$'], check=True,
-                           env=dict(os.environ, MTOOLS_SKIP_CHECK='1'))
+            mtools.run('mattrib', only, ['+h', '::HIDDEN.$$$'], check=True)
             self.assertEqual(h.read_floppy_image(only), {'HIDDEN.$$$': b'hidden'})
 
 
