@@ -36,6 +36,12 @@ std::vector<uint8_t> with_version_method(std::vector<uint8_t> v, int version, in
   return v;
 }
 
+// The file with the bits of mask flipped in its byte at offset.
+std::vector<uint8_t> flipped(std::vector<uint8_t> v, size_t offset, uint8_t mask) {
+  v[offset] ^= mask;
+  return v;
+}
+
 TEST(cmp_corrupt, header_errors) {
   auto good = pack(sample_input(CMP_METHOD_GENERAL, 200), CMP_METHOD_GENERAL);
   struct row {
@@ -83,35 +89,11 @@ TEST(cmp_corrupt, header_errors) {
       {"method_one_past_the_table", [&] { return with_version_method(good, CMP_VERSION, CMP_METHOD_COUNT); },
        CMP_BAD_METHOD},
       {"method_15", [&] { return with_version_method(good, CMP_VERSION, 15); }, CMP_BAD_METHOD},
-      {"sum1_wrong",
-       [&] {
-         auto v = good;
-         v[10] ^= 1;
-         return v;
-       },
-       CMP_BAD_CHECK},
-      {"sum2_wrong",
-       [&] {
-         auto v = good;
-         v[17] ^= 0x80;
-         return v;
-       },
-       CMP_BAD_CHECK},
+      {"sum1_wrong", [&] { return flipped(good, 10, 1); }, CMP_BAD_CHECK},
+      {"sum2_wrong", [&] { return flipped(good, 17, 0x80); }, CMP_BAD_CHECK},
       // The date and time are checked too: a file stamped wrong is damaged.
-      {"time_changed",
-       [&] {
-         auto v = good;
-         v[6] ^= 1;
-         return v;
-       },
-       CMP_BAD_CHECK},
-      {"date_changed",
-       [&] {
-         auto v = good;
-         v[9] ^= 0x80;
-         return v;
-       },
-       CMP_BAD_CHECK},
+      {"time_changed", [&] { return flipped(good, 6, 1); }, CMP_BAD_CHECK},
+      {"date_changed", [&] { return flipped(good, 9, 0x80); }, CMP_BAD_CHECK},
       {"trailing_byte",
        [&] {
          auto v = good;
